@@ -1,0 +1,14 @@
+# One place for the settings every Pelora target shares.
+add_library(pelora_common INTERFACE)
+target_compile_features(pelora_common INTERFACE cxx_std_20)
+target_compile_options(pelora_common INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(pelora_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_CONTEXTLESS_CONNECT
+    PELORA_VERSION="${PROJECT_VERSION}")
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()

@@ -1,0 +1,299 @@
+#include "platform/platformFileStream.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kBufferSize = 64 * 1024;
+
+std::atomic<unsigned> tempCounter{0};
+
+QString reasonText(int error)
+{
+    if (error == EWOULDBLOCK || error == EAGAIN)
+        return u"The process cannot access the file because it is being used by another process."_s;
+    return QString::fromLocal8Bit(std::strerror(error)) + u'.';
+}
+
+int openWithRetry(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+namespace FileIO {
+
+QString OpenErrorText(const QString& path, int error)
+{
+    return u"Cannot open file \"%1\". %2"_s.arg(path, reasonText(error));
+}
+
+QString CreateErrorText(const QString& path, int error)
+{
+    return u"Cannot create file \"%1\". %2"_s.arg(path, reasonText(error));
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    TFileStream stream(path, TFileStream::OpenReadDenyWrite);
+    const qint64 size = stream.GetSize();
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (stream.Read(bytes.data(), size) != size)
+        throw EFileError(OpenErrorText(path, EIO));
+    return bytes;
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    TFileStream stream(path, TFileStream::Create);
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.Commit();
+}
+
+} // namespace FileIO
+
+void TStream::ReadBuffer(void* buffer, qint64 count)
+{
+    if (count > 0 && Read(buffer, count) != count)
+        throw EReadError(u"Stream read error"_s);
+}
+
+void TStream::WriteBuffer(const void* buffer, qint64 count)
+{
+    if (count > 0 && Write(buffer, count) != count)
+        throw EWriteError(u"Stream write error"_s);
+}
+
+qint64 TStream::CopyFrom(TStream& source, qint64 count)
+{
+    if (count == 0) {
+        source.Seek(0, FromBeginning);
+        count = source.GetSize();
+    }
+    QByteArray chunk(qMin<qint64>(count, kBufferSize), Qt::Uninitialized);
+    qint64 left = count;
+    while (left > 0) {
+        const qint64 piece = qMin<qint64>(left, chunk.size());
+        source.ReadBuffer(chunk.data(), piece);
+        WriteBuffer(chunk.constData(), piece);
+        left -= piece;
+    }
+    return count;
+}
+
+TFileStream::TFileStream(const QString& path, Mode mode) : mPath(path), mMode(mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (mode != Create) {
+        mFd = openWithRetry(native, O_RDONLY);
+        if (mFd < 0)
+            throw EFileError(FileIO::OpenErrorText(path, errno));
+        if (mode == OpenReadDenyWrite && ::flock(mFd, LOCK_SH | LOCK_NB) != 0) {
+            const int error = errno;
+            closeAll();
+            throw EFileError(FileIO::OpenErrorText(path, error));
+        }
+        // Nobody writes this file while we hold it, so its size is fixed.
+        struct stat st {};
+        if (mode == OpenReadDenyWrite && ::fstat(mFd, &st) == 0)
+            mKnownSize = st.st_size;
+        return;
+    }
+
+    // Refuse at once when somebody reads the file with writers denied.
+    struct stat old {};
+    const bool hadOld = ::stat(native.constData(), &old) == 0;
+    if (hadOld) {
+        mLockFd = openWithRetry(native, O_RDONLY);
+        if (mLockFd >= 0 && ::flock(mLockFd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            closeAll();
+            throw EFileError(FileIO::CreateErrorText(path, error));
+        }
+    }
+    const QFileInfo info(path);
+    mTempPath = info.absolutePath() + u"/."_s + info.fileName() + u".tmp-"_s +
+                QString::number(::getpid()) + u'-' + QString::number(tempCounter++);
+    mFd = openWithRetry(QFile::encodeName(mTempPath), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (mFd < 0) {
+        const int error = errno;
+        closeAll();
+        throw EFileError(FileIO::CreateErrorText(path, error));
+    }
+    if (hadOld)
+        ::fchmod(mFd, old.st_mode & 07777);
+}
+
+TFileStream::~TFileStream()
+{
+    closeAll();
+}
+
+void TFileStream::closeAll()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    if (!mTempPath.isEmpty())
+        ::unlink(QFile::encodeName(mTempPath).constData());
+    mTempPath.clear();
+    if (mLockFd >= 0)
+        ::close(mLockFd);
+    mLockFd = -1;
+}
+
+void TFileStream::Commit()
+{
+    if (mMode != Create || mTempPath.isEmpty())
+        return;
+    int error = 0;
+    if (mFailed || !flushWrites())
+        error = mFailed ? EIO : errno;
+    else if (::fsync(mFd) != 0)
+        error = errno;
+    else if (::rename(QFile::encodeName(mTempPath).constData(), QFile::encodeName(mPath).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        closeAll();
+        throw EFileError(FileIO::CreateErrorText(mPath, error));
+    }
+    mTempPath.clear(); // renamed: nothing to discard
+    closeAll();
+}
+
+bool TFileStream::flushWrites()
+{
+    if (!mBufferDirty)
+        return true;
+    const char* data = mBuffer.constData();
+    qint64 left = mBuffer.size();
+    qint64 offset = mBufferStart;
+    while (left > 0) {
+        const ssize_t written = ::pwrite(mFd, data, static_cast<size_t>(left), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            mFailed = true;
+            return false;
+        }
+        data += written;
+        left -= written;
+        offset += written;
+    }
+    mBufferDirty = false;
+    mBufferStart += mBuffer.size();
+    mBuffer.clear();
+    return true;
+}
+
+qint64 TFileStream::Read(void* buffer, qint64 count)
+{
+    if (count <= 0 || mFd < 0)
+        return 0;
+    if (mMode == Create && !flushWrites())
+        return 0;
+    char* out = static_cast<char*>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 inBuffer = mBufferStart + mBuffer.size() - mPosition;
+        if (mMode != Create && mPosition >= mBufferStart && inBuffer > 0) {
+            const qint64 piece = qMin(inBuffer, count - done);
+            std::memcpy(out + done, mBuffer.constData() + (mPosition - mBufferStart), piece);
+            done += piece;
+            mPosition += piece;
+            continue;
+        }
+        const qint64 want = count - done;
+        const bool direct = mMode == Create || want >= kBufferSize;
+        char* target = direct ? out + done : nullptr;
+        if (!direct) {
+            mBuffer.resize(kBufferSize);
+            target = mBuffer.data();
+        }
+        const ssize_t got = ::pread(mFd, target, direct ? want : kBufferSize, mPosition);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (!direct)
+                mBuffer.clear();
+            break;
+        }
+        if (direct) {
+            done += got;
+            mPosition += got;
+        } else {
+            mBuffer.resize(got);
+            mBufferStart = mPosition;
+        }
+    }
+    return done;
+}
+
+qint64 TFileStream::Write(const void* buffer, qint64 count)
+{
+    if (count <= 0 || mFd < 0 || mMode != Create || mFailed)
+        return 0;
+    if (mPosition != mBufferStart + mBuffer.size()) {
+        if (!flushWrites())
+            return 0;
+        mBufferStart = mPosition;
+    }
+    mBuffer.append(static_cast<const char*>(buffer), count);
+    mBufferDirty = true;
+    mPosition += count;
+    if (mBuffer.size() >= kBufferSize && !flushWrites())
+        return 0;
+    return count;
+}
+
+qint64 TFileStream::Seek(qint64 offset, int origin)
+{
+    qint64 target;
+    switch (origin) {
+    case FromBeginning: target = offset; break;
+    case FromCurrent: target = mPosition + offset; break;
+    case FromEnd: target = GetSize() + offset; break;
+    default: return -1;
+    }
+    if (target < 0)
+        return -1;
+    mPosition = target;
+    return mPosition;
+}
+
+qint64 TFileStream::GetSize()
+{
+    if (mFd < 0)
+        return 0;
+    if (mKnownSize >= 0)
+        return mKnownSize;
+    struct stat st {};
+    if (::fstat(mFd, &st) != 0)
+        return 0;
+    qint64 size = st.st_size;
+    if (mBufferDirty)
+        size = qMax(size, mBufferStart + mBuffer.size());
+    return size;
+}
+
+void TFileStream::SetSize(qint64 size)
+{
+    if (mMode != Create || !flushWrites() || ::ftruncate(mFd, size) != 0)
+        throw EStreamError(u"Error setting stream size"_s);
+    mBufferStart = mPosition = qMin(mPosition, size);
+}

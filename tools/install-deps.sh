@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian packages Pelora needs to build, run and test; does nothing when all are there.
+set -e
+packages="g++ cmake ninja-build pkg-config git ca-certificates
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  zlib1g-dev libbz2-dev libssl-dev libbenchmark-dev clang libclang-rt-dev
+  python3 python3-holidays"
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
