@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -112,10 +113,15 @@ int TNamedObjectList::IndexOf(const TNamedObject* record) const
 
 void TNamedObjectList::Clear()
 {
+    // A record added twice is freed once.
+    std::unordered_set<TNamedObject*> freed;
     while (!mItems.empty()) {
-        delete mItems.back();
+        TNamedObject* record = mItems.back();
         mItems.pop_back();
+        if (!mHoldsDuplicates || freed.insert(record).second)
+            delete record;
     }
+    mHoldsDuplicates = false;
     Notify(nullptr, leClear);
 }
 
@@ -150,6 +156,8 @@ TNamedObjectList::AddResult TNamedObjectList::addRecord(TNamedObject* record)
 {
     if (Notify(record, leAdding) == eaTakeOver)
         return AddResult::Refused;
+    if (record->Owner == this && IndexOf(record) >= 0)
+        mHoldsDuplicates = true;
     record->Owner = this;
     mItems.push_back(record);
     if (Notify(record, leAdded) == eaTakeOver) {
@@ -161,7 +169,7 @@ TNamedObjectList::AddResult TNamedObjectList::addRecord(TNamedObject* record)
 
 bool TNamedObjectList::Add(TNamedObject* record)
 {
-    return record && addRecord(record) == AddResult::Added;
+    return record && addRecord(record) != AddResult::Refused;
 }
 
 void TNamedObjectList::Delete(int index)
@@ -171,7 +179,9 @@ void TNamedObjectList::Delete(int index)
         return;
     Notify(record, leRemoving);
     takeOut(record);
-    if (Notify(record, leRemoved) != eaTakeOver)
+    const bool takenOver = Notify(record, leRemoved) == eaTakeOver;
+    // A record added twice stays alive while its other entry is in the list.
+    if (!takenOver && !(mHoldsDuplicates && IndexOf(record) >= 0))
         delete record;
 }
 

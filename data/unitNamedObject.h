@@ -94,7 +94,8 @@ public:
     void Clear();
     void BeginUpdate();
     void EndUpdate();
-    // Answers false when a subscriber vetoed the record; it then stays with the caller.
+    // Answers false when a subscriber refused the record before it joined: it then stays with the
+    // caller. A record a subscriber took over after it joined belongs to that subscriber.
     bool Add(TNamedObject* record);
     void Delete(int index);
     void DeleteById(qint32 id);
@@ -126,6 +127,7 @@ private:
 
     std::vector<TNamedObject*> mItems;
     std::vector<TSubscriber> mSubscribers;
+    bool mHoldsDuplicates = false; // some record was added twice
 };
 
 // A list of records of one class, with typed accessors.
