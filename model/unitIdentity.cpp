@@ -1,0 +1,156 @@
+#include "model/unitIdentity.h"
+
+#include "data/unitDataStreaming.h"
+#include "data/unitOptionsList.h"
+#include "data/unitUtf8.h"
+#include "infra/unitCRC32.h"
+#include "infra/unitStrUtils.h"
+#include "platform/platformCodePage.h"
+#include "platform/platformRandom.h"
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray kGroupsKey = QByteArrayLiteral("Groups");
+
+QByteArray hexPadded(qint32 value, int digits)
+{
+    return QByteArray::number(value, 16).rightJustified(digits, '0');
+}
+
+} // namespace
+
+TIdentity::TIdentity()
+{
+    TIdentity::Clear();
+}
+
+void TIdentity::Clear()
+{
+    TNamedObject::Clear();
+    DisplayName.clear();
+    Sex = psMale;
+    Birthday = 0;
+    PrivateDates.clear();
+    Holidays.clear();
+    Email.clear();
+    StatusIcons.clear();
+    Extra.clear();
+    // Saving writes Groups into Extra, so a cleared person must not keep old groups.
+    Groups.clear();
+}
+
+void TIdentity::Assign(const TNamedObject* source)
+{
+    TNamedObject::Assign(source);
+    const auto* person = dynamic_cast<const TIdentity*>(source);
+    if (!person) return;
+    DisplayName = person->DisplayName;
+    Sex = person->Sex;
+    Birthday = person->Birthday;
+    PrivateDates = person->PrivateDates;
+    Holidays = person->Holidays;
+    Email = person->Email;
+    StatusIcons = person->StatusIcons;
+    Extra = person->Extra;
+    Groups = person->Groups;
+}
+
+QByteArray TIdentity::extraWithGroups() const
+{
+    TStringList options;
+    options.SetText(Extra);
+    SetOption(options, kGroupsKey, CodePage::ansiFromWide(Groups));
+    return options.Text();
+}
+
+qint32 TIdentity::DataSize() const
+{
+    QByteArray extra = Extra;
+    try {
+        extra = extraWithGroups();
+    } catch (...) {
+        // The save writes Extra unchanged then; so does this count.
+    }
+    return TNamedObject::DataSize() + WideSize(DisplayName) + IntegerSize() + DoubleSize() +
+           AnsiSize(PrivateDates) + AnsiSize(Holidays) + AnsiSize(Email) + AnsiSize(StatusIcons) +
+           AnsiSize(extra);
+}
+
+void TIdentity::SaveToStream(TStream& stream) const
+{
+    try {
+        Extra = extraWithGroups();
+    } catch (...) {
+        // Groups are a convenience: the person is written with Extra as it was.
+    }
+    TNamedObject::SaveToStream(stream);
+    WriteWide(stream, DisplayName);
+    WriteInteger(stream, Sex);
+    WriteDouble(stream, Birthday);
+    WriteAnsi(stream, PrivateDates);
+    WriteAnsi(stream, Holidays);
+    WriteAnsi(stream, Email);
+    WriteAnsi(stream, StatusIcons);
+    WriteAnsi(stream, Extra);
+}
+
+void TIdentity::LoadFromStream(TStream& stream)
+{
+    TNamedObject::LoadFromStream(stream);
+    DisplayName = ReadWide(stream);
+    Sex = ReadInteger(stream);
+    Birthday = ReadDouble(stream);
+    PrivateDates = ReadAnsi(stream);
+    Holidays = ReadAnsi(stream);
+    Email = ReadAnsi(stream);
+    StatusIcons = ReadAnsi(stream);
+    Extra = ReadAnsi(stream);
+    TStringList options;
+    options.SetText(Extra);
+    Groups = CodePage::wideFromAnsi(GetOption(options, kGroupsKey));
+}
+
+QByteArray MakeRecordKey()
+{
+    Random::Randomize();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DateTime::DecodeDate(Clock::Now(), year, month, day);
+    return hexPadded(year % 1000, 3) + hexPadded(month, 1) + hexPadded(day, 2) +
+           hexPadded(Random::Below(0xFFFFF), 4);
+}
+
+QStringList SplitGroups(const QString& groups)
+{
+    QStringList names;
+    for (const QString& piece : groups.split(u',')) {
+        const QString name = TrimControlW(piece);
+        if (!name.isEmpty()) names.append(name);
+    }
+    return names;
+}
+
+QStringList GroupsOfPersons(const TIdentityList& persons)
+{
+    const auto lessNoCase = [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    };
+    QStringList sorted;
+    for (int i = 0; i < persons.Count(); ++i) {
+        const TIdentity* person = persons.Item(i);
+        if (!person) continue;
+        for (const QString& name : SplitGroups(person->Groups)) {
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), name, lessNoCase);
+            if (at == sorted.end() || lessNoCase(name, *at)) sorted.insert(at, name);
+        }
+    }
+    return sorted;
+}
+
+quint32 NameHash(const QString& displayName)
+{
+    return Crc32Text(Utf8FromWide(TrimControlW(displayName)));
+}

@@ -1,0 +1,163 @@
+#include "model/unitReminder.h"
+
+#include "data/unitDataStreaming.h"
+#include "data/unitOptionsList.h"
+#include "platform/platformFileStream.h"
+
+namespace {
+
+qint32 numberOr(const QList<QByteArray>& fields, int index, qint32 fallback)
+{
+    if (index >= fields.size()) return fallback;
+    bool ok = false;
+    const qint32 value = fields.at(index).toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+TStringList optionLines(const QByteArray& text)
+{
+    TStringList lines;
+    lines.SetText(text);
+    return lines;
+}
+
+} // namespace
+
+TReminderSound TReminderSound::fromText(const QByteArray& text)
+{
+    // The file is everything after the third separator, so a "|" inside a path survives.
+    const QList<QByteArray> fields = text.split('|');
+    TReminderSound sound;
+    sound.enabled = !fields.isEmpty() && fields.at(0) == "1";
+    sound.count = numberOr(fields, 1, 1);
+    sound.pause = numberOr(fields, 2, 10);
+    if (fields.size() > 3) {
+        qsizetype at = -1;
+        for (int i = 0; i < 3; ++i)
+            at = text.indexOf('|', at + 1);
+        sound.file = text.mid(at + 1);
+    }
+    return sound;
+}
+
+QByteArray TReminderSound::toText() const
+{
+    return (enabled ? QByteArrayLiteral("1|") : QByteArrayLiteral("0|")) + QByteArray::number(count) + '|' +
+           QByteArray::number(pause) + '|' + file;
+}
+
+TReminder::TReminder()
+{
+    TReminder::Clear();
+}
+
+void TReminder::Clear()
+{
+    TNamedObject::Clear();
+    Text.clear();
+    Start = 0;
+    NextDue = 0;
+    Enabled = 0;
+    Kind = rkOnce;
+    Days.clear();
+    ReservedNumber = 0;
+    Sound.clear();
+    StatusIcons.clear();
+    Options.clear();
+}
+
+void TReminder::Assign(const TNamedObject* source)
+{
+    TNamedObject::Assign(source);
+    const auto* reminder = dynamic_cast<const TReminder*>(source);
+    if (!reminder) return;
+    Text = reminder->Text;
+    Start = reminder->Start;
+    NextDue = reminder->NextDue;
+    Enabled = reminder->Enabled;
+    Kind = reminder->Kind;
+    Days = reminder->Days;
+    ReservedNumber = reminder->ReservedNumber;
+    Sound = reminder->Sound;
+    StatusIcons = reminder->StatusIcons;
+    Options = reminder->Options;
+}
+
+qint32 TReminder::DataSize() const
+{
+    return TNamedObject::DataSize() + WideSize(Text) + 2 * DoubleSize() + 2 * IntegerSize() + AnsiSize(Days) +
+           IntegerSize() + AnsiSize(Sound) + AnsiSize(StatusIcons) + AnsiSize(Options);
+}
+
+void TReminder::SaveToStream(TStream& stream) const
+{
+    TNamedObject::SaveToStream(stream);
+    WriteWide(stream, Text);
+    WriteDouble(stream, Start);
+    WriteDouble(stream, NextDue);
+    WriteInteger(stream, Enabled);
+    WriteInteger(stream, Kind);
+    WriteAnsi(stream, Days);
+    WriteInteger(stream, ReservedNumber);
+    WriteAnsi(stream, Sound);
+    WriteAnsi(stream, StatusIcons);
+    WriteAnsi(stream, Options);
+}
+
+void TReminder::LoadFromStream(TStream& stream)
+{
+    TNamedObject::LoadFromStream(stream);
+    Text = ReadWide(stream);
+    Start = ReadDouble(stream);
+    NextDue = ReadDouble(stream);
+    Enabled = ReadInteger(stream);
+    Kind = ReadInteger(stream);
+    Days = ReadAnsi(stream);
+    ReservedNumber = ReadInteger(stream);
+    Sound = ReadAnsi(stream);
+    StatusIcons = ReadAnsi(stream);
+    Options = ReadAnsi(stream);
+}
+
+QByteArray TReminder::optionValue(const QByteArray& key) const
+{
+    return GetOption(optionLines(Options), key);
+}
+
+void TReminder::setOptionValue(const QByteArray& key, const QByteArray& value)
+{
+    TStringList lines = optionLines(Options);
+    SetOption(lines, key, value);
+    Options = lines.Text();
+}
+
+bool TReminder::optionFlag(const QByteArray& key) const
+{
+    return GetBool(optionLines(Options), key);
+}
+
+void TReminder::setOptionFlag(const QByteArray& key, bool flag)
+{
+    TStringList lines = optionLines(Options);
+    SetBool(lines, key, flag);
+    Options = lines.Text();
+}
+
+bool TReminder::isSilent() const
+{
+    const TStringList lines = optionLines(Options);
+    return GetBool(lines, ReminderOptions::SilentMode) &&
+           (GetBool(lines, ReminderOptions::EnableLaunch) || GetBool(lines, ReminderOptions::SendEmail));
+}
+
+int TReminderList::LoadFromStream(TStream* stream, int count)
+{
+    // No clear, no load events and no busy check: each record simply joins the list.
+    return stream ? readRecords(*stream, count > 0 ? count : -1) : 0;
+}
+
+void TReminderList::LoadFromFile(const QString& path)
+{
+    TFileStream file(path, TFileStream::OpenReadDenyWrite);
+    LoadFromStream(&file, -1);
+}
