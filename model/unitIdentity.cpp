@@ -107,6 +107,11 @@ void TIdentity::LoadFromStream(TStream& stream)
     Email = ReadAnsi(stream);
     StatusIcons = ReadAnsi(stream);
     Extra = ReadAnsi(stream);
+    readGroupsFromExtra();
+}
+
+void TIdentity::readGroupsFromExtra()
+{
     TStringList options;
     options.SetText(Extra);
     Groups = CodePage::wideFromAnsi(GetOption(options, kGroupsKey));

@@ -33,6 +33,9 @@ public:
     mutable QByteArray Extra;
     QString Groups; // comma-separated; stored inside Extra
 
+    // Groups as the stored form keeps them in Extra.
+    void readGroupsFromExtra();
+
 private:
     // Extra as the save writes it: with "Groups" set from Groups in the ANSI code page.
     QByteArray extraWithGroups() const;

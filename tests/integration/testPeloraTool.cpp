@@ -1,0 +1,238 @@
+// pelora-tool as its users run it: dump and pack round trips, damaged files, the date rules and
+// the calendar.
+
+#include "support/testSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using TestSupport::fromHex;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+struct TRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+TRun tool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PELORA_BINARY_DIR "/tools/pelora-tool"), arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(PELORA_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+} // namespace
+
+class TestPeloraTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every record fixture, copied under the file name that tells its type, dumps to JSON that
+    // packs back to the very same bytes.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("fixtureFile");
+        QTest::addColumn<QString>("dataFile");
+        QTest::newRow("person") << fixture("person-record.bin") << u"people.dat"_s;
+        QTest::newRow("old person") << fixture("old-person-record.bin") << u"users.dat"_s;
+        QTest::newRow("reminder") << fixture("reminder-record.bin") << u"reminders.dat"_s;
+        QTest::newRow("holiday") << fixture("holiday-record.bin") << u"holidays.dat"_s;
+        QTest::newRow("holiday participant") << fixture("holiminder-record.bin") << u"holidays.tmp"_s;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, fixtureFile);
+        QFETCH(QString, dataFile);
+        QTemporaryDir dir;
+        const QByteArray bytes = readFile(fixtureFile);
+        QVERIFY(!bytes.isEmpty());
+        const QString original = dir.filePath(dataFile);
+        writeFile(original, bytes + bytes); // two records
+        const TRun dump = tool({u"dump"_s, original});
+        QCOMPARE(dump.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(dump.out).array().size(), 2);
+        const QString json = dir.filePath(u"records.json"_s);
+        writeFile(json, dump.out);
+        const QString packed = dir.filePath(u"out/"_s + dataFile);
+        QDir(dir.path()).mkdir(u"out"_s);
+        const TRun pack = tool({u"pack"_s, json, packed});
+        QCOMPARE(pack.err, QString());
+        QCOMPARE(pack.status, 0);
+        QCOMPARE(TestSupport::toHex(readFile(packed)), TestSupport::toHex(bytes + bytes));
+    }
+
+    void baseObjectsAndBackupMode()
+    {
+        QTemporaryDir dir;
+        const QString json = dir.filePath(u"in.json"_s);
+        writeFile(json, R"([{"ID": 7, "Name": "seven"}, {"Name": "no id"}])");
+        const QString out = dir.filePath(u"list.bin"_s);
+        QCOMPARE(tool({u"pack"_s, u"--type"_s, u"object"_s, u"--keep-backup"_s, json, out}).status, 0);
+        const QByteArray expected = fromHex("01 04000000 07000000 05 05000000 736576656E"
+                                            "01 04000000 FFFFFFFF 05 05000000 6E6F206964");
+        QCOMPARE(readFile(out), expected);
+        QCOMPARE(readFile(out + u".bkp"_s), expected);
+        QVERIFY(!readFile(out + u".crc"_s).isEmpty());
+
+        // The backup copy wins over a damaged main file when asked to load in backup mode.
+        writeFile(out, "\x01\x04"_ba);
+        const TRun backup = tool({u"dump"_s, u"--type"_s, u"object"_s, u"--keep-backup"_s, out});
+        QCOMPARE(backup.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(backup.out).array().at(0)[u"Name"_s].toString(), u"seven"_s);
+    }
+
+    void damagedFileReportsTheErrorAndWhatWasRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"people.dat"_s);
+        const QByteArray bytes = readFile(fixture("person-record.bin"));
+        writeFile(path, bytes + bytes.left(bytes.size() - 3));
+        const TRun dump = tool({u"dump"_s, path});
+        QCOMPARE(dump.status, 1);
+        QVERIFY2(dump.err.contains(u"Error reading data from stream"_s), qPrintable(dump.err));
+        QVERIFY(dump.err.contains(u"after 1 records"_s));
+        QCOMPARE(QJsonDocument::fromJson(dump.out).array().size(), 1);
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << 2 << u"unknown command"_s;
+        QTest::newRow("untyped file") << QStringList{u"dump"_s, u"/tmp/whatever.bin"_s} << 2
+                                      << u"cannot tell the type"_s;
+        QTest::newRow("unknown type") << QStringList{u"dump"_s, u"--type"_s, u"cat"_s, u"x"_s} << 2
+                                      << u"unknown type \"cat\""_s;
+        QTest::newRow("missing file") << QStringList{u"dump"_s, u"/nonexistent/people.dat"_s} << 1
+                                      << u"no such file"_s;
+        QTest::newRow("bad year") << QStringList{u"holiday-date"_s, u"1.1"_s, u"soon"_s} << 2
+                                  << u"is not a year"_s;
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const TRun run = tool(arguments);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    void packRejectsWrongValues()
+    {
+        QTemporaryDir dir;
+        const QString json = dir.filePath(u"in.json"_s);
+        writeFile(json, R"([{"ID": "seven"}])");
+        const TRun run = tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"record 1: ID: expected a 32-bit integer"_s), qPrintable(run.err));
+        QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
+    }
+
+    void options()
+    {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(u"config.dat"_s);
+        writeFile(config, "Skin=Dark\r\nSender\r\nsmtphost=a%0Ab\r\nSMTPHost=mail.example.org\r\nCity=K%F6ln\r\n");
+        const TRun dump = tool({u"dump"_s, config});
+        QCOMPARE(dump.status, 0);
+        const QJsonObject object = QJsonDocument::fromJson(dump.out).object();
+        QCOMPARE(object.keys().size(), 3);
+        QCOMPARE(object[u"smtphost"_s].toString(), u"mail.example.org"_s); // the last line wins
+        QCOMPARE(object[u"City"_s].toString(), u"K\u00F6ln"_s);
+
+        const QString json = dir.filePath(u"options.json"_s);
+        writeFile(json, R"({"Skin": "Dark", "Note": "50%\r\n", "Empty": ""})");
+        const QString out = dir.filePath(u"new/config.dat"_s);
+        QDir(dir.path()).mkdir(u"new"_s);
+        QCOMPARE(tool({u"pack"_s, json, out}).status, 0);
+        const QByteArray written = readFile(out);
+        QVERIFY(written.contains("Note=50%25%0D%0A\r\n"));
+        QVERIFY(written.contains("Skin=Dark\r\n"));
+        QVERIFY(!written.contains("Empty"));
+    }
+
+    void backupFiles()
+    {
+        QTemporaryDir dir;
+        const QByteArray person = readFile(fixture("person-record.bin"));
+        const QByteArray reminder = readFile(fixture("reminder-record.bin"));
+        const QString path = dir.filePath(u"saved.pbk"_s);
+        writeFile(path, fromHex("02000000") + person + person + fromHex("01000000") + reminder);
+        const TRun dump = tool({u"dump"_s, path});
+        QCOMPARE(dump.status, 0);
+        const QJsonObject object = QJsonDocument::fromJson(dump.out).object();
+        QCOMPARE(object[u"persons"_s].toArray().size(), 2);
+        QCOMPARE(object[u"reminders"_s].toArray().size(), 1);
+        const QString json = dir.filePath(u"backup.json"_s);
+        writeFile(json, dump.out);
+        const QString again = dir.filePath(u"again.pbk"_s);
+        QCOMPARE(tool({u"pack"_s, json, again}).status, 0);
+        QCOMPARE(readFile(again), readFile(path));
+
+        writeFile(path, fromHex("0300"));
+        const TRun shortFile = tool({u"dump"_s, path});
+        QCOMPARE(shortFile.status, 1);
+        QVERIFY2(shortFile.err.contains(u"read error"_s), qPrintable(shortFile.err));
+    }
+
+    void holidayDates_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("fixed day") << u"8.3"_s << u"2009"_s << "39880.0\n2009-03-08\n"_ba;
+        QTest::newRow("no date") << u"29.2"_s << u"2009"_s << "-1.0\n"_ba;
+        QTest::newRow("missing fifth Monday") << u"5.1.2"_s << u"2010"_s << "0.0\n1899-12-30\n"_ba;
+        QTest::newRow("Western Pentecost") << u"easter w + 49"_s << u"2024"_s << "45431.0\n2024-05-19\n"_ba;
+    }
+
+    void holidayDates()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, year);
+        QFETCH(QByteArray, output);
+        const TRun run = tool({u"holiday-date"_s, rule, year});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, output);
+    }
+
+    void shippedCalendar()
+    {
+        const TRun run = tool({u"calendar"_s, u"--year"_s, u"2026"_s});
+        QCOMPARE(run.status, 0);
+        const QJsonArray holidays = QJsonDocument::fromJson(run.out).array();
+        QVERIFY(holidays.size() > 100);
+        bool found = false;
+        for (const QJsonValue& holiday : holidays) {
+            if (holiday[u"Title"_s].toString() == u"Independence Day"_s &&
+                holiday[u"Countries"_s].toString() == u"USA"_s) {
+                QCOMPARE(holiday[u"DateText"_s].toString(), u"2026-07-04"_s);
+                found = true;
+            }
+        }
+        QVERIFY(found);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeloraTool)
+#include "testPeloraTool.moc"

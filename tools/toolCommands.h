@@ -1,0 +1,19 @@
+#pragma once
+// The commands of pelora-tool. Each takes the arguments after its name, prints its result to
+// standard output and its errors to standard error, and answers the exit status.
+
+#include <QStringList>
+
+int RunDump(const QStringList& arguments);
+int RunPack(const QStringList& arguments);
+int RunHolidayDate(const QStringList& arguments);
+int RunCalendar(const QStringList& arguments);
+int RunBuildCalendar(const QStringList& arguments);
+int RunAgenda(const QStringList& arguments);
+
+// Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
+int Fail(const QString& text);
+int UsageError(const QString& text);
+void PrintOut(const QByteArray& bytes);
+// The calendar the program ships, staged beside the tool in the all-users data folder.
+QString ShippedCalendarPath();
