@@ -327,7 +327,7 @@ void TNamedObjectList::SaveToFile(const QString& path)
         if (KeepBackup) {
             const quint32 crc = Crc32Buffer(bytes.Memory(), bytes.Size());
             FileIO::WriteWholeFile(path + u".crc"_s, QByteArray::number(crc));
-            FileIO::WriteWholeFile(path + u".bkp"_s, QByteArray(bytes.Memory(), bytes.Size()));
+            FileIO::WriteWholeFile(path + u".bkp"_s, bytes.Memory(), bytes.Size());
         }
     } catch (...) {
         endOperation(true);

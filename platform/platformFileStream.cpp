@@ -60,8 +60,13 @@ QByteArray ReadWholeFile(const QString& path)
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
+    WriteWholeFile(path, bytes.constData(), bytes.size());
+}
+
+void WriteWholeFile(const QString& path, const char* bytes, qint64 count)
+{
     TFileStream stream(path, TFileStream::Create);
-    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.WriteBuffer(bytes, count);
     stream.Commit();
 }
 
@@ -157,6 +162,23 @@ void TFileStream::closeAll()
     mLockFd = -1;
 }
 
+bool TFileStream::writeAt(const char* data, qint64 count, qint64 offset)
+{
+    while (count > 0) {
+        const ssize_t written = ::pwrite(mFd, data, static_cast<size_t>(count), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            mFailed = true;
+            return false;
+        }
+        data += written;
+        count -= written;
+        offset += written;
+    }
+    return true;
+}
+
 void TFileStream::Commit()
 {
     if (mMode != Create || mTempPath.isEmpty())
@@ -180,21 +202,8 @@ bool TFileStream::flushWrites()
 {
     if (!mBufferDirty)
         return true;
-    const char* data = mBuffer.constData();
-    qint64 left = mBuffer.size();
-    qint64 offset = mBufferStart;
-    while (left > 0) {
-        const ssize_t written = ::pwrite(mFd, data, static_cast<size_t>(left), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            mFailed = true;
-            return false;
-        }
-        data += written;
-        left -= written;
-        offset += written;
-    }
+    if (!writeAt(mBuffer.constData(), mBuffer.size(), mBufferStart))
+        return false;
     mBufferDirty = false;
     mBufferStart += mBuffer.size();
     mBuffer.clear();
@@ -252,6 +261,14 @@ qint64 TFileStream::Write(const void* buffer, qint64 count)
         if (!flushWrites())
             return 0;
         mBufferStart = mPosition;
+    }
+    if (count >= kBufferSize) {
+        // Large blocks go straight to the file: copying them into the buffer buys nothing.
+        if (!flushWrites() || !writeAt(static_cast<const char*>(buffer), count, mPosition))
+            return 0;
+        mPosition += count;
+        mBufferStart = mPosition;
+        return count;
     }
     mBuffer.append(static_cast<const char*>(buffer), count);
     mBufferDirty = true;

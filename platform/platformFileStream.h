@@ -36,6 +36,7 @@ public:
 
 private:
     bool flushWrites();
+    bool writeAt(const char* data, qint64 count, qint64 offset);
     void closeAll();
 
     QString mPath;
@@ -57,6 +58,7 @@ namespace FileIO {
 QByteArray ReadWholeFile(const QString& path);
 // Replace path with exactly these bytes, atomically. Raises EFileError.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
+void WriteWholeFile(const QString& path, const char* bytes, qint64 count);
 // The user-facing texts of a file that cannot be opened or created.
 QString OpenErrorText(const QString& path, int error);
 QString CreateErrorText(const QString& path, int error);

@@ -1,0 +1,33 @@
+// Replays the fuzz corpus through the fuzz entry point in every build, so a finding once fixed
+// stays fixed even where no fuzzer runs.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+class TestFuzzCorpus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replay()
+    {
+        const QDir corpus(QStringLiteral(PELORA_SOURCE_DIR "/tests/fuzz/corpus"));
+        const QStringList files = corpus.entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                            static_cast<size_t>(bytes.size())),
+                     0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFuzzCorpus)
+#include "testFuzzCorpus.moc"
