@@ -38,7 +38,9 @@ std::unique_ptr<Table> buildTable(int codePage)
         size_t outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char16_t unit = static_cast<char16_t>(byte); // undefined bytes map to the C1 control of that code
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2)
+        // Hebrew and Vietnamese hold a base letter back for combining marks: flush it out.
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+            iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2)
             unit = static_cast<char16_t>(out[0] | (out[1] << 8));
         table->toWide[byte] = unit;
     }
