@@ -16,3 +16,27 @@ QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace TestSupport
+
+class TNamedObject;
+
+namespace TestSupport {
+
+// A checked-in fixture of tests/data.
+QByteArray fixture(const char* name);
+// A record's stored bytes, and a record read from bytes.
+QByteArray saved(const TNamedObject& record);
+void loadInto(TNamedObject& record, const QByteArray& bytes);
+
+// Switches the ANSI code page for one scope.
+class CodePageScope {
+public:
+    explicit CodePageScope(int codePage);
+    ~CodePageScope();
+    CodePageScope(const CodePageScope&) = delete;
+    CodePageScope& operator=(const CodePageScope&) = delete;
+
+private:
+    int mOld;
+};
+
+} // namespace TestSupport

@@ -22,27 +22,14 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using TestSupport::saved;
+using TestSupport::loadInto;
 
 namespace {
 
 QByteArray fixture()
 {
-    return TestSupport::readFile(QStringLiteral(PELORA_SOURCE_DIR "/tests/data/holiday-record.bin"));
-}
-
-QByteArray saved(const TNamedObject& record)
-{
-    TMemoryStream stream;
-    record.SaveToStream(stream);
-    return stream.AsString();
-}
-
-void loadInto(TNamedObject& record, const QByteArray& bytes)
-{
-    TMemoryStream stream;
-    stream.SetAsString(bytes);
-    stream.SetPosition(0);
-    record.LoadFromStream(stream);
+    return TestSupport::fixture("holiday-record.bin");
 }
 
 // The holiday the fixture holds.

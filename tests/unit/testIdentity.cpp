@@ -20,29 +20,11 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using TestSupport::fixture;
+using TestSupport::saved;
+using TestSupport::loadInto;
 
 namespace {
-
-QByteArray fixture(const char* name)
-{
-    return TestSupport::readFile(QStringLiteral(PELORA_SOURCE_DIR "/tests/data/") +
-                                 QString::fromLatin1(name));
-}
-
-QByteArray saved(const TNamedObject& record)
-{
-    TMemoryStream stream;
-    record.SaveToStream(stream);
-    return stream.AsString();
-}
-
-void loadInto(TNamedObject& record, const QByteArray& bytes)
-{
-    TMemoryStream stream;
-    stream.SetAsString(bytes);
-    stream.SetPosition(0);
-    record.LoadFromStream(stream);
-}
 
 TIdentity* newPerson(const QByteArray& key, const QString& groups)
 {

@@ -6,6 +6,7 @@
 #include "platform/platformError.h"
 #include "platform/platformFileStream.h"
 #include "platform/platformRandom.h"
+#include "support/testSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,24 +14,11 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using TestSupport::CodePageScope;
 
 namespace {
 
 // Switches the ANSI code page for one test and restores it afterwards.
-class CodePageScope {
-public:
-    explicit CodePageScope(int codePage) : mOld(CodePage::ansiCodePage())
-    {
-        CodePage::setAnsiCodePage(codePage);
-    }
-    ~CodePageScope() { CodePage::setAnsiCodePage(mOld); }
-    CodePageScope(const CodePageScope&) = delete;
-    CodePageScope& operator=(const CodePageScope&) = delete;
-
-private:
-    int mOld;
-};
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);

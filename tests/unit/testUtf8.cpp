@@ -2,28 +2,16 @@
 
 #include "data/unitUtf8.h"
 #include "platform/platformCodePage.h"
+#include "support/testSupport.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using TestSupport::CodePageScope;
 
 namespace {
 
 // Switches the ANSI code page for one test and restores it afterwards.
-class CodePageScope {
-public:
-    explicit CodePageScope(int codePage) : mOld(CodePage::ansiCodePage())
-    {
-        CodePage::setAnsiCodePage(codePage);
-    }
-    ~CodePageScope() { CodePage::setAnsiCodePage(mOld); }
-    CodePageScope(const CodePageScope&) = delete;
-    CodePageScope& operator=(const CodePageScope&) = delete;
-
-private:
-    int mOld;
-};
-
 QString units(std::initializer_list<char16_t> codes)
 {
     QString text;
