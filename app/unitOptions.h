@@ -3,9 +3,14 @@
 // during start-up before any window exists.
 
 #include "data/unitOptionsList.h"
+#include "platform/platformSystemInfo.h"
 
+#include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Process-wide values; valid after InitializeOptions until FinalizeOptions.
 extern QString ProgramFolder;  // folder of the executable, with trailing separator
@@ -66,7 +71,25 @@ bool SaveSettings();
 bool IsAutorunOn();
 void SetAutorun(bool on);
 void AddSoundFile(const QString& path);
+// sounds.dat less the files that are gone, plus the ".wav" files of MediaFolder and of the
+// system sound folders; written back to sounds.dat.
 void RefreshSoundFiles();
 QString SystemInfoText();
 // The log's last byteLimit bytes (the file is cut to them), gzip-packed and Base64-encoded.
 QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor);
+
+// The start counter "Shortcut5": four lower-case hex digits, one more at every start, modulo 65536.
+void IncrementStartCounter(TStringList& settings);
+
+// The pieces behind SystemInfoText and PackLogTail, on given facts and bytes.
+QString ProcessorText(const std::optional<SystemInfo::Processor>& processor);
+QString MemoryText(quint64 physicalBytes, quint64 pageFileBytes, const QLocale& locale);
+QString SystemText(const SystemInfo::OperatingSystem& system);
+// Empty when the memory or the system is unknown.
+QString SystemInfoTextOf(const std::optional<SystemInfo::Processor>& processor,
+                         const std::optional<SystemInfo::Memory>& memory,
+                         const std::optional<SystemInfo::OperatingSystem>& system, const QLocale& locale);
+// gzip of bytes fed in 16384-byte blocks into a buffer of outputFloor bytes to start with. When
+// packing fails, it starts again further on (two more attempts); empty after the third failure.
+// outputLimit caps the packed size (0: no cap).
+QByteArray GzipLogBytes(const QByteArray& bytes, qint32 outputFloor, qint32 outputLimit = 0);

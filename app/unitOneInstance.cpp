@@ -1,0 +1,187 @@
+#include "app/unitOneInstance.h"
+
+#include "platform/platformCodePage.h"
+#include "platform/platformDateTime.h"
+#include "platform/platformSingleInstance.h"
+
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using SingleInstance::TNamedLock;
+using SingleInstance::TSharedSlot;
+using SingleInstance::TWakeChannel;
+
+namespace {
+
+constexpr int kSlotChecks = 101;
+constexpr int kSlotCheckPause = 10;    // ms
+constexpr int kAutoUpdatePause = 1000; // ms
+constexpr int kPollInterval = 50;      // ms, only without wake-ups
+
+const QString kShowMainForm = u"ShowMainForm"_s;
+const QString kAutoUpdate = u"/autoupdate"_s;
+
+// What the single instance holds for its whole life. Destroyed at process end: the slot goes
+// first, while the lock still keeps later starts from taking over.
+struct TInstance {
+    std::unique_ptr<TNamedLock> lock;
+    std::unique_ptr<TWakeChannel> wake;
+    std::unique_ptr<TSharedSlot> slot;
+
+    ~TInstance() { close(); }
+    void close()
+    {
+        slot.reset();
+        wake.reset();
+        lock.reset();
+    }
+};
+
+TInstance& instance()
+{
+    static TInstance single;
+    return single;
+}
+
+QString slotName()
+{
+    return InstanceName() + u"_Mapping"_s;
+}
+
+// Up to 101 looks at the length byte, 10 ms apart; then the writer goes on regardless.
+void waitForFreeSlot(const TSharedSlot& slot)
+{
+    for (int check = 0; check < kSlotChecks && !slot.isFree(); ++check)
+        QThread::msleep(kSlotCheckPause);
+}
+
+void handOver(const QStringList& arguments)
+{
+    TSharedSlot slot(slotName());
+    // The running instance may have taken the lock but not yet created its slot.
+    for (int check = 0; check < kSlotChecks && !slot.open(); ++check)
+        QThread::msleep(kSlotCheckPause);
+    if (!slot.isOpen())
+        return;
+    const TWakeChannel wake(slotName());
+    QList<QByteArray> messages;
+    for (const QString& argument : arguments)
+        messages.append(CodePage::ansiFromWide(argument));
+    messages.append(CodePage::ansiFromWide(kShowMainForm));
+    for (const QByteArray& message : messages) {
+        waitForFreeSlot(slot);
+        slot.write(message);
+        wake.post();
+    }
+}
+
+void becomeSingleInstance(std::unique_ptr<TNamedLock> lock)
+{
+    TInstance& self = instance();
+    self.lock = std::move(lock);
+    // Listening starts before the slot exists, so no writer can post unheard.
+    auto wake = std::make_unique<TWakeChannel>(slotName());
+    if (wake->listen())
+        self.wake = std::move(wake);
+    auto slot = std::make_unique<TSharedSlot>(slotName());
+    if (slot->create())
+        self.slot = std::move(slot);
+    else
+        self.wake.reset(); // without a slot this instance simply receives nothing
+}
+
+} // namespace
+
+QString InstanceName()
+{
+    static const QRegularExpression plainName(u"^[A-Za-z0-9_.-]{1,64}$"_s);
+    const QString name = qEnvironmentVariable("PELORA_INSTANCE_NAME");
+    if (plainName.match(name).hasMatch() && name != u"."_s && name != u".."_s)
+        return name;
+    return u"Pelora"_s;
+}
+
+bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit)
+{
+    if (instance().lock)
+        return true; // already the single instance
+    auto lock = std::make_unique<TNamedLock>(InstanceName());
+    TNamedLock::TResult result = lock->tryTake();
+    if (result == TNamedLock::TResult::HeldElsewhere && !arguments.isEmpty() && arguments.first() == kAutoUpdate) {
+        // The old instance is on its way out; take its place once it has gone.
+        const qint64 start = Clock::TickCount();
+        do {
+            QThread::msleep(kAutoUpdatePause);
+            result = lock->tryTake();
+        } while (result == TNamedLock::TResult::HeldElsewhere && Clock::TickCount() - start <= autoUpdateWaitLimit);
+    }
+    switch (result) {
+    case TNamedLock::TResult::Taken:
+        becomeSingleInstance(std::move(lock));
+        return true;
+    case TNamedLock::TResult::Failed:
+        // No lock can be had at all (no private folder): starting unguarded beats a program
+        // that silently never starts.
+        return true;
+    case TNamedLock::TResult::HeldElsewhere:
+        break;
+    }
+    handOver(arguments);
+    return false;
+}
+
+QString TakeInstanceMessage()
+{
+    TSharedSlot* slot = instance().slot.get();
+    return slot ? CodePage::wideFromAnsi(slot->take()) : QString();
+}
+
+void CloseInstance()
+{
+    instance().close();
+}
+
+TInstanceMessages::TInstanceMessages(QObject* parent) : QObject(parent)
+{
+    const TInstance& self = instance();
+    if (!self.slot)
+        return;
+    if (self.wake) {
+        // Wake-ups that came before this object existed are still pending on the descriptor.
+        mNotifier = new QSocketNotifier(self.wake->descriptor(), QSocketNotifier::Read, this);
+        connect(mNotifier, &QSocketNotifier::activated, this, &TInstanceMessages::onWake);
+    } else {
+        mPoll = new QTimer(this);
+        mPoll->setInterval(kPollInterval);
+        connect(mPoll, &QTimer::timeout, this, &TInstanceMessages::check);
+        mPoll->start();
+    }
+}
+
+void TInstanceMessages::onWake()
+{
+    // Drain first: a post that follows the message read below then stays pending.
+    if (TWakeChannel* wake = instance().wake.get())
+        wake->drain();
+    check();
+}
+
+void TInstanceMessages::check()
+{
+    const QString message = TakeInstanceMessage();
+    if (message.isEmpty())
+        return;
+    if (message == kShowMainForm) {
+        const QStringList arguments = std::exchange(mArguments, {});
+        emit showMainFormRequested(arguments);
+        return;
+    }
+    mArguments.append(message);
+    emit argumentReceived(message);
+}

@@ -1,0 +1,467 @@
+#include "app/unitProject.h"
+
+#include "app/unitHoliminderRebuild.h"
+#include "app/unitMessages.h"
+#include "app/unitOptions.h"
+#include "app/unitReminderActions.h"
+#include "infra/unitUsageHistory.h"
+#include "model/unitOldIdentity.h"
+#include "platform/platformCodePage.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Handlers the main window installs may raise; that must not reach a mail sender's exchange.
+void fire(const std::function<void()>& handler)
+{
+    try {
+        if (handler) handler();
+    } catch (...) {
+    }
+}
+
+// Copies the thread's letter into the queued one, which stays the list's record.
+void takeResult(TGreeting& queued, const TGreeting& letter)
+{
+    TNamedObjectList* owner = queued.Owner;
+    const quintptr data = queued.Data;
+    queued.Assign(&letter);
+    queued.Owner = owner;
+    queued.Data = data;
+}
+
+// Copies a queued letter into the thread's own, which belongs to no list.
+void handOver(TGreeting& letter, const TGreeting& queued)
+{
+    letter.Assign(&queued);
+    letter.Owner = nullptr;
+    letter.Data = 0;
+}
+
+template <class Operation> bool succeeds(Operation operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+TProjectPaths TProjectPaths::FromOptions()
+{
+    TProjectPaths paths;
+    paths.People = PeopleFile();
+    paths.OldPeople = OldPeopleFile();
+    paths.Reminders = RemindersFile();
+    paths.Holiminders = HoliminderFile();
+    paths.Calendar = CalendarFile();
+    paths.History = HistoryFile();
+    paths.Log = LogFile();
+    return paths;
+}
+
+TProjectPaths TProjectPaths::InFolders(const QString& userFolder, const QString& commonFolder)
+{
+    const QDir user(userFolder);
+    const QDir common(commonFolder);
+    TProjectPaths paths;
+    paths.People = user.filePath(u"people.dat"_s);
+    paths.OldPeople = user.filePath(u"users.dat"_s);
+    paths.Reminders = user.filePath(u"reminders.dat"_s);
+    paths.Holiminders = user.filePath(u"holidays.tmp"_s);
+    paths.Calendar = common.filePath(u"holidays.dat"_s);
+    paths.History = user.filePath(u"history.dat"_s);
+    paths.Log = user.filePath(u"assertions.dat"_s);
+    return paths;
+}
+
+TProject::TProject(QObject* parent) : TProject(TProjectPaths::FromOptions(), TProjectOptions{}, parent) {}
+
+TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, QObject* parent)
+    : QObject(parent), mPaths(paths), mOptions(options)
+{
+    Persons.Subscribe(this,
+                      [this](TNamedObject* record, int event) { return OnPersonsEvent(record, event); });
+    Persons.KeepBackup = true;
+    Reminders.Subscribe(this,
+                        [this](TNamedObject* record, int event) { return OnRemindersEvent(record, event); });
+    Reminders.KeepBackup = true;
+    Holiminders.Subscribe(
+        this, [this](TNamedObject* record, int event) { return OnHolimindersEvent(record, event); });
+    Greetings.Subscribe(this,
+                        [this](TNamedObject* record, int event) { return OnGreetingsEvent(record, event); });
+
+    // The mail senders and the feedback sender are attached by their owners once they exist.
+    UsageHistory = std::make_unique<TUsageHistory>();
+    UsageHistory->SetFile(mPaths.History);
+
+    Timer.setInterval(kFirstTickInterval);
+    connect(&Timer, &QTimer::timeout, this, &TProject::OnTimer);
+    if (mOptions.StartTimer) Timer.start();
+}
+
+TProject::~TProject()
+{
+    // The pop-up and the main window may already be gone.
+    mNotificationSink = nullptr;
+    mView = nullptr;
+    Timer.stop();
+    SendFailures.clear();
+    UsageHistory.reset();
+    // Each worker ends and is freed before the next one is stopped.
+    const auto stop = [](auto& worker) {
+        if (worker) worker->Stop();
+        worker.reset();
+    };
+    stop(FeedbackSender);
+    stop(ReminderMailSender);
+    stop(CongratulationSender);
+    // The lists go last, in the reverse order of their creation (the order of the members).
+}
+
+const TStringList& TProject::SettingsList() const
+{
+    static const TStringList empty;
+    if (mOptions.Settings) return *mOptions.Settings;
+    return ::Settings ? *::Settings : empty;
+}
+
+void TProject::SetFeedbackSender(std::unique_ptr<IFeedbackSender> sender)
+{
+    if (FeedbackSender) FeedbackSender->Stop();
+    FeedbackSender = std::move(sender);
+    if (FeedbackSender) FeedbackSender->SetLogFile(mPaths.Log);
+}
+
+bool TProject::LoadPersons()
+{
+    // The guarded load never raises; it falls back on the backup copy by itself.
+    succeeds([this] { Persons.LoadFromFile(mPaths.People); });
+    if (Persons.Count() > 0) return true;
+    TOldIdentityList old;
+    bool read = false;
+    succeeds([this, &old, &read] { read = LoadOldPersons(mPaths.OldPeople, old); });
+    if (!read) return false;
+    // Outside any bulk update: each carried-over person is saved by the list's subscribers.
+    succeeds([this, &old] { CarryOverOldPersons(old, Persons); });
+    return true;
+}
+
+bool TProject::SavePersons()
+{
+    if (mOptions.ReadOnly || Persons.Loading || Persons.Saving) return false;
+    return succeeds([this] { Persons.SaveToFile(mPaths.People); });
+}
+
+bool TProject::LoadReminders()
+{
+    return succeeds([this] { Reminders.LoadFromFile(mPaths.Reminders); });
+}
+
+bool TProject::SaveReminders()
+{
+    if (mOptions.ReadOnly || Reminders.Loading || Reminders.Saving) return false;
+    return succeeds([this] { Reminders.SaveToFile(mPaths.Reminders); });
+}
+
+bool TProject::LoadHoliminders()
+{
+    return succeeds([this] { Holiminders.LoadFromFile(mPaths.Holiminders); });
+}
+
+bool TProject::SaveHoliminders()
+{
+    if (mOptions.ReadOnly || Holiminders.Loading || Holiminders.Saving) return false;
+    return succeeds([this] { Holiminders.SaveToFile(mPaths.Holiminders); });
+}
+
+bool TProject::LoadHolidays()
+{
+    if (Holidays.Loading || Holidays.Saving) return false;
+    bool loaded = false;
+    succeeds([this, &loaded] { loaded = LoadHolidayCalendar(Holidays, mPaths.Calendar); });
+    RebuildHoliminders();
+    return loaded;
+}
+
+void TProject::ApplyProxySettings()
+{
+    const TProxySettings proxy = ReadProxySettings(SettingsList());
+    if (UpdaterProxy) UpdaterProxy->SetProxy(proxy);
+    if (FeedbackSender) FeedbackSender->SetProxy(proxy);
+}
+
+void TProject::SetPaused(bool paused)
+{
+    Paused = paused;
+    if (mView) mView->ShowTrayIcon(paused ? 1 : 0);
+}
+
+TDateTime TProject::NextDueTime(const TReminder* reminder, qint32 code) const
+{
+    return ::NextDueTime(reminder, code, Clock::Now());
+}
+
+bool TProject::RebuildHoliminders()
+{
+    bool rebuilt = false;
+    succeeds(
+        [this, &rebuilt] { rebuilt = ::RebuildHoliminders(Holiminders, Persons, Holidays, Clock::Now()); });
+    return rebuilt;
+}
+
+void TProject::CollectPrivateHoliminders(const QByteArray& key, const QString& title)
+{
+    ::CollectPrivateHoliminders(Holiminders, Persons, key, title, Clock::Now());
+}
+
+TIdentity* TProject::FindPersonByNameHash(quint32 value) const
+{
+    for (int i = 0; i < Persons.Count(); ++i) {
+        TIdentity* person = Persons.Item(i);
+        if (person && NameHash(person->DisplayName) == value) return person;
+    }
+    return nullptr;
+}
+
+quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
+{
+    if (Persons.Loading) return eaContinue;
+    switch (event) {
+    case leAdded:
+        if (record) record->ID = NextId();
+        RebuildHoliminders();
+        break;
+    case leRemoved:
+    case leChanged:
+        RebuildHoliminders();
+        break;
+    default:
+        break;
+    }
+    return eaContinue;
+}
+
+quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
+{
+    if (!record) return eaContinue;
+    if (event == leAdded) record->ID = NextId();
+    if (event == leAdded || event == leChanged) {
+        // A reminder saved with its start in the past moves on to its next occurrence.
+        if (auto* reminder = dynamic_cast<TReminder*>(record)) {
+            const TDateTime now = Clock::Now();
+            if (now >= reminder->NextDue && reminder->NextDue == reminder->Start)
+                reminder->NextDue = ::NextDueTime(reminder, kNextOccurrence, now);
+        }
+    } else if (event == leRemoved) {
+        closeNotificationOf(record);
+    }
+    return eaContinue;
+}
+
+quint8 TProject::OnHolimindersEvent(TNamedObject* record, int event)
+{
+    if (record && event == leAdded)
+        record->ID = NextId();
+    else if (record && event == leRemoved)
+        closeNotificationOf(record);
+    return eaContinue;
+}
+
+quint8 TProject::OnGreetingsEvent(TNamedObject* record, int event)
+{
+    return OnHolimindersEvent(record, event);
+}
+
+void TProject::closeNotificationOf(const TNamedObject* record)
+{
+    if (mNotificationSink && record) mNotificationSink->CloseNotification(record->ID);
+}
+
+bool TProject::popupFree() const
+{
+    return mNotificationSink && mNotificationSink->IsFree();
+}
+
+void TProject::OnTimer()
+{
+    Timer.stop();
+    Timer.setInterval(kTickInterval);
+    try {
+        runTick(Clock::Now());
+    } catch (...) {
+        // Whatever failed, the next tick comes.
+    }
+    if (mOptions.StartTimer) Timer.start();
+}
+
+TTickPlan TProject::PlanTick(TDateTime now, bool popupFree) const
+{
+    return ::PlanTick(Reminders, Holiminders, now, popupFree && !Paused);
+}
+
+void TProject::runTick(TDateTime now)
+{
+    const TTickPlan plan = PlanTick(now, popupFree());
+    for (TReminder* reminder : plan.SilentReminders) {
+        // A subscriber may have removed it while an earlier one was handled.
+        if (Reminders.IndexOf(reminder) < 0) continue;
+        TStringList options;
+        options.SetText(reminder->Options);
+        RunReminderActions(reminder, options);
+        reminder->NextDue = reminder->Kind != rkOnce ? ::NextDueTime(reminder, kNextOccurrence, now) : 0;
+        Reminders.Notify(reminder, leChanged);
+    }
+    if (plan.Reminder) {
+        if (Reminders.IndexOf(plan.Reminder) < 0) return;
+        TStringList options;
+        options.SetText(plan.Reminder->Options);
+        RunReminderActions(plan.Reminder, options);
+        // It keeps its NextDue until the user answers the notification.
+        ShowReminderNotification(plan.Reminder);
+    } else if (plan.Holiminder && Holiminders.IndexOf(plan.Holiminder) >= 0) {
+        ShowHolidayNotification(plan.Holiminder);
+    }
+}
+
+int TProject::ShowReminderNotification(TReminder* reminder)
+{
+    if (!reminder) return kNoRecordToShow;
+    if (!mNotificationSink) return kNotificationBusy;
+    return mNotificationSink->ShowNotification(ReminderNotification(*reminder, DelayMenu, Clock::Now()));
+}
+
+int TProject::ShowHolidayNotification(THoliminder* participant)
+{
+    if (!participant) return kNoRecordToShow;
+    if (!mNotificationSink) return kNotificationBusy;
+    return mNotificationSink->ShowNotification(HolidayNotification(*participant, Clock::Now()));
+}
+
+void TProject::RunReminderActions(TReminder* reminder, const TStringList& options)
+{
+    if (reminder)
+        ::RunReminderActions(*reminder, options, GetOption(SettingsList(), SettingKeys::Sender),
+                             ReminderMails);
+}
+
+bool TProject::HandleNotificationAction(qint32 id, qint32 code)
+{
+    if (TReminder* reminder = Reminders.ById(id)) return handleReminderAction(reminder, code);
+    return handleHoliminderAction(id, code);
+}
+
+bool TProject::handleReminderAction(TReminder* reminder, qint32 code)
+{
+    switch (code) {
+    case naComplete:
+        reminder->NextDue = reminder->Kind != rkOnce ? NextDueTime(reminder, kNextOccurrence) : 0;
+        break;
+    case naEdit:
+        if (mView) mView->RequestReminderEdit(reminder);
+        return true;
+    case naDisable:
+        reminder->Enabled = 0;
+        break;
+    case naDelete: {
+        const qint32 id = reminder->ID;
+        // Without a window to ask, nothing is removed.
+        if (!mView || !mView->Confirm(LoadMessage("msgDeleteReminder"_ba))) return false;
+        Reminders.DeleteById(id);
+        return true;
+    }
+    default:
+        reminder->NextDue = NextDueTime(reminder, code);
+        break;
+    }
+    Reminders.Notify(reminder, leChanged);
+    return true;
+}
+
+bool TProject::handleHoliminderAction(qint32 id, qint32 code)
+{
+    if (code != naHolidayComplete && code != naHolidayCongratulate) return false;
+    THoliminder* participant = Holiminders.ById(id);
+    if (!participant) return true;
+    if (code == naHolidayComplete) {
+        const TDateTime today = Clock::Today();
+        const TDateTime day = DateTime::DateOf(participant->Date);
+        // Acknowledged before the day: it comes back on the day itself, from 00:00.
+        participant->NotifyAt =
+            DateTime::DateOf(participant->NotifyAt) < day && today < day ? participant->Date : 0;
+        Holiminders.Notify(participant, leChanged);
+    } else {
+        participant->NotifyAt = 0;
+        Holiminders.Notify(participant, leChanged);
+        if (mView) mView->RequestCongratulation(participant);
+    }
+    return true;
+}
+
+void TProject::ExchangeCongratulation(TGreeting& letter, TSmtpSettings& settings)
+{
+    settings = ReadSmtpSettings(SettingsList());
+    if (!letter.Name.isEmpty()) {
+        if (TGreeting* queued = Greetings.ByName(letter.Name)) {
+            takeResult(*queued, letter);
+            if (queued->Status == gsSent) {
+                if (UsageHistory && !mOptions.ReadOnly)
+                    UsageHistory->Record(queued->PersonKey, queued->HolidayId,
+                                         DateTime::YearOf(queued->OccurrenceDate));
+            } else {
+                SendFailures.append(CodePage::wideFromAnsi(queued->ErrorText));
+            }
+            // There is no second attempt.
+            Greetings.Remove(queued);
+        }
+    }
+
+    int held = 0;
+    TGreeting* next = nullptr;
+    for (int i = 0; i < Greetings.Count(); ++i) {
+        TGreeting* queued = Greetings.Item(i);
+        if (!queued) continue;
+        if (queued->Held != 0)
+            ++held;
+        else if (!next && queued->Status == gsQueued)
+            next = queued;
+    }
+    if (next) {
+        handOver(letter, *next);
+        next->Status = gsSending;
+        Greetings.Notify(next, leChanged);
+        fire(OnSendingStarted);
+        return;
+    }
+    if (held == 0) fire(OnSendingFinished);
+    letter.Name.clear();
+}
+
+void TProject::ExchangeReminderMail(TGreeting& letter, TSmtpSettings& settings)
+{
+    settings = ReadSmtpSettings(SettingsList());
+    // Sent or failed, the letter is done with; a failure reaches only the log.
+    if (!letter.Name.isEmpty()) {
+        if (TGreeting* queued = ReminderMails.ByName(letter.Name)) ReminderMails.Remove(queued);
+    }
+    if (const TGreeting* first = ReminderMails.Item(0))
+        handOver(letter, *first);
+    else
+        letter.Name.clear();
+}
+
+TMailExchange TProject::CongratulationExchange()
+{
+    return [this](TGreeting& letter, TSmtpSettings& settings) { ExchangeCongratulation(letter, settings); };
+}
+
+TMailExchange TProject::ReminderMailExchange()
+{
+    return [this](TGreeting& letter, TSmtpSettings& settings) { ExchangeReminderMail(letter, settings); };
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The one model object of the program: it owns every data list, the worker threads and the usage
+// history, reads and writes the data files, runs the timer that finds what is due, and carries
+// out what the user chooses in a notification.
+
+#include "app/unitNotifications.h"
+#include "app/unitProjectServices.h"
+#include "app/unitScheduler.h"
+#include "model/unitGreeting.h"
+#include "model/unitHoliday.h"
+#include "model/unitHoliminder.h"
+#include "model/unitIdentity.h"
+#include "model/unitReminder.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class TUsageHistory;
+
+// The data files the project reads and writes.
+struct TProjectPaths {
+    QString People;      // people.dat (with .crc and .bkp)
+    QString OldPeople;   // users.dat, read only
+    QString Reminders;   // reminders.dat (with .crc and .bkp)
+    QString Holiminders; // holidays.tmp
+    QString Calendar;    // holidays.dat, read only
+    QString History;     // history.dat
+    QString Log;         // assertions.dat, for the feedback sender
+
+    // The paths the settings unit composed at start-up.
+    static TProjectPaths FromOptions();
+    // The same file names in a user data folder and a common data folder.
+    static TProjectPaths InFolders(const QString& userFolder, const QString& commonFolder);
+};
+
+struct TProjectOptions {
+    // False: the timer is set up but never runs, so only explicit calls do anything.
+    bool StartTimer = true;
+    // True: the save operations write nothing and answer false, sent letters are not recorded
+    // in the usage history; the project then never writes a file.
+    bool ReadOnly = false;
+    // The settings list read for mail and proxy settings; null means the program's Settings.
+    const TStringList* Settings = nullptr;
+};
+
+// What a mail sender thread calls, on the user-interface thread, before each attempt.
+using TMailExchange = std::function<void(TGreeting& letter, TSmtpSettings& settings)>;
+
+class TProject : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kFirstTickInterval = 5000;
+    static constexpr int kTickInterval = 15000;
+
+    // The program's project: the settings unit's paths, the timer running.
+    explicit TProject(QObject* parent = nullptr);
+    TProject(const TProjectPaths& paths, const TProjectOptions& options, QObject* parent = nullptr);
+    // Stops the timer and the workers, then frees the lists without saving anything.
+    ~TProject() override;
+    TProject(const TProject&) = delete;
+    TProject& operator=(const TProject&) = delete;
+
+    // Each answers true on success; none raises or shows anything.
+    // people.dat, or when that gives no person the persons of users.dat carried over (false only
+    // when users.dat cannot be read).
+    bool LoadPersons();
+    bool SavePersons();
+    bool LoadReminders();
+    bool SaveReminders();
+    bool LoadHoliminders();
+    bool SaveHoliminders();
+    // holidays.dat with this year's (or next year's) dates, then the rebuild of the participants.
+    // A busy calendar list is left alone and nothing is rebuilt.
+    bool LoadHolidays();
+
+    // Hands the proxy settings to the updater's downloader and to the feedback sender.
+    void ApplyProxySettings();
+    // While paused no notification starts; the tray shows icon 1.
+    void SetPaused(bool paused);
+
+    // The timer's tick: silent reminders run, then at most one notification is shown.
+    void OnTimer();
+    // What OnTimer would do at now, without doing any of it. popupFree stands for the pop-up's
+    // state (the tick itself asks the sink); Paused is taken into account.
+    TTickPlan PlanTick(TDateTime now, bool popupFree) const;
+    // The scheduler's NextDueTime at the clock's now.
+    TDateTime NextDueTime(const TReminder* reminder, qint32 code) const;
+    // False when it was skipped (persons in a bulk update) or failed.
+    bool RebuildHoliminders();
+    void CollectPrivateHoliminders(const QByteArray& key, const QString& title);
+
+    // 0 when handed to the pop-up, its busy answer (254) when it was not shown, -501 for null.
+    int ShowReminderNotification(TReminder* reminder);
+    int ShowHolidayNotification(THoliminder* participant);
+    // The pop-up's answer: true lets it close, false keeps it open.
+    bool HandleNotificationAction(qint32 id, qint32 code);
+    // options: the reminder's Options read into a list.
+    void RunReminderActions(TReminder* reminder, const TStringList& options);
+
+    // The project's side of the two mail sender threads: takes the result of the letter the
+    // thread holds and gives it the next one (an empty Name when there is none).
+    void ExchangeCongratulation(TGreeting& letter, TSmtpSettings& settings);
+    void ExchangeReminderMail(TGreeting& letter, TSmtpSettings& settings);
+    TMailExchange CongratulationExchange();
+    TMailExchange ReminderMailExchange();
+
+    // The first person whose NameHash(DisplayName) is value; null when none.
+    TIdentity* FindPersonByNameHash(quint32 value) const;
+
+    // The list subscribers; each answers 0.
+    quint8 OnPersonsEvent(TNamedObject* record, int event);
+    quint8 OnRemindersEvent(TNamedObject* record, int event);
+    quint8 OnHolimindersEvent(TNamedObject* record, int event);
+    quint8 OnGreetingsEvent(TNamedObject* record, int event);
+
+    // The next run-time record identifier; the first of a run is 1.
+    qint32 NextId() { return ++IdCounter; }
+
+    // The user interface's parts; not owned, null until set.
+    void SetNotificationSink(INotificationSink* sink) { mNotificationSink = sink; }
+    INotificationSink* NotificationSink() const { return mNotificationSink; }
+    void SetView(IProjectView* view) { mView = view; }
+    // Takes the feedback sender and gives it the log file's path.
+    void SetFeedbackSender(std::unique_ptr<IFeedbackSender> sender);
+
+    const TProjectPaths& Paths() const { return mPaths; }
+    const TProjectOptions& Options() const { return mOptions; }
+    // The settings list the project reads (an empty one when the program has none).
+    const TStringList& SettingsList() const;
+
+private:
+    // Declared before the lists so they outlive them: freeing a list still reaches the
+    // project's subscribers.
+    TProjectPaths mPaths;
+    TProjectOptions mOptions;
+    INotificationSink* mNotificationSink = nullptr;
+    IProjectView* mView = nullptr;
+
+public:
+    QTimer Timer;
+    bool Paused = false;
+    std::unique_ptr<IMailSender> CongratulationSender;
+    std::unique_ptr<IMailSender> ReminderMailSender;
+    std::unique_ptr<IFeedbackSender> FeedbackSender;
+    std::unique_ptr<TUsageHistory> UsageHistory;
+    QStringList SendFailures;               // one line per failed letter of the current sending run
+    const TDelayMenu* DelayMenu = nullptr;  // the main window's remind-later menu, not owned
+    IProxyConsumer* UpdaterProxy = nullptr; // the updater's downloader, not owned
+    qint32 IdCounter = 0;
+    std::function<void()> OnSendingStarted;
+    std::function<void()> OnSendingFinished;
+
+    // Last, so they are freed first once the destructor has stopped everything else, in the
+    // reverse order of their creation.
+    TIdentityList Persons;
+    TReminderList Reminders;
+    THolidayList Holidays;
+    THoliminderList Holiminders;
+    TGreetingList Greetings;
+    TGreetingList ReminderMails;
+
+private:
+    void runTick(TDateTime now);
+    bool popupFree() const;
+    void closeNotificationOf(const TNamedObject* record);
+    bool handleReminderAction(TReminder* reminder, qint32 code);
+    bool handleHoliminderAction(qint32 id, qint32 code);
+};
