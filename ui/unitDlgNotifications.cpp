@@ -1,0 +1,497 @@
+#include "ui/unitDlgNotifications.h"
+
+#include "model/unitReminder.h"
+#include "platform/platformCodePage.h"
+#include "platform/platformDateTime.h"
+#include "ui/unitTaskBar.h"
+
+#include "ui_unitDlgNotifications.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSoundEffect>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFontPixels = 13;
+constexpr int kDefaultPauseSeconds = 10;
+
+quint32 littleEndian32(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+
+struct TImageEntry {
+    int Index;
+    std::array<const char16_t*, 3> ThemeNames; // tried in order; unused places are null
+    QStyle::StandardPixmap Fallback;
+};
+
+// The pictures of the image indexes the action specs name.
+const TImageEntry kActionImages[] = {
+    {6, {u"edit-delete", u"user-trash", nullptr}, QStyle::SP_TrashIcon},
+    {18, {u"mail-send", u"mail-message-new", nullptr}, QStyle::SP_CommandLink},
+    {24, {u"process-stop", u"media-playback-stop", nullptr}, QStyle::SP_BrowserStop},
+    {26, {u"help-contents", u"help-browser", nullptr}, QStyle::SP_DialogHelpButton},
+    {31, {u"help-contents", u"help-browser", nullptr}, QStyle::SP_DialogHelpButton},
+    {34, {u"dialog-ok", u"emblem-ok", u"object-select"}, QStyle::SP_DialogOkButton},
+    {35, {u"document-edit", u"document-properties", u"accessories-text-editor"}, QStyle::SP_FileDialogDetailedView},
+    {36, {u"appointment-soon", u"alarm-symbolic", u"chronometer"}, QStyle::SP_BrowserReload},
+};
+
+// QSoundEffect made on the first play, so a program that never rings never opens the audio
+// system. Without an audio device it plays nothing and reports nothing.
+class TSoundEffectPlayer final : public ISoundPlayer {
+public:
+    void Play(const QString& path) override
+    {
+        if (!mEffect)
+            mEffect = std::make_unique<QSoundEffect>();
+        const QUrl source = QUrl::fromLocalFile(path);
+        mEffect->stop();
+        if (mEffect->source() != source)
+            mEffect->setSource(source);
+        mEffect->play();
+    }
+
+    void Stop() override
+    {
+        if (mEffect)
+            mEffect->stop();
+    }
+
+private:
+    std::unique_ptr<QSoundEffect> mEffect;
+};
+
+bool isMouseClick(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
+}
+
+} // namespace
+
+qint64 WaveDuration(QIODevice& device)
+{
+    const QByteArray riff = device.read(12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
+        return -1;
+    quint32 bytesPerSecond = 0;
+    for (;;) {
+        const QByteArray chunk = device.read(8);
+        if (chunk.size() < 8)
+            return -1;
+        const quint32 size = littleEndian32(chunk, 4);
+        qint64 skip = size + (size & 1); // chunks are padded to an even length
+        if (chunk.startsWith("fmt ")) {
+            const QByteArray format = device.read(16);
+            if (size < 16 || format.size() < 16)
+                return -1;
+            bytesPerSecond = littleEndian32(format, 8);
+            skip -= 16;
+        } else if (chunk.startsWith("data")) {
+            if (bytesPerSecond == 0)
+                return -1;
+            const qint64 present = std::max<qint64>(0, device.size() - device.pos());
+            const qint64 length = std::min<qint64>(size, present);
+            return (length * 1000 + bytesPerSecond / 2) / bytesPerSecond;
+        }
+        if (device.pos() + skip > device.size() || !device.seek(device.pos() + skip))
+            return -1;
+    }
+}
+
+qint64 WaveDuration(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return WaveDuration(file);
+}
+
+QIcon ActionImage(int imageIndex)
+{
+    for (const TImageEntry& entry : kActionImages) {
+        if (entry.Index != imageIndex)
+            continue;
+        for (const char16_t* name : entry.ThemeNames) {
+            if (!name)
+                break;
+            const QString themeName = QString::fromUtf16(name);
+            if (QIcon::hasThemeIcon(themeName))
+                return QIcon::fromTheme(themeName);
+        }
+        return QApplication::style()->standardIcon(entry.Fallback);
+    }
+    return {};
+}
+
+TdlgNotifications::TdlgNotifications()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      mUi(std::make_unique<Ui::TdlgNotifications>()),
+      mImages(ActionImage),
+      mTaskBarRefresh([](TTaskBar& taskBar) { taskBar.Refresh(); }),
+      mPlayer(std::make_unique<TSoundEffectPlayer>())
+{
+    mUi->setupUi(this);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+
+    // The desktop's interface face at the window's fixed pixel size.
+    QFont face = QApplication::font();
+    face.setPixelSize(kFontPixels);
+    setFont(face);
+    QFont bold = face;
+    bold.setBold(true);
+    mUi->lblCaption->setFont(bold);
+    mUi->htmlDescr->document()->setDefaultFont(face);
+    mUi->htmlDescr->document()->setDocumentMargin(5);
+    mUi->htmlDescr->document()->setDefaultStyleSheet(
+        u"pre, tt, code, kbd, samp { font-family: \"%1\"; }"_s.arg(
+            QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
+    resize(kDesignWidth, kDesignHeight);
+
+    mButtons = {mUi->btnAction1, mUi->btnAction2, mUi->btnAction3, mUi->btnAction4, mUi->btnAction5};
+    mCodes.fill(-1);
+    for (std::size_t i = 0; i < mButtons.size(); ++i) {
+        connect(mButtons[i], &QToolButton::clicked, this, [this, i] { chooseAction(mCodes[i], true); });
+        mButtons[i]->hide();
+    }
+    mUi->btnActionMenu->hide();
+    connect(mUi->btnActionMenu, &QToolButton::clicked, this, &TdlgNotifications::openMenu);
+    connect(mUi->btnClose, &QToolButton::clicked, this, [this] { chooseAction(mCloseCode, false); });
+
+    // Clicks before the window is fully shown and every wheel turn are handled here, for the
+    // window and everything in it.
+    installEventFilter(this);
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* child : children)
+        child->installEventFilter(this);
+
+    Timer.setInterval(kTimerInterval);
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, this, &TdlgNotifications::timerStep);
+}
+
+TdlgNotifications::~TdlgNotifications() = default;
+
+bool TdlgNotifications::IsFree() const
+{
+    return mFree;
+}
+
+int TdlgNotifications::heightFor(int transparency)
+{
+    const int percent = std::clamp(qRound(transparency / 255.0 * 100.0), 10, 100);
+    return qRound(kDesignHeight * percent / 100.0);
+}
+
+int TdlgNotifications::ShowNotification(const TNotification& notification)
+{
+    if (!mFree)
+        return kNotificationBusy;
+    mSourceId = notification.SourceId;
+    mFree = false;
+
+    hide();
+    mTransparency = 0;
+    setWindowOpacity(0.0);
+
+    applyPalette();
+    mUi->lblCaption->setText(u' ' + notification.Caption);
+    mUi->htmlDescr->setHtml(notification.Html);
+    mCloseCode = notification.CloseCode;
+
+    for (std::size_t i = 0; i < mButtons.size(); ++i)
+        mCodes[i] = setButton(mButtons[i], notification.Actions[i]);
+
+    delete mMenu;
+    mMenu = nullptr;
+    if (notification.Menu && !notification.MenuAction.isEmpty()) {
+        mMenu = new QMenu(this);
+        mMenu->setObjectName(u"pmDelay"_s);
+        buildMenu(mMenu, notification.Menu->Items);
+        // Its own code is never sent: the menu's items send theirs.
+        setButton(mUi->btnActionMenu, notification.MenuAction);
+    } else {
+        mUi->btnActionMenu->hide();
+    }
+
+    startSound(notification.Sound);
+
+    mFadingIn = true;
+    mFadingOut = false;
+    mFullyShown = false;
+    place(mTransparency);
+    show();
+    raise();
+    mUi->htmlDescr->verticalScrollBar()->setValue(0);
+    Timer.start();
+    return kNotificationShown;
+}
+
+void TdlgNotifications::CloseNotification(qint32 sourceId)
+{
+    if (!mFree && !mFadingOut && sourceId == mSourceId)
+        Close();
+}
+
+void TdlgNotifications::Close()
+{
+    if (mFree)
+        return;
+    if (mMenu)
+        mMenu->close();
+    mFullyShown = false;
+    mFadingIn = false;
+    mFadingOut = true;
+    Timer.start();
+    stopSound();
+}
+
+void TdlgNotifications::SetActionHandler(TNotificationHandler handler)
+{
+    mActionHandler = std::move(handler);
+}
+
+void TdlgNotifications::SetImages(TImageProvider images)
+{
+    mImages = images ? std::move(images) : TImageProvider(ActionImage);
+}
+
+void TdlgNotifications::setSoundPlayer(std::unique_ptr<ISoundPlayer> player)
+{
+    if (mPlayer)
+        mPlayer->Stop();
+    mPlayer = std::move(player);
+}
+
+void TdlgNotifications::setTaskBarRefresh(TTaskBarRefresh refresh)
+{
+    mTaskBarRefresh = std::move(refresh);
+}
+
+void TdlgNotifications::timerStep()
+{
+    Timer.stop();
+    if (mFadingIn) {
+        mTransparency = std::min(mTransparency + kFadeStep, kOpaque);
+        place(mTransparency);
+        setWindowOpacity(mTransparency / double(kOpaque));
+        if (mTransparency == kOpaque) {
+            mFadingIn = false;
+            mFullyShown = true;
+        }
+    }
+    if (mFadingOut) {
+        mTransparency = std::max(mTransparency - kFadeStep, 0);
+        setWindowOpacity(mTransparency / double(kOpaque));
+        if (mTransparency == 0) {
+            mFadingOut = false;
+            mFullyShown = false;
+            mFree = true;
+            hide();
+            setWindowOpacity(1.0);
+        }
+    }
+    if (mSoundRepeating)
+        repeatSound();
+    // Fully shown and silent, the window needs no ticks.
+    if (mFadingIn || mFadingOut || mSoundRepeating)
+        Timer.start();
+}
+
+void TdlgNotifications::applyPalette()
+{
+    // Colours follow the current skin: the body on the window colour, the header highlighted.
+    QPalette body = palette();
+    body.setColor(QPalette::Base, body.color(QPalette::Window));
+    mUi->htmlDescr->setPalette(body);
+
+    QPalette header = palette();
+    header.setColor(QPalette::Window, header.color(QPalette::Highlight));
+    header.setColor(QPalette::WindowText, header.color(QPalette::HighlightedText));
+    header.setColor(QPalette::ButtonText, header.color(QPalette::HighlightedText));
+    mUi->pnlHeader->setPalette(header);
+}
+
+qint32 TdlgNotifications::setButton(QToolButton* button, const QString& spec)
+{
+    const TActionSpec action = TActionSpec::Parse(spec);
+    button->setIcon(mImages(action.ImageIndex));
+    // Shown in place of a missing picture.
+    button->setText(action.Hint);
+    button->setToolTip(action.Hint);
+    button->setVisible(!spec.isEmpty());
+    return action.Code;
+}
+
+void TdlgNotifications::buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items)
+{
+    for (const TDelayMenuItem& item : items) {
+        if (!item.Visible)
+            continue;
+        if (item.Items.isEmpty()) {
+            QAction* action = menu->addAction(item.Caption);
+            action->setObjectName(CodePage::wideFromAnsi(item.Name));
+            action->setData(item.Tag);
+            const qint32 code = item.Tag;
+            connect(action, &QAction::triggered, this, [this, code] { chooseAction(code, true); });
+        } else {
+            auto* sub = new QMenu(item.Caption, menu);
+            sub->setObjectName(CodePage::wideFromAnsi(item.Name));
+            buildMenu(sub, item.Items);
+            // A branch whose every leaf is hidden offers nothing.
+            if (sub->isEmpty()) {
+                delete sub;
+                continue;
+            }
+            menu->addMenu(sub);
+        }
+        if (item.SeparatorAfter)
+            menu->addSeparator();
+    }
+}
+
+void TdlgNotifications::startSound(const QByteArray& soundText)
+{
+    mSoundRepeating = false;
+    const TReminderSound sound = TReminderSound::fromText(soundText);
+    const QString file = CodePage::wideFromAnsi(sound.file);
+    if (!sound.enabled || file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    const qint64 duration = WaveDuration(file);
+    if (duration <= 0)
+        return;
+    mSoundFile = file;
+    mSoundDuration = duration;
+    mPlays = 1;
+    mLastStart = Clock::TickCount();
+    mMaxPlays = sound.count;
+    // A negative pause would restart the sound at every tick before it has ended.
+    mPause = qint64(sound.pause < 0 ? kDefaultPauseSeconds : sound.pause) * 1000;
+    if (mPlayer)
+        mPlayer->Play(mSoundFile);
+    mSoundRepeating = true;
+}
+
+void TdlgNotifications::repeatSound()
+{
+    const qint64 now = Clock::TickCount();
+    if (now < mLastStart + mSoundDuration + mPause)
+        return;
+    if (mSoundFile.isEmpty() || !QFileInfo(mSoundFile).isFile()) {
+        mSoundRepeating = false;
+        return;
+    }
+    ++mPlays;
+    if (mMaxPlays != 0 && mMaxPlays < mPlays) {
+        mSoundRepeating = false;
+        return;
+    }
+    mLastStart = now;
+    if (mPlayer)
+        mPlayer->Play(mSoundFile);
+}
+
+void TdlgNotifications::stopSound()
+{
+    mSoundRepeating = false;
+    if (!mFadingIn && !mFadingOut)
+        Timer.stop();
+    if (mPlayer)
+        mPlayer->Stop();
+}
+
+void TdlgNotifications::place(int transparency)
+{
+    TTaskBar& taskBar = TaskBar();
+    if (mTaskBarRefresh)
+        mTaskBarRefresh(taskBar);
+    const QSize size(kDesignWidth, heightFor(transparency));
+    setGeometry(QRect(taskBar.PopupPosition(size), size));
+}
+
+void TdlgNotifications::chooseAction(qint32 code, bool ignoreZero)
+{
+    // A handler may ask the user first; the window's buttons wait until it has answered.
+    if (!mFullyShown || mInHandler)
+        return;
+    stopSound();
+    if (ignoreZero && code == 0)
+        return;
+    bool close = true;
+    if (mActionHandler) {
+        mInHandler = true;
+        try {
+            close = mActionHandler(mSourceId, code);
+        } catch (...) {
+            close = true;
+        }
+        mInHandler = false;
+    }
+    if (close)
+        Close();
+}
+
+void TdlgNotifications::openMenu()
+{
+    if (mFullyShown && !mInHandler && mMenu)
+        mMenu->popup(QCursor::pos());
+}
+
+bool TdlgNotifications::scrollBody(QEvent* event)
+{
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    QTextBrowser* body = mUi->htmlDescr;
+    const QPoint at = body->mapFromGlobal(wheel->globalPosition().toPoint());
+    if (body->rect().contains(at)) {
+        QScrollBar* bar = body->verticalScrollBar();
+        bar->setValue(bar->value() - wheel->angleDelta().y() / 2);
+    }
+    return true;
+}
+
+bool TdlgNotifications::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel)
+        return scrollBody(event);
+    // Until the window is fully shown a click neither reaches it nor activates it.
+    if (isMouseClick(event->type()) && !mFullyShown)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TdlgNotifications::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window system (a session that ends asks every window): never refused, so
+    // the window is simply gone and free again, silent, with no timer left running.
+    event->accept();
+    mFadingIn = false;
+    mFadingOut = false;
+    mFullyShown = false;
+    stopSound();
+    Timer.stop();
+    if (mMenu)
+        mMenu->close();
+    mTransparency = 0;
+    setWindowOpacity(1.0);
+    mFree = true;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The one notification pop-up: a small frameless window that grows out of the corner next to the
+// desktop's panel while it fades in, shows a header, an HTML body, up to five action buttons and
+// the remind-later menu, plays the reminder's sound (repeated as asked), hands the user's choice
+// to its owner and never takes the keyboard focus.
+
+#include "app/unitNotifications.h"
+
+#include <QIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QMenu;
+class QToolButton;
+class TTaskBar;
+
+namespace Ui {
+class TdlgNotifications;
+}
+
+// Milliseconds of sound in a wave file: its data size over its bytes per second, rounded. The
+// chunks are walked, so a header with extra chunks reads right; a data size beyond the end of the
+// file counts only the bytes there. -1 when there is no "RIFF"/"WAVE" header, no format chunk
+// before the data, no data chunk or no bytes per second. Reads from the device's position.
+qint64 WaveDuration(QIODevice& device);
+// The same for a file; -1 when it cannot be read.
+qint64 WaveDuration(const QString& path);
+
+// The picture of an image index of the program's image list: a desktop theme icon, or a style
+// icon when the theme has none; null for an index without a picture.
+QIcon ActionImage(int imageIndex);
+
+// Plays wave files without waiting for them to end.
+class ISoundPlayer {
+public:
+    virtual ~ISoundPlayer() = default;
+    // Starting ends any play still running.
+    virtual void Play(const QString& path) = 0;
+    virtual void Stop() = 0;
+};
+
+// Called with (notification ID, action code); true lets the pop-up close.
+using TNotificationHandler = std::function<bool(qint32 id, qint32 code)>;
+using TImageProvider = std::function<QIcon(int imageIndex)>;
+// Refreshes the task bar from wherever the panel geometry comes from.
+using TTaskBarRefresh = std::function<void(TTaskBar& taskBar)>;
+
+class TdlgNotifications : public QWidget, public INotificationSink {
+    Q_OBJECT
+
+public:
+    static constexpr int kDesignWidth = 300;
+    static constexpr int kDesignHeight = 160;
+    static constexpr int kTimerInterval = 50;
+    static constexpr int kFadeStep = 30;
+    static constexpr int kOpaque = 255;
+
+    // A top-level window without a parent, so it keeps showing while the main window is hidden.
+    TdlgNotifications();
+    ~TdlgNotifications() override;
+    TdlgNotifications(const TdlgNotifications&) = delete;
+    TdlgNotifications& operator=(const TdlgNotifications&) = delete;
+
+    bool IsFree() const override;
+    int ShowNotification(const TNotification& notification) override;
+    void CloseNotification(qint32 sourceId) override;
+    // Starts fading out and silences the sound; nothing while no notification is shown.
+    void Close();
+
+    // The owner's handler; without one every action closes the window.
+    void SetActionHandler(TNotificationHandler handler);
+    // Pictures for the buttons' image indexes; ActionImage until set.
+    void SetImages(TImageProvider images);
+    void setSoundPlayer(std::unique_ptr<ISoundPlayer> player);
+    // How the task bar is refreshed before each placement; TTaskBar::Refresh until set.
+    void setTaskBarRefresh(TTaskBarRefresh refresh);
+
+    // One tick of the 50 ms timer: a fade step and the sound's repetition.
+    void timerStep();
+
+    qint32 sourceId() const { return mSourceId; }
+    int transparency() const { return mTransparency; }
+    bool isFadingIn() const { return mFadingIn; }
+    bool isFadingOut() const { return mFadingOut; }
+    bool isFullyShown() const { return mFullyShown; }
+    bool isSoundRepeating() const { return mSoundRepeating; }
+    bool isTimerActive() const { return Timer.isActive(); }
+    // The remind-later menu of the notification shown; null without one.
+    QMenu* delayMenu() const { return mMenu; }
+
+    // The window's height while it is transparency (0 … 255) opaque: from 10 to 100 per cent.
+    static int heightFor(int transparency);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyPalette();
+    // Shows the button when spec is not empty; answers its action code.
+    qint32 setButton(QToolButton* button, const QString& spec);
+    void buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items);
+    void startSound(const QByteArray& soundText);
+    void repeatSound();
+    void stopSound();
+    void place(int transparency);
+    void chooseAction(qint32 code, bool ignoreZero);
+    void openMenu();
+    bool scrollBody(QEvent* event);
+
+    std::unique_ptr<Ui::TdlgNotifications> mUi;
+    QTimer Timer;
+    QMenu* mMenu = nullptr;
+    std::array<QToolButton*, 5> mButtons{};
+    std::array<qint32, 5> mCodes{};
+    qint32 mCloseCode = 0;
+
+    qint32 mSourceId = -1;
+    bool mFree = true;
+    bool mFadingIn = false;
+    bool mFadingOut = false;
+    bool mFullyShown = false;
+    bool mSoundRepeating = false;
+    bool mInHandler = false;
+    int mTransparency = 0;
+
+    QString mSoundFile;
+    qint64 mSoundDuration = 0;
+    qint32 mPlays = 0;
+    qint32 mMaxPlays = 0;
+    qint64 mPause = 0;
+    qint64 mLastStart = 0;
+
+    TNotificationHandler mActionHandler;
+    TImageProvider mImages;
+    TTaskBarRefresh mTaskBarRefresh;
+    std::unique_ptr<ISoundPlayer> mPlayer;
+};

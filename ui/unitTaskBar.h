@@ -1,0 +1,43 @@
+#pragma once
+// Where the desktop's panel sits, so the notification pop-up can grow out of the corner next to
+// it. A panel shows as the part of a screen that its available geometry leaves out; a screen
+// without such an inset has no panel, and the pop-up then goes to the bottom right corner.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+enum TTaskBarEdge : qint32 { tbeNone = -1, tbeLeft = 0, tbeTop = 1, tbeRight = 2, tbeBottom = 3 };
+
+class TTaskBar {
+public:
+    // Reads the screens: the panel is on the primary screen when that one is inset, else on the
+    // first inset screen; without any inset the primary screen is taken, with no panel.
+    void Refresh();
+    // The same from a screen's full and available geometry.
+    void Refresh(const QRect& screen, const QRect& available, int monitorNumber = 0);
+
+    // Where a window of size goes so that it touches the panel in the corner at the work area's
+    // far end; grown or shrunk, it stays in that corner.
+    QPoint PopupPosition(const QSize& size) const;
+
+    // The side the panel is on. Several insets: bottom before top before left before right.
+    static TTaskBarEdge EdgeOf(const QRect& screen, const QRect& available);
+    // The strip of screen the panel takes; empty for tbeNone.
+    static QRect PanelRect(const QRect& screen, const QRect& available, TTaskBarEdge edge);
+    static QPoint PopupPosition(const QRect& screen, const QRect& available, const QSize& size);
+
+    TTaskBarEdge Edge = tbeNone;
+    int MonitorNumber = 0;
+    QRect Monitor;    // the full geometry of the screen that holds the panel
+    QRect WorkArea;   // its available geometry, within Monitor
+    QRect WindowRect; // the panel's strip; empty without a panel
+
+private:
+    // An available geometry outside the screen (some window managers report one for the whole
+    // desktop) is cut to the screen; nothing left means no inset at all.
+    static QRect workAreaOf(const QRect& screen, const QRect& available);
+};
+
+// The process's one task bar, refreshed by whoever places a window by it.
+TTaskBar& TaskBar();
