@@ -46,9 +46,11 @@ constexpr qint32 kLogOutputFloor = 60000;
 constexpr qint64 kPackBlock = 16384;
 
 // The override in the program's key, the Shell Folders value, then the desktop's own folder.
-QString resolveDataBase(Registry::Root root, const QString& valueName, QString (*desktopFolder)())
+QString resolveDataBase(Registry::Root root, const QString& valueName, QString (*desktopFolder)(),
+                        bool createKey = true)
 {
-    Registry::createKey(root, kProgramKey);
+    if (createKey)
+        Registry::createKey(root, kProgramKey);
     std::optional<QString> found = Registry::readString(root, kProgramKey, valueName);
     if (!found) found = Registry::readString(root, kShellFoldersKey, valueName);
     return WithTrailingBackslash(found ? *found : desktopFolder());
@@ -56,7 +58,7 @@ QString resolveDataBase(Registry::Root root, const QString& valueName, QString (
 
 QString commonDesktopFolder()
 {
-    return Folders::commonAppDataFor(ProgramFolder);
+    return Folders::commonAppDataFor(ProgramFolder.isEmpty() ? Folders::executableFolder() : ProgramFolder);
 }
 
 void createFolder(const QString& folder)
@@ -214,6 +216,18 @@ QString LanguagesFolder()
 QString UpdateFolder()
 {
     return UserFolder + u"update/"_s;
+}
+
+QString DefaultUserFolder()
+{
+    return resolveDataBase(Registry::Root::CurrentUser, u"AppData"_s, &Folders::userAppData, false) +
+           kProgramSubFolder;
+}
+
+QString DefaultCommonFolder()
+{
+    return resolveDataBase(Registry::Root::LocalMachine, u"Common AppData"_s, &commonDesktopFolder, false) +
+           kProgramSubFolder;
 }
 
 void InitializeOptions()

@@ -63,6 +63,10 @@ QString CalendarFile();    // CommonFolder + "holidays.dat"
 QString LanguagesFolder(); // CommonFolder + "languages/"
 QString UpdateFolder();    // UserFolder + "update/"
 
+// Where UserFolder and CommonFolder would be, resolved as at start-up but creating nothing.
+QString DefaultUserFolder();
+QString DefaultCommonFolder();
+
 // The settings unit's start-up sequence, in its order; and its end.
 void InitializeOptions();
 void FinalizeOptions();

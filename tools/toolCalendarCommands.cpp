@@ -1,5 +1,6 @@
 // holiday-date, calendar and build-calendar: the date rule language and the computed calendar.
 
+#include "app/unitOptions.h"
 #include "model/unitHoliday.h"
 #include "platform/platformDateTime.h"
 #include "tools/toolCalendarSource.h"
@@ -7,8 +8,6 @@
 #include "tools/toolJsonWriter.h"
 #include "tools/toolRecordTypes.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -32,7 +31,7 @@ QString dateText(TDateTime value)
 
 QString ShippedCalendarPath()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../share/quorel/Pelora/holidays.dat"_s);
+    return DefaultCommonFolder() + u"holidays.dat"_s;
 }
 
 int RunHolidayDate(const QStringList& arguments)

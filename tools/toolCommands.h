@@ -15,5 +15,5 @@ int RunAgenda(const QStringList& arguments);
 int Fail(const QString& text);
 int UsageError(const QString& text);
 void PrintOut(const QByteArray& bytes);
-// The calendar the program ships, staged beside the tool in the all-users data folder.
+// The calendar the program reads: holidays.dat in the all-users data folder.
 QString ShippedCalendarPath();

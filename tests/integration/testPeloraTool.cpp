@@ -216,6 +216,48 @@ private slots:
         QCOMPARE(run.out, output);
     }
 
+    void agendaShowsWhatIsComingAndWritesNothing()
+    {
+        QTemporaryDir dir;
+        const auto pack = [&](const char* json, const QString& file) {
+            writeFile(dir.filePath(u"in.json"_s), json);
+            QCOMPARE(tool({u"pack"_s, u"--keep-backup"_s, dir.filePath(u"in.json"_s), dir.filePath(file)}).status, 0);
+        };
+        // Anna's birthday is 2 January; the one-time reminder is overdue, the daily one due at 18:00.
+        pack(R"([{"ID": 1, "Name": "p1", "DisplayName": "Anna", "Sex": 1, "Birthday": 33240.0}])", u"people.dat"_s);
+        pack(R"([{"ID": 1, "Name": "r1", "Text": "Dentist", "Start": 46378.4, "NextDue": 46378.4, "Enabled": 1},
+                 {"ID": 2, "Name": "r2", "Text": "Plants", "Start": 46370.75, "NextDue": 46370.75, "Enabled": 1,
+                  "Kind": 1}])",
+             u"reminders.dat"_s);
+        QFile::remove(dir.filePath(u"in.json"_s));
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+        const TRun run = tool({u"agenda"_s, u"--now"_s, u"2026-12-30 10:00:00"_s, u"--calendar"_s,
+                               QStringLiteral(PELORA_BINARY_DIR "/share/quorel/Pelora/holidays.dat"), dir.path()});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QJsonObject agenda = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(agenda[u"Now"_s].toString(), u"2026-12-30 10:00:00"_s);
+        const QJsonArray reminders = agenda[u"Reminders"_s].toArray();
+        QCOMPARE(reminders.size(), 2);
+        QCOMPARE(reminders[0][u"AtNow"_s].toString(), u"shows its notification"_s);
+        QCOMPARE(reminders[1][u"NextDueText"_s].toString(), u"2026-12-30 18:00:00"_s);
+        QCOMPARE(reminders[1][u"AtNow"_s].toString(), u"not due"_s);
+        bool birthday = false;
+        for (const QJsonValue& participant : agenda[u"Holiminders"_s].toArray()) {
+            if (participant[u"Name"_s].toString() == u"1"_s) {
+                birthday = true;
+                QCOMPARE(participant[u"Names"_s].toString(), u"Anna"_s);
+                QCOMPARE(participant[u"DateText"_s].toString(), u"2027-01-02 00:00:00"_s);
+                QCOMPARE(participant[u"NotifyAtText"_s].toString(), u"2026-12-30 00:00:00"_s);
+                // Due, but the overdue reminder goes first.
+                QCOMPARE(participant[u"AtNow"_s].toString(), u"due; waits for a later tick"_s);
+            }
+        }
+        QVERIFY(birthday);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    }
+
     void shippedCalendar()
     {
         const TRun run = tool({u"calendar"_s, u"--year"_s, u"2026"_s});
