@@ -5,49 +5,11 @@
 #include "platform/platformRandom.h"
 
 #include <array>
-#include <map>
-#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using UpperTable = std::array<char, 256>;
-
-// Upper case of every byte in one code page; a byte whose capital has no byte of its own stays.
-std::unique_ptr<UpperTable> buildUpperTable()
-{
-    auto table = std::make_unique<UpperTable>();
-    for (int byte = 0; byte < 256; ++byte) {
-        const char original = static_cast<char>(byte);
-        const QChar wide = CodePage::wideFromAnsi(QByteArray(1, original)).at(0);
-        const QChar upper = wide.toUpper();
-        const QByteArray back = upper == wide ? QByteArray() : CodePage::ansiFromWide(QString(upper));
-        (*table)[byte] = back.size() == 1 && back != "?"_ba ? back.at(0) : original;
-    }
-    return table;
-}
-
-// Tables are built once per code page and live for the whole run.
-const UpperTable* upperTableFor(int codePage)
-{
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<UpperTable>> tables;
-    std::lock_guard guard(lock);
-    auto& table = tables[codePage];
-    if (!table)
-        table = buildUpperTable();
-    return table.get();
-}
-
-QByteArray upperWith(const UpperTable& table, const QByteArray& text)
-{
-    QByteArray result(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        result[i] = table[static_cast<unsigned char>(text.at(i))];
-    return result;
-}
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -138,7 +100,7 @@ void TStringList::Add(const QByteArray& line)
     if (mIndexValid) {
         const qsizetype separator = line.indexOf('=');
         if (separator >= 0)
-            mIndex.insert(upperWith(*mIndexUpper, line.left(separator)), Count() - 1);
+            mIndex.insert(CodePage::ansiUpperCase(line.left(separator)), Count() - 1);
     }
 }
 
@@ -163,14 +125,13 @@ void TStringList::Clear()
 void TStringList::rebuildIndex() const
 {
     mIndexCodePage = CodePage::ansiCodePage();
-    mIndexUpper = upperTableFor(mIndexCodePage);
     mIndex.clear();
     mIndex.reserve(mLines.size());
     for (int i = 0; i < Count(); ++i) {
         const QByteArray& line = mLines.at(i);
         const qsizetype separator = line.indexOf('=');
         if (separator >= 0)
-            mIndex.insert(upperWith(*mIndexUpper, line.left(separator)), i);
+            mIndex.insert(CodePage::ansiUpperCase(line.left(separator)), i);
     }
     mIndexValid = true;
 }
@@ -179,7 +140,7 @@ int TStringList::IndexOfName(const QByteArray& name) const
 {
     if (!mIndexValid || mIndexCodePage != CodePage::ansiCodePage())
         rebuildIndex();
-    return mIndex.value(upperWith(*mIndexUpper, name), -1);
+    return mIndex.value(CodePage::ansiUpperCase(name), -1);
 }
 
 QByteArray TStringList::NameOf(int index) const

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <array>
 
 class TMultiOptions;
 
@@ -50,8 +49,7 @@ private:
     QList<QByteArray> mLines;
     mutable QHash<QByteArray, int> mIndex; // upper-cased name -> last line
     mutable bool mIndexValid = false;
-    mutable int mIndexCodePage = 0;                      // the index's upper case belongs to this page
-    mutable const std::array<char, 256>* mIndexUpper = nullptr; // that page's upper-case table
+    mutable int mIndexCodePage = 0; // the code page the names were upper-cased in
 };
 
 class TOptionsList : public TStringList {

@@ -50,15 +50,6 @@ bool isBlank(QChar c)
     return c.unicode() <= 32;
 }
 
-// Each byte lower-cased in the code page; the single-byte pages keep one character per byte.
-QString lowerCharacters(const QByteArray& text)
-{
-    QString wide = CodePage::wideFromAnsi(text);
-    for (QChar& c : wide)
-        c = c.toLower();
-    return wide;
-}
-
 } // namespace
 
 QByteArray FormEncode(const QByteArray& text)
@@ -128,7 +119,7 @@ qint32 PosFrom(const QByteArray& sub, const QByteArray& text, qint32 from, bool 
         return 0;
     const qsizetype start = qMax(from, 1) - 1;
     const qsizetype found = caseSensitive ? text.indexOf(sub, start)
-                                          : lowerCharacters(text).indexOf(lowerCharacters(sub), start);
+                                          : CodePage::ansiLowerCase(text).indexOf(CodePage::ansiLowerCase(sub), start);
     return static_cast<qint32>(found + 1);
 }
 

@@ -19,7 +19,17 @@ constexpr int kDefaultCodePage = 1252;
 struct Table {
     std::array<char16_t, 256> toWide{};
     std::array<qint16, 65536> toAnsi{};
+    // A byte whose other case has no byte of its own in the page stays as it is.
+    std::array<char, 256> upper{};
+    std::array<char, 256> lower{};
 };
+
+char caseOf(const Table& table, int byte, QChar (QChar::*convert)() const)
+{
+    const QChar wide(table.toWide[byte]);
+    const qint16 other = table.toAnsi[(wide.*convert)().unicode()];
+    return static_cast<char>(other < 0 ? byte : other);
+}
 
 std::unique_ptr<Table> buildTable(int codePage)
 {
@@ -48,6 +58,10 @@ std::unique_ptr<Table> buildTable(int codePage)
     // Lower bytes first win, so a character reachable twice takes its canonical byte.
     for (int byte = 255; byte >= 0; --byte)
         table->toAnsi[table->toWide[byte]] = static_cast<qint16>(byte);
+    for (int byte = 0; byte < 256; ++byte) {
+        table->upper[byte] = caseOf(*table, byte, &QChar::toUpper);
+        table->lower[byte] = caseOf(*table, byte, &QChar::toLower);
+    }
     return table;
 }
 
@@ -145,6 +159,26 @@ QByteArray ansiFromWide(const QString& text)
         result.append(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return result;
+}
+
+namespace {
+QByteArray mapBytes(const QByteArray& text, const std::array<char, 256>& map)
+{
+    QByteArray result(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        result[i] = map[static_cast<unsigned char>(text.at(i))];
+    return result;
+}
+} // namespace
+
+QByteArray ansiUpperCase(const QByteArray& text)
+{
+    return mapBytes(text, table().upper);
+}
+
+QByteArray ansiLowerCase(const QByteArray& text)
+{
+    return mapBytes(text, table().lower);
 }
 
 QString wideFromAnsi(const QByteArray& bytes)

@@ -18,4 +18,8 @@ int codePageForLanguage(const QString& language);
 QByteArray ansiFromWide(const QString& text);
 QString wideFromAnsi(const QByteArray& bytes);
 
+// Byte by byte in the code page, as Windows' ANSI case functions do.
+QByteArray ansiUpperCase(const QByteArray& text);
+QByteArray ansiLowerCase(const QByteArray& text);
+
 } // namespace CodePage
