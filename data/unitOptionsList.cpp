@@ -4,7 +4,6 @@
 #include "platform/platformFileStream.h"
 #include "platform/platformRandom.h"
 
-#include <array>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
