@@ -1,10 +1,46 @@
 #include "app/unitMessages.h"
 
+#include "data/unitOptionsList.h"
+#include "data/unitUtf8.h"
+#include "platform/platformCodePage.h"
+
 #include <QHash>
+#include <QResource>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The compiled-in table, read and decoded once; never changed afterwards, so any thread may
+// read it.
+struct TBuiltInTable {
+    QByteArray Text;
+    QList<QByteArray> Keys;
+    QHash<QByteArray, QString> Texts; // upper-cased key -> decoded text
+};
+
+TBuiltInTable readBuiltInTable()
+{
+    TBuiltInTable table;
+    // QResource hands out the compiled-in bytes without the file engine's start-up cost.
+    table.Text = QResource(u":/messages/messages-en.txt"_s).uncompressedData();
+    TStringList lines;
+    lines.SetText(table.Text);
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QByteArray key = lines.NameOf(i);
+        if (key.isEmpty())
+            continue;
+        table.Keys.append(key);
+        table.Texts.insert(CodePage::ansiUpperCase(key), DecodeMessageValue(lines.ValueFromIndex(i)));
+    }
+    return table;
+}
+
+const TBuiltInTable& builtInTable()
+{
+    static const TBuiltInTable table = readBuiltInTable();
+    return table;
+}
 
 TMessageLookup& installedLookup()
 {
@@ -12,56 +48,34 @@ TMessageLookup& installedLookup()
     return lookup;
 }
 
-const QHash<QByteArray, QString>& builtInTexts()
-{
-    static const QHash<QByteArray, QString> texts{
-        {"dayMonday"_ba, u"Monday"_s},
-        {"dayTuesday"_ba, u"Tuesday"_s},
-        {"dayWednesday"_ba, u"Wednesday"_s},
-        {"dayThursday"_ba, u"Thursday"_s},
-        {"dayFriday"_ba, u"Friday"_s},
-        {"daySaturday"_ba, u"Saturday"_s},
-        {"daySunday"_ba, u"Sunday"_s},
-        {"msgBeforeYesterday"_ba, u"The day before yesterday"_s},
-        {"msgYesterday"_ba, u"Yesterday"_s},
-        {"msgToday"_ba, u"Today"_s},
-        {"msgTomorrow"_ba, u"Tomorrow"_s},
-        {"msgAfterTomorrow"_ba, u"The day after tomorrow"_s},
-        {"msgDay"_ba, u"day"_s},
-        {"msgDays"_ba, u"days"_s},
-        {"msgDaysIn"_ba, u"In"_s},
-        {"msgDaysAgo"_ba, u"ago"_s},
-        {"msgPerson"_ba, u"person"_s},
-        {"msgPersons"_ba, u"persons"_s},
-        {"msgDontForget"_ba, u"Don't forget to congratulate:"_s},
-        {"msgDeleteReminder"_ba, u"Are you sure you wish to delete this reminder?"_s},
-        {"msgReminder"_ba, u"Reminder"_s},
-        {"msgHoliday"_ba, u"Holiday reminder"_s},
-        {"msgActionMenu"_ba, u"1|36|Remind later..."_s},
-        {"msgActionComplete"_ba, u"2|34|OK"_s},
-        {"msgActionEdit"_ba, u"3|35|Edit..."_s},
-        {"msgActionDisable"_ba, u"4|24|Disable"_s},
-        {"msgActionDelete"_ba, u"5|6|Remove..."_s},
-        {"msgActionHelp"_ba, u"6|26|Help..."_s},
-        {"msgActionHolComplete"_ba, u"7|34|OK"_s},
-        {"msgActionHolCongrat"_ba, u"8|18|Congratulate..."_s},
-        {"msgActionHolHelp"_ba, u"9|31|Help..."_s},
-    };
-    return texts;
-}
-
 } // namespace
+
+QString DecodeMessageValue(const QByteArray& stored)
+{
+    return WideFromUtf8(UnescapeOptionValue(stored));
+}
 
 QString BuiltInMessage(const QByteArray& key)
 {
-    return builtInTexts().value(key);
+    return builtInTable().Texts.value(CodePage::ansiUpperCase(key));
+}
+
+QByteArray BuiltInMessagesText()
+{
+    return builtInTable().Text;
+}
+
+QList<QByteArray> BuiltInMessageKeys()
+{
+    return builtInTable().Keys;
 }
 
 QString LoadMessage(const QByteArray& key)
 {
     if (const TMessageLookup& lookup = installedLookup()) {
         const QString text = lookup(key);
-        if (!text.isEmpty()) return text;
+        if (!text.isEmpty())
+            return text;
     }
     return BuiltInMessage(key);
 }
