@@ -1,0 +1,518 @@
+// The main window: closing to the tray, "Exit" and the session's end; the dialog timer running
+// only while it has work; notification actions handed on through it; the actions' enabled rules;
+// the remind-later menu's codes; the first activation; the lists saved after changes; the start
+// counter; the help addresses and the clipboard menu's rules.
+
+#include "ui/unitMain.h"
+
+#include "app/unitOptions.h"
+#include "support/testSupport.h"
+#include "ui/unitAbout.h"
+#include "ui/unitAlphaDialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TProjectOptions quietProject()
+{
+    TProjectOptions options;
+    options.StartTimer = false;
+    return options;
+}
+
+struct TMenuCode {
+    QString Name;
+    qint32 Code;
+    bool operator==(const TMenuCode&) const = default;
+};
+
+void collectCodes(const QMenu* menu, QList<TMenuCode>& codes)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        codes.append({action->objectName(), action->data().toInt()});
+        if (action->menu()) collectCodes(action->menu(), codes);
+    }
+}
+
+void collectCodes(const QList<TDelayMenuItem>& items, QList<TMenuCode>& codes)
+{
+    for (const TDelayMenuItem& item : items) {
+        codes.append({QString::fromLatin1(item.Name), item.Tag});
+        collectCodes(item.Items, codes);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TActionFacts)
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> mProfile;
+
+    // A fresh profile; config.dat holds lines when given.
+    void startProfile(const QByteArray& config = {})
+    {
+        mProfile = std::make_unique<QTemporaryDir>();
+        QVERIFY(mProfile->isValid());
+        qputenv("HOME", mProfile->path().toUtf8());
+        qputenv("XDG_DATA_HOME", mProfile->filePath(u"data"_s).toUtf8());
+        qputenv("XDG_CONFIG_HOME", mProfile->filePath(u"config"_s).toUtf8());
+        if (!config.isEmpty()) {
+            QDir().mkpath(mProfile->filePath(u"data/quorel/Pelora"_s));
+            TestSupport::writeFile(mProfile->filePath(u"data/quorel/Pelora/config.dat"_s), config);
+        }
+        InitializeOptions();
+        QVERIFY(UserFolder.startsWith(mProfile->path()));
+    }
+
+    TReminder* addReminder(TfrmMain& window, const QString& text)
+    {
+        auto* reminder = new TReminder;
+        reminder->Text = text;
+        reminder->Enabled = 1;
+        reminder->NextDue = Clock::Now() + 1;
+        window.project()->Reminders.Add(reminder);
+        return reminder;
+    }
+
+private slots:
+    void init()
+    {
+        Clock::setNow(DateTime::EncodeDate(2024, 3, 10) + DateTime::EncodeTime(12, 0, 0));
+    }
+
+    void cleanup()
+    {
+        FinalizeOptions();
+        mProfile.reset();
+        Clock::useSystemClock();
+        ClearDialogAnswers();
+    }
+
+    void closingHidesOrEnds_data()
+    {
+        QTest::addColumn<QByteArray>("closeToTray");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("minimized");
+        QTest::newRow("to the tray") << "TRUE"_ba << true << false << false;
+        QTest::newRow("no tray host") << "TRUE"_ba << false << false << true;
+        QTest::newRow("close to tray off") << "FALSE"_ba << true << true << false;
+    }
+
+    void closingHidesOrEnds()
+    {
+        QFETCH(QByteArray, closeToTray);
+        QFETCH(bool, tray);
+        QFETCH(bool, closed);
+        QFETCH(bool, minimized);
+        startProfile();
+        SetOption(*Settings, "Close To Tray", closeToTray);
+        TfrmMain window(quietProject());
+        window.SetTrayAvailable([tray] { return tray; });
+        window.show();
+        QCOMPARE(window.close(), closed);
+        QCOMPARE(window.isMinimized(), minimized);
+        QCOMPARE(window.isVisible(), minimized);
+        QVERIFY(window.project());
+    }
+
+    void exitEndsEvenWithCloseToTray()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.SetTrayAvailable([] { return true; });
+        window.show();
+        window.actExit->trigger();
+        QVERIFY(window.ExitRequested);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.isMinimized());
+    }
+
+    void sessionEndStoresAndFreesProject()
+    {
+        startProfile();
+        auto window = std::make_unique<TfrmMain>(quietProject());
+        window->show();
+        window->EndSession();
+        QVERIFY(window->ExitRequested);
+        QVERIFY(!window->project());
+        QVERIFY(!window->popup());
+        const QByteArray config = TestSupport::readFile(ConfigFile());
+        QVERIFY(config.contains("Layout="));
+        QVERIFY(config.contains("Shortcut5=0001"));
+        // Closing and destroying afterwards does nothing more.
+        QVERIFY(window->close());
+        window.reset();
+    }
+
+    void dialogTimerRunsOnlyWithWork()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        QVERIFY(!window.HasPendingWork());
+        QVERIFY(!window.isDialogTimerActive());
+
+        window.RequestShowMainForm();
+        QVERIFY(window.isDialogTimerActive());
+        window.TimerDialogsStep();
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.HasPendingWork());
+        QVERIFY(!window.isDialogTimerActive());
+    }
+
+    void firstUpdateCheckRunsOnceWhenDue()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        int checks = 0;
+        window.SetUpdateCheck([&checks] { ++checks; });
+        QVERIFY(!window.HasPendingWork());
+        Clock::advance((TfrmMain::kFirstUpdateCheckDelay + 1) / DateTime::kMSecsPerDay);
+        QVERIFY(window.HasPendingWork());
+        window.TimerDialogsStep();
+        QCOMPARE(checks, 1);
+        QCOMPARE(window.FirstUpdateCheckTick, 0);
+        QVERIFY(!window.isDialogTimerActive());
+        QVERIFY(!GetOption(*Settings, SettingKeys::LastUpdateCheck).isEmpty());
+        // A check the program asks for again within seven days does not run; one from the menu does.
+        window.CheckForUpdates(true);
+        QCOMPARE(checks, 1);
+        window.CheckForUpdates(false);
+        QCOMPARE(checks, 2);
+    }
+
+    void automaticUpdateCheckDue_data()
+    {
+        QTest::addColumn<QByteArray>("allowed");
+        QTest::addColumn<double>("daysSinceLast");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("never checked") << "TRUE"_ba << -1.0 << true;
+        QTest::newRow("eight days") << "TRUE"_ba << 8.0 << true;
+        QTest::newRow("six days") << "TRUE"_ba << 6.0 << false;
+        QTest::newRow("checks off") << "FALSE"_ba << 8.0 << false;
+    }
+
+    void automaticUpdateCheckDue()
+    {
+        QFETCH(QByteArray, allowed);
+        QFETCH(double, daysSinceLast);
+        QFETCH(bool, due);
+        TOptionsList settings;
+        SetOption(settings, SettingKeys::CheckForUpdates, allowed);
+        if (daysSinceLast >= 0)
+            SetOption(settings, SettingKeys::LastUpdateCheck, LastUpdateCheckValue(Clock::Now() - daysSinceLast));
+        QCOMPARE(AutomaticUpdateCheckDue(settings, Clock::Now()), due);
+    }
+
+    void editFromNotificationGoesThroughDialogTimer()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        TReminder* reminder = addReminder(window, u"Call Anna"_s);
+        const qint32 id = reminder->ID;
+        int edits = 0;
+        window.SetReminderEditor([&edits](TReminder& copy) {
+            ++edits;
+            copy.Text = u"Call Anna at six"_s;
+            return true;
+        });
+
+        QVERIFY(window.project()->HandleNotificationAction(id, naEdit));
+        // Nothing opens inside the pop-up's handler.
+        QCOMPARE(edits, 0);
+        QCOMPARE(window.PendingEdit, id);
+        QVERIFY(window.isDialogTimerActive());
+
+        QFile::remove(RemindersFile());
+        window.TimerDialogsStep();
+        QCOMPARE(edits, 1);
+        QCOMPARE(window.project()->Reminders.ById(id)->Text, u"Call Anna at six"_s);
+        QCOMPARE(window.PendingEdit, 0);
+        QVERIFY(!window.isDialogTimerActive());
+        // The change reached the list's subscribers, which saved the file.
+        QVERIFY(QFile::exists(RemindersFile()));
+    }
+
+    void editOfRemovedReminderOpensNothing()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        const qint32 id = addReminder(window, u"Gone soon"_s)->ID;
+        int edits = 0;
+        window.SetReminderEditor([&edits](TReminder&) { return ++edits > 0; });
+        QVERIFY(window.project()->HandleNotificationAction(id, naEdit));
+        window.project()->Reminders.DeleteById(id);
+        window.TimerDialogsStep();
+        QCOMPARE(edits, 0);
+        QCOMPARE(window.PendingEdit, 0);
+    }
+
+    void removeFromNotificationAsksFirst_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("yes") << "Yes"_ba << true;
+        QTest::newRow("no") << "No"_ba << false;
+    }
+
+    void removeFromNotificationAsksFirst()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, removed);
+        startProfile();
+        TfrmMain window(quietProject());
+        const qint32 id = addReminder(window, u"Maybe"_s)->ID;
+        QueueDialogAnswer(answer);
+        QCOMPARE(window.project()->HandleNotificationAction(id, naDelete), removed);
+        QCOMPARE(window.project()->Reminders.ById(id) == nullptr, removed);
+        QCOMPARE(AnsweredDialogs().size(), 1);
+    }
+
+    void listsSaveAfterChangesAndAtEndOfBulkUpdate()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        QVERIFY(!QFile::exists(RemindersFile()));
+        addReminder(window, u"one"_s);
+        const QByteArray afterOne = TestSupport::readFile(RemindersFile());
+        QVERIFY(!afterOne.isEmpty());
+
+        TReminderList& reminders = window.project()->Reminders;
+        reminders.BeginUpdate();
+        addReminder(window, u"two"_s);
+        QCOMPARE(TestSupport::readFile(RemindersFile()), afterOne);
+        reminders.EndUpdate();
+        QVERIFY(TestSupport::readFile(RemindersFile()) != afterOne);
+    }
+
+    void damagedFileIsNotRewrittenByItsLoad()
+    {
+        startProfile();
+        QDir().mkpath(UserFolder);
+        TestSupport::writeFile(PeopleFile(), "not a list file");
+        TfrmMain window(quietProject());
+        QCOMPARE(window.project()->Persons.Count(), 0);
+        QCOMPARE(TestSupport::readFile(PeopleFile()), "not a list file"_ba);
+    }
+
+    void actionRules_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<TActionFacts>("facts");
+        QTest::addColumn<bool>("allowed");
+        TActionFacts none;
+        TActionFacts person;
+        person.PersonSelected = true;
+        TActionFacts personAndGroups = person;
+        personAndGroups.GroupsExist = true;
+        TActionFacts holiday;
+        holiday.HolidaySelected = true;
+        TActionFacts publicHoliday = holiday;
+        publicHoliday.HolidayHasPeopleChoice = true;
+        TActionFacts data;
+        data.HasPersonsOrReminders = true;
+        QTest::newRow("add person") << "actAddIdentity"_ba << none << true;
+        QTest::newRow("edit person, none selected") << "actEditIdentity"_ba << none << false;
+        QTest::newRow("edit person") << "actEditIdentity"_ba << person << true;
+        QTest::newRow("remove person") << "actDeleteIdentity"_ba << person << true;
+        QTest::newRow("groups, none exist") << "actManageCategories"_ba << person << false;
+        QTest::newRow("groups") << "actManageCategories"_ba << personAndGroups << true;
+        QTest::newRow("edit reminder, person selected") << "actEditReminder"_ba << person << false;
+        QTest::newRow("congratulate") << "actCongratulate"_ba << holiday << true;
+        QTest::newRow("people, private holiday") << "actCheckIdentities"_ba << holiday << false;
+        QTest::newRow("people") << "actCheckIdentities"_ba << publicHoliday << true;
+        QTest::newRow("backup, nothing to save") << "actBackupData"_ba << none << false;
+        QTest::newRow("backup") << "actBackupData"_ba << data << true;
+        QTest::newRow("exit") << "actExit"_ba << none << true;
+    }
+
+    void actionRules()
+    {
+        QFETCH(QByteArray, action);
+        QFETCH(TActionFacts, facts);
+        QFETCH(bool, allowed);
+        QCOMPARE(ActionRuleAllows(action, facts), allowed);
+    }
+
+    void actionsWithoutTheirDialogsStayOff()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        QVERIFY(window.actAbout->isEnabled());
+        QVERIFY(window.actExit->isEnabled());
+        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actPreferences,
+                                window.actImportContacts, window.actRestoreData, window.actFeedback,
+                                window.actCheckUpdates, window.actBackupData})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+
+        // Once available, the rule decides: a backup needs a person or a reminder.
+        window.SetActionAvailable(window.actBackupData, true);
+        QVERIFY(!window.actBackupData->isEnabled());
+        addReminder(window, u"keep me"_s);
+        QCoreApplication::processEvents(); // the rules are looked at once the list events settle
+        QVERIFY(window.actBackupData->isEnabled());
+    }
+
+    void delayMenuCarriesTheCoresCodes()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        QList<TMenuCode> shown;
+        collectCodes(window.pmDelay, shown);
+        QList<TMenuCode> core;
+        collectCodes(DefaultDelayMenu().Items, core);
+        QCOMPARE(shown, core);
+        const QList<TMenuCode> expected{
+            {u"mnDelayLater"_s, 100},       {u"mnDelay10Min"_s, 110},      {u"mnDelay30Min"_s, 130},
+            {u"mnDelayHour"_s, 160},        {u"mnDelayAfternoon"_s, 170},  {u"mnDelayEvening"_s, 180},
+            {u"mnDelayTomorrow"_s, 200},    {u"mnDelayTSameTime"_s, 220},  {u"mnDelayTMorning"_s, 240},
+            {u"mnDelayTAfternoon"_s, 260},  {u"mnDelayTEvening"_s, 280},   {u"mnDelayATomorrow"_s, 300},
+            {u"mnDelayATSameTime"_s, 320},  {u"mnDelayATMorning"_s, 340},  {u"mnDelayATAfternoon"_s, 360},
+            {u"mnDelayATEvening"_s, 380},   {u"mnDelayWeek"_s, 500},       {u"mnDelayMonth"_s, 800},
+        };
+        QCOMPARE(shown, expected);
+        QCOMPARE(window.project()->DelayMenu, &window.delayMenu());
+    }
+
+    void firstRunStoresLayoutAndTurnsAutostartOn()
+    {
+        startProfile();
+        QVERIFY(ConfigMissing);
+        QVERIFY(!IsAutorunOn());
+        TfrmMain window(quietProject());
+        QVERIFY(!window.StartsHidden());
+        window.show();
+        QVERIFY(!window.FirstActivation);
+        QVERIFY(IsAutorunOn());
+        QVERIFY(window.isMaximized());
+        QVERIFY(GetOption(*Settings, "Layout").startsWith("M|"));
+        QVERIFY(TestSupport::readFile(ConfigFile()).contains("Layout=M|"));
+    }
+
+    void laterRunRestoresLayoutAndFilters()
+    {
+        startProfile("Layout=|100|100|800|600\r\nFilters=7|12|1|friends\r\nMinimize On Startup=TRUE\r\n");
+        QVERIFY(!ConfigMissing);
+        LanguageName = u"English"_s;
+        TfrmMain window(quietProject());
+        QVERIFY(window.StartsHidden());
+        window.FirstActivate();
+        QVERIFY(!IsAutorunOn());
+        QCOMPARE(window.geometry(), QRect(100, 100, 700, 500));
+        QCOMPARE(window.cbRemindersFilter->currentIndex(), 0);
+        QCOMPARE(window.cbHolidaysLanguage->currentText(), u"USA"_s);
+        QCOMPARE(window.cbHolidaysFilter->currentText(), u"For the week ahead"_s);
+        QCOMPARE(window.cbIdentityFilter->currentText(), u"friends"_s);
+
+        // A filter change is stored at once.
+        window.cbRemindersFilter->setCurrentIndex(4);
+        QVERIFY(TestSupport::readFile(ConfigFile()).contains("Filters=4|7|1|friends"));
+    }
+
+    void startCounter_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("empty") << ""_ba << "0001"_ba;
+        QTest::newRow("carry") << "000f"_ba << "0010"_ba;
+        QTest::newRow("wrap") << "ffff"_ba << "0000"_ba;
+    }
+
+    void startCounter()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        startProfile(before.isEmpty() ? QByteArray() : "Shortcut5=" + before + "\r\n");
+        TfrmMain window(quietProject());
+        QCOMPARE(GetOption(*Settings, SettingKeys::StartCounter), after);
+    }
+
+    void helpAddresses_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("contacts") << 10 << u"English"_s << u"help/contact_list"_s;
+        QTest::newRow("support, Russian") << 160 << u"Russian"_s << u"ru/help/support"_s;
+        QTest::newRow("start page") << 0 << QString() << u"help"_s;
+        QTest::newRow("no page") << 150 << QString() << QString();
+    }
+
+    void helpAddresses()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, language);
+        QFETCH(QString, page);
+        const QString address = HelpAddress(number, language);
+        if (page.isEmpty()) QVERIFY(address.isEmpty());
+        else QCOMPARE(address, QString::fromUtf16(kMakerSite) + page);
+    }
+
+    void listsCarryTheirHelpNumbers()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        QCOMPARE(HelpNumberOf(window.vtIdentities), 10);
+        QCOMPARE(HelpNumberOf(window.cbIdentityFilter), 10);
+        QCOMPARE(HelpNumberOf(window.vtReminders), 20);
+        QCOMPARE(HelpNumberOf(window.cbHolidaysFilter), 30);
+        QCOMPARE(HelpNumberOf(window.pcMain), 0);
+    }
+
+    void editorsMenuRules()
+    {
+        QGuiApplication::clipboard()->setText(u"pasted"_s);
+        QLineEdit plain(u"hello"_s);
+        plain.setSelection(0, 2);
+        TEditorsMenuState state = EditorsMenuStateFor(&plain);
+        QVERIFY(state.UndoVisible && state.Cut && state.Copy && state.Paste && state.Delete && state.SelectAll);
+
+        QLineEdit readOnly(u"hello"_s);
+        readOnly.setReadOnly(true);
+        readOnly.setSelection(0, 2);
+        state = EditorsMenuStateFor(&readOnly);
+        QVERIFY(!state.UndoVisible && !state.Cut && state.Copy && !state.Paste && !state.Delete && state.SelectAll);
+
+        QComboBox fixed;
+        fixed.addItem(u"a"_s);
+        state = EditorsMenuStateFor(&fixed);
+        QVERIFY(!state.UndoVisible && !state.Cut && !state.Copy && !state.Paste && !state.SelectAll);
+
+        QDateEdit date;
+        state = EditorsMenuStateFor(&date);
+        QVERIFY(!state.UndoVisible && state.Cut && state.Paste && state.SelectAll && !state.Delete);
+
+        QTimeEdit time;
+        state = EditorsMenuStateFor(&time);
+        QVERIFY(!state.UndoVisible && state.Cut && state.Delete);
+
+        QWidget other;
+        state = EditorsMenuStateFor(&other);
+        QVERIFY(!state.UndoVisible && !state.Copy && !state.Paste && !state.SelectAll);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "testMainWindow.moc"

@@ -1,0 +1,234 @@
+#include "ui/unitImages.h"
+
+#include "ui/unitSvgImage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+// The resources live in a static library; naming their initialiser keeps the linker from
+// dropping them.
+void InitImageResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(peloraImages);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace {
+
+struct TActionImage {
+    const char16_t* Name;
+    const char16_t* ThemeName;
+    QStyle::StandardPixmap Fallback;
+};
+
+// Sorted by name.
+constexpr TActionImage kActionImages[] = {
+    {u"back_24", u"edit-undo", QStyle::SP_ArrowBack},
+    {u"briefcase_favorites_24", u"emblem-favorite", QStyle::SP_DirHomeIcon},
+    {u"calendar_favorites_24", u"x-office-calendar", QStyle::SP_FileDialogInfoView},
+    {u"calendar_refresh_24", u"view-refresh", QStyle::SP_BrowserReload},
+    {u"clients_24", u"system-users", QStyle::SP_DirHomeIcon},
+    {u"clients_add_24", u"list-add", QStyle::SP_FileDialogNewFolder},
+    {u"clients_back_24", u"document-import", QStyle::SP_ArrowBack},
+    {u"clients_del_24", u"list-remove", QStyle::SP_TrashIcon},
+    {u"clients_edit_24", u"document-properties", QStyle::SP_FileDialogDetailedView},
+    {u"clients_ok_24", u"object-select", QStyle::SP_DialogApplyButton},
+    {u"clock_24", u"appointment-soon", QStyle::SP_BrowserReload},
+    {u"clock_add_24", u"appointment-new", QStyle::SP_FileDialogNewFolder},
+    {u"clock_del_24", u"edit-delete", QStyle::SP_TrashIcon},
+    {u"clock_edit_24", u"document-edit", QStyle::SP_FileDialogDetailedView},
+    {u"clock_ok_24", u"task-complete", QStyle::SP_DialogApplyButton},
+    {u"clock_refresh_24", u"appointment-recurring", QStyle::SP_BrowserReload},
+    {u"config_24", u"preferences-system", QStyle::SP_ComputerIcon},
+    {u"contact_24", u"internet-mail", QStyle::SP_MessageBoxInformation},
+    {u"copy_24", u"edit-copy", QStyle::SP_FileIcon},
+    {u"cut_24", u"edit-cut", QStyle::SP_DialogDiscardButton},
+    {u"del_24", u"edit-delete", QStyle::SP_DialogCloseButton},
+    {u"diskette_24", u"document-save", QStyle::SP_DialogSaveButton},
+    {u"doc_ok_24", u"edit-select-all", QStyle::SP_DialogApplyButton},
+    {u"door_24", u"application-exit", QStyle::SP_DialogCloseButton},
+    {u"filesystem_24", u"document-open", QStyle::SP_DirOpenIcon},
+    {u"help_24", u"help-about", QStyle::SP_DialogHelpButton},
+    {u"internet_24", u"applications-internet", QStyle::SP_DriveNetIcon},
+    {u"mail_24", u"mail-unread", QStyle::SP_FileIcon},
+    {u"mail_next_24", u"mail-send", QStyle::SP_ArrowForward},
+    {u"music_24", u"audio-x-generic", QStyle::SP_MediaVolume},
+    {u"music_close_24", u"audio-volume-muted", QStyle::SP_MediaVolumeMuted},
+    {u"music_refresh_24", u"media-playlist-repeat", QStyle::SP_MediaPlay},
+    {u"paste_24", u"edit-paste", QStyle::SP_FileLinkIcon},
+    {u"user_24", u"avatar-default", QStyle::SP_DirHomeIcon},
+    {u"user_add_24", u"contact-new", QStyle::SP_FileDialogNewFolder},
+    {u"user_del_24", u"list-remove-user", QStyle::SP_TrashIcon},
+    {u"user_edit_24", u"user-info", QStyle::SP_FileDialogDetailedView},
+    {u"user_favorites_24", u"user-bookmarks", QStyle::SP_DirHomeIcon},
+    {u"web_download_24", u"system-software-update", QStyle::SP_ArrowDown},
+    {u"window_24", u"applications-system", QStyle::SP_TitleBarNormalButton},
+    {u"window_up_24", u"window-new", QStyle::SP_TitleBarMaxButton},
+    {u"women_24", u"avatar-default", QStyle::SP_DirHomeIcon},
+};
+
+const TActionImage* findActionImage(const QString& name)
+{
+    const auto end = std::end(kActionImages);
+    const auto found = std::lower_bound(std::begin(kActionImages), end, name,
+                                        [](const TActionImage& entry, const QString& key) {
+                                            return QStringView(entry.Name) < QStringView(key);
+                                        });
+    return found != end && QStringView(found->Name) == name ? found : nullptr;
+}
+
+constexpr const char16_t* kTrayFiles[kTrayIconCount] = {u"normal", u"paused"};
+
+constexpr const char16_t* kFlagFiles[kCountryFlagCount] = {
+    u"ukraine", u"russia", u"usa", u"uk", u"france", u"germany", u"italy",
+};
+
+QPixmap renderPixmap(const TSvgImage& image, int side)
+{
+    return QPixmap::fromImage(image.ToImage(QSize(side, side)));
+}
+
+QIcon iconFromResource(const QString& resource, std::initializer_list<int> sides)
+{
+    InitImageResources();
+    const TSvgImage image = TSvgImage::FromFile(resource);
+    QIcon icon;
+    if (!image.IsValid())
+        return icon;
+    for (const int side : sides)
+        icon.addPixmap(renderPixmap(image, side));
+    return icon;
+}
+
+std::optional<bool>& themeDecision()
+{
+    static std::optional<bool> decision;
+    return decision;
+}
+
+// Drawing a picture takes a moment; the menus and lists ask for the same ones again and again.
+QHash<QString, QIcon>& actionIconCache()
+{
+    static QHash<QString, QIcon> cache;
+    return cache;
+}
+
+} // namespace
+
+QPixmap TImageList::Image(int index) const
+{
+    return index >= 0 && index < Count() ? mImages.at(index) : QPixmap();
+}
+
+QIcon AppIcon()
+{
+    return iconFromResource(u":/images/pelora.svg"_s, {16, 22, 24, 32, 48, 64, 128});
+}
+
+TImageList TrayIcons()
+{
+    InitImageResources();
+    TImageList list(QSize(16, 16));
+    for (const char16_t* name : kTrayFiles)
+        list.Add(renderPixmap(TSvgImage::FromFile(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(name))), 16));
+    return list;
+}
+
+QIcon TrayIcon(int index)
+{
+    const int clamped = std::clamp(index, 0, kTrayIconCount - 1);
+    return iconFromResource(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(kTrayFiles[clamped])), {16, 22, 24, 32, 48});
+}
+
+TImageList FlagImages()
+{
+    InitImageResources();
+    TImageList list(QSize(24, 24));
+    for (const char16_t* name : kFlagFiles)
+        list.Add(renderPixmap(TSvgImage::FromFile(u":/images/flags/%1.svg"_s.arg(QString::fromUtf16(name))), 24));
+    return list;
+}
+
+QIcon FlagIcon(TCountryFlag country)
+{
+    if (country < 0 || country >= kCountryFlagCount)
+        return QIcon();
+    return iconFromResource(u":/images/flags/%1.svg"_s.arg(QString::fromUtf16(kFlagFiles[country])), {16, 24, 32});
+}
+
+QStringList ActionImageNames()
+{
+    QStringList names;
+    for (const TActionImage& entry : kActionImages)
+        names.append(QString::fromUtf16(entry.Name));
+    return names;
+}
+
+QString ActionThemeName(const QString& name)
+{
+    const TActionImage* entry = findActionImage(name);
+    return entry ? QString::fromUtf16(entry->ThemeName) : QString();
+}
+
+bool ActionIconsFromTheme()
+{
+    std::optional<bool>& decision = themeDecision();
+    if (!decision) {
+        decision = std::all_of(std::begin(kActionImages), std::end(kActionImages), [](const TActionImage& entry) {
+            return QIcon::hasThemeIcon(QString::fromUtf16(entry.ThemeName));
+        });
+    }
+    return *decision;
+}
+
+void ResetActionIcons()
+{
+    themeDecision().reset();
+    actionIconCache().clear();
+}
+
+QIcon ActionIcon(const QString& name)
+{
+    if (name.isEmpty())
+        return QIcon();
+    QHash<QString, QIcon>& cache = actionIconCache();
+    if (const auto cached = cache.constFind(name); cached != cache.constEnd())
+        return *cached;
+    const TActionImage* entry = findActionImage(name);
+    QIcon icon;
+    if (entry && ActionIconsFromTheme())
+        icon = QIcon::fromTheme(QString::fromUtf16(entry->ThemeName));
+    if (icon.isNull())
+        icon = iconFromResource(u":/images/actions/%1.svg"_s.arg(name), {16, 24, 32, 48});
+    if (icon.isNull() && QApplication::style())
+        icon = QApplication::style()->standardIcon(entry ? entry->Fallback : QStyle::SP_FileIcon);
+    cache.insert(name, icon);
+    return icon;
+}
+
+QList<QImage> FrameStrip(const QString& resource, int side)
+{
+    InitImageResources();
+    QList<QImage> frames;
+    const TSvgImage strip = TSvgImage::FromFile(resource);
+    if (!strip.IsValid() || side <= 0)
+        return frames;
+    const QRectF box = strip.ViewBox();
+    const int count = static_cast<int>(box.width() / box.height());
+    for (int i = 0; i < count; ++i) {
+        const QRectF source(box.left() + i * box.height(), box.top(), box.height(), box.height());
+        frames.append(strip.ToImage(QSize(side, side), source, false));
+    }
+    return frames;
+}

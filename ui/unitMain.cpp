@@ -1,0 +1,957 @@
+#include "ui/unitMain.h"
+
+#include "app/unitMessages.h"
+#include "app/unitOptions.h"
+#include "infra/unitCrypt.h"
+#include "model/unitIdentity.h"
+#include "platform/platformCodePage.h"
+#include "platform/platformDateTime.h"
+#include "platform/platformShell.h"
+#include "ui/unitAbout.h"
+#include "ui/unitAlphaDialogs.h"
+#include "ui/unitDlgNotifications.h"
+#include "ui/unitImages.h"
+#include "ui/unitLayout.h"
+#include "ui/unitTrayIcon.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kToolbarHeight = 36;
+constexpr int kStatusBarHeight = 19;
+constexpr int kIndicatorOffsets[3] = {2, 26, 50};
+constexpr int kStatusReserve = 123;
+constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
+constexpr int kHolidayDaysColumn = 3;
+
+struct THelpPage {
+    int Number;
+    const char16_t* Page;
+};
+
+const THelpPage kHelpPages[] = {
+    {10, u"/contact_list"},     {20, u"/reminder_list"},     {30, u"/holiday_list"},
+    {40, u"/preferences"},      {50, u"/view_and_appearance"}, {60, u"/proxy_settings"},
+    {70, u"/sound_settings"},   {80, u"/email_settings"},    {90, u"/automatic_updates"},
+    {100, u"/contact_editor"},  {110, u"/reminder_editor"},  {120, u"/holiday_participants"},
+    {130, u"/notifications"},   {140, u"/congratulations"},  {160, u"/support"},
+};
+
+// The country filter item for the system language when none was stored.
+int countryItemForLanguage(const QString& language)
+{
+    static const std::pair<const char16_t*, int> kCountries[] = {
+        {u"French", 1}, {u"German", 2}, {u"Italian", 3}, {u"Russian", 4}, {u"Ukrainian", 5}, {u"English", 7},
+    };
+    for (const auto& [name, item] : kCountries) {
+        if (language == QString::fromUtf16(name)) return item;
+    }
+    return 0;
+}
+
+bool clipboardHasText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() && !data->text().isEmpty();
+}
+
+// The list views of the three pages with their settings keys.
+struct TListKeys {
+    const char* Order;
+    const char* Width;
+    const char* Sort;
+};
+constexpr TListKeys kIdentityKeys{"Identities Order", "Identities Width", "Identities Sort"};
+constexpr TListKeys kReminderKeys{"Reminders Order", "Reminders Width", "Reminders Sort"};
+constexpr TListKeys kHolidayKeys{"Holidays Order", "Holidays Width", "Holidays Sort"};
+
+bool hasSelection(const QTreeView* view)
+{
+    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    return selection && selection->hasSelection();
+}
+
+TStringList& settingsList()
+{
+    static TOptionsList empty;
+    return Settings ? *Settings : empty;
+}
+
+} // namespace
+
+QString HelpAddress(int helpNumber, const QString& language)
+{
+    QString base = QString::fromUtf16(kMakerSite);
+    if (language == u"Russian"_s) base += u"ru/"_s;
+    base += u"help"_s;
+    if (helpNumber == 0) return base;
+    for (const THelpPage& page : kHelpPages) {
+        if (page.Number == helpNumber) return base + QString::fromUtf16(page.Page);
+    }
+    return {};
+}
+
+int HelpNumberOf(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant number = widget->property(kHelpNumberProperty);
+        if (number.isValid()) return number.toInt();
+    }
+    return 0;
+}
+
+bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts)
+{
+    if (name == "actEditIdentity" || name == "actDeleteIdentity") return facts.PersonSelected;
+    if (name == "actManageCategories") return facts.GroupsExist && facts.PersonSelected;
+    if (name == "actEditReminder" || name == "actDeleteReminder") return facts.ReminderSelected;
+    if (name == "actCongratulate") return facts.HolidaySelected;
+    if (name == "actCheckIdentities") return facts.HolidaySelected && facts.HolidayHasPeopleChoice;
+    if (name == "actBackupData") return facts.HasPersonsOrReminders;
+    return true;
+}
+
+TEditorsMenuState EditorsMenuStateFor(const QWidget* field)
+{
+    TEditorsMenuState state;
+    const bool paste = clipboardHasText();
+    const auto textRules = [&state, paste](bool readOnly, bool canUndo, bool selected, bool hasText) {
+        state.UndoVisible = !readOnly;
+        state.Undo = !readOnly && canUndo;
+        state.Cut = !readOnly && selected;
+        state.Copy = selected;
+        state.Delete = !readOnly && selected;
+        state.Paste = !readOnly && paste;
+        state.SelectAll = hasText;
+    };
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field)) {
+        textRules(edit->isReadOnly(), edit->isUndoAvailable(), edit->hasSelectedText(), !edit->text().isEmpty());
+    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field)) {
+        textRules(plain->isReadOnly(), plain->document()->isUndoAvailable(), plain->textCursor().hasSelection(),
+                  !plain->document()->isEmpty());
+    } else if (const auto* rich = qobject_cast<const QTextEdit*>(field)) {
+        textRules(rich->isReadOnly(), rich->document()->isUndoAvailable(), rich->textCursor().hasSelection(),
+                  !rich->document()->isEmpty());
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(field)) {
+        const QLineEdit* edit = combo->isEditable() ? combo->lineEdit() : nullptr;
+        if (edit) {
+            state.Cut = state.Copy = state.Delete = edit->hasSelectedText();
+            state.Paste = paste;
+            state.SelectAll = !edit->text().isEmpty();
+        }
+    } else if (qobject_cast<const QTimeEdit*>(field)) {
+        state.Cut = state.Copy = state.Paste = state.Delete = state.SelectAll = true;
+    } else if (qobject_cast<const QDateEdit*>(field)) {
+        state.Cut = state.Copy = state.Paste = state.SelectAll = true;
+    } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) {
+        const QLineEdit* edit = spin->findChild<const QLineEdit*>();
+        if (edit)
+            textRules(spin->isReadOnly(), edit->isUndoAvailable(), edit->hasSelectedText(), !edit->text().isEmpty());
+    }
+    return state;
+}
+
+bool AutomaticUpdateCheckDue(const TStringList& settings, TDateTime now)
+{
+    if (!GetBool(settings, SettingKeys::CheckForUpdates)) return false;
+    bool ok = false;
+    qint64 seconds = DecipherText(GetOption(settings, SettingKeys::LastUpdateCheck), FixedCipherKey()).toLongLong(&ok);
+    if (!ok) seconds = 0;
+    return DateTime::ToQDateTime(now).toSecsSinceEpoch() - seconds > kUpdateCheckInterval;
+}
+
+QByteArray LastUpdateCheckValue(TDateTime moment)
+{
+    return EncipherText(QByteArray::number(DateTime::ToQDateTime(moment).toSecsSinceEpoch()), FixedCipherKey());
+}
+
+TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(u"frmMain"_s);
+    setWindowTitle(u"Pelora"_s);
+    resize(719, 585);
+    setMinimumSize(640, 300);
+    QFont font(u"Tahoma"_s);
+    font.setPixelSize(13);
+    setFont(font);
+
+    createActions();
+    createPages();
+    createMenus();
+    createStatusBar();
+    createEditorsMenu();
+
+    // 1–3: state, start hidden, the first update check.
+    FirstActivation = true;
+    ExitRequested = UpdateReady = MailActivity = false;
+    pcMain->setCurrentIndex(0);
+    mStartsHidden = !ConfigMissing && GetBool(settingsList(), SettingKeys::MinimizeOnStartup);
+    FirstUpdateCheckTick = Clock::TickCount() + kFirstUpdateCheckDelay;
+    // The check is due once; the dialog timer does it, so nothing runs in between.
+    mFirstUpdateTimer.setSingleShot(true);
+    mFirstUpdateTimer.setInterval(static_cast<int>(kFirstUpdateCheckDelay));
+    connect(&mFirstUpdateTimer, &QTimer::timeout, this, &TfrmMain::startDialogTimer);
+    mFirstUpdateTimer.start();
+
+    // 4: the remind-later menu.
+    createDelayMenu();
+
+    // 5: hints.
+    setToolTipDuration(-1);
+    const bool hints = GetBool(settingsList(), SettingKeys::ShowHints);
+    for (QAction* action : std::as_const(mActions)) {
+        if (!hints) action->setToolTip(QString());
+    }
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { OpenHelp(HelpNumberOf(QApplication::focusWidget())); });
+
+    // 6: the pop-up.
+    mPopup = std::make_unique<TdlgNotifications>();
+    setWindowIcon(AppIcon());
+
+    // 8, 9: the project, its lists, the remind-later menu.
+    createProject(projectOptions);
+
+    mTray = std::make_unique<TTrayIcon>(actAddReminder, actExit);
+    mTray->SetProject(mProject.get());
+    mTray->ShowTrayIcon(mTrayIconIndex);
+    connect(mTray.get(), &TTrayIcon::restoreRequested, this, &TfrmMain::ShowFromTray);
+
+    TimerDialogs.setInterval(kDialogTimerInterval);
+    connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
+
+    wireSettingsWriters();
+    UpdateActions();
+
+    // 14: one more start.
+    IncrementStartCounter(settingsList());
+}
+
+TfrmMain::~TfrmMain()
+{
+    RunDestructionSteps();
+}
+
+void TfrmMain::createProject(const TProjectOptions& options)
+{
+    mProject = std::make_unique<TProject>(TProjectPaths::FromOptions(), options);
+    mProject->SetView(this);
+    mProject->SetNotificationSink(mPopup.get());
+    TProject* project = mProject.get();
+    mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });
+    subscribeLists();
+    mProject->LoadPersons();
+    mProject->LoadReminders();
+    mProject->LoadHoliminders();
+    mProject->LoadHolidays();
+    mProject->DelayMenu = &mDelayMenu;
+    mProject->ApplyProxySettings();
+}
+
+void TfrmMain::subscribeLists()
+{
+    mSavingLists = true;
+    mProject->Persons.Subscribe(this, [this](TNamedObject*, int event) {
+        return onListEvent(mProject->Persons, event, &TProject::SavePersons);
+    });
+    mProject->Reminders.Subscribe(this, [this](TNamedObject*, int event) {
+        return onListEvent(mProject->Reminders, event, &TProject::SaveReminders);
+    });
+    mProject->Holiminders.Subscribe(this, [this](TNamedObject*, int event) {
+        return onListEvent(mProject->Holiminders, event, &TProject::SaveHoliminders);
+    });
+}
+
+quint8 TfrmMain::onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)())
+{
+    // A load or a save of the list itself never writes the file again: a file that failed to
+    // read would otherwise be replaced by the empty list.
+    if (!mSavingLists || !mProject || list.Loading || list.Saving) return 0;
+    switch (event) {
+    case leAdded:
+    case leRemoved:
+    case leChanged:
+        if (list.IsUpdating()) return 0;
+        break;
+    case leEndUpdate:
+        break;
+    default:
+        return 0;
+    }
+    (mProject.get()->*save)();
+    if (&list != &mProject->Holiminders) scheduleUpdateActions();
+    return 0;
+}
+
+void TfrmMain::scheduleUpdateActions()
+{
+    // A load adds records one by one; the rules are looked at once, after the events settle.
+    if (mActionsUpdatePending) return;
+    mActionsUpdatePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        mActionsUpdatePending = false;
+        UpdateActions();
+    }, Qt::QueuedConnection);
+}
+
+QAction* TfrmMain::makeAction(const char* name, const QString& caption, const QString& hint, const char* image)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setStatusTip(hint);
+    action->setIcon(ActionIcon(QString::fromLatin1(image)));
+    mActions.append(action);
+    return action;
+}
+
+void TfrmMain::createActions()
+{
+    actAddIdentity = makeAction("actAddIdentity", u"Add"_s, {}, "user_add_24");
+    actEditIdentity = makeAction("actEditIdentity", u"Edit"_s, {}, "user_edit_24");
+    actDeleteIdentity = makeAction("actDeleteIdentity", u"Remove"_s, {}, "user_del_24");
+    actManageCategories = makeAction("actManageCategories", u"Manage Groups"_s,
+                                     u"Manage the selected contacts groups..."_s, "clients_edit_24");
+    actAddReminder = makeAction("actAddReminder", u"Add"_s, {}, "clock_add_24");
+    actEditReminder = makeAction("actEditReminder", u"Edit"_s, {}, "clock_edit_24");
+    actDeleteReminder = makeAction("actDeleteReminder", u"Remove"_s, {}, "clock_del_24");
+    actCongratulate = makeAction("actCongratulate", u"Congratulate..."_s, u"Congratulate..."_s, "mail_next_24");
+    actCheckIdentities = makeAction("actCheckIdentities", u"People..."_s, {}, "clients_ok_24");
+    actImportContacts = makeAction("actImportContacts", u"Import Contacts..."_s, {}, "clients_back_24");
+    actBackupData = makeAction("actBackupData", u"Backup Data..."_s, {}, "diskette_24");
+    actRestoreData = makeAction("actRestoreData", u"Restore Data..."_s, {}, "filesystem_24");
+    actPreferences = makeAction("actPreferences", u"Preferences..."_s, u"Preferences..."_s, "config_24");
+    actFeedback = makeAction("actFeedback", u"Send Feedback..."_s, u"Send feedback..."_s, "contact_24");
+    actCheckUpdates = makeAction("actCheckUpdates", u"Check For Updates..."_s, u"Check for updates..."_s,
+                                 "web_download_24");
+    actAbout = makeAction("actAbout", u"About..."_s, u"About..."_s, "help_24");
+    actExit = makeAction("actExit", u"Exit"_s, u"Exit"_s, "door_24");
+
+    // Their dialogs and the lists' own work are not part of this window yet.
+    for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
+                            actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
+                            actImportContacts, actBackupData, actRestoreData, actPreferences, actFeedback,
+                            actCheckUpdates})
+        mUnavailable.append(action);
+
+    connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
+    connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    connect(actCheckUpdates, &QAction::triggered, this, [this] { CheckForUpdates(false); });
+}
+
+QWidget* TfrmMain::createFilterPanel(int width, const QList<QComboBox*>& filters)
+{
+    auto* panel = new QWidget;
+    panel->setFixedWidth(width);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(new QLabel(u"View:"_s, panel));
+    for (QComboBox* filter : filters) layout->addWidget(filter, 1);
+    return panel;
+}
+
+QWidget* TfrmMain::createPage(const QList<QAction*>& tools, QWidget* filterPanel, QTreeView*& view,
+                              const char* viewName, int helpNumber)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* toolbar = new QToolBar(page);
+    toolbar->setFixedHeight(kToolbarHeight);
+    toolbar->setIconSize(QSize(24, 24));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QAction* action : tools) {
+        if (action) toolbar->addAction(action);
+        else toolbar->addSeparator();
+    }
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    toolbar->addWidget(filterPanel);
+    layout->addWidget(toolbar);
+
+    view = new QTreeView(page);
+    view->setObjectName(QString::fromLatin1(viewName));
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setSortingEnabled(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->header()->setSectionsMovable(true);
+    view->setProperty(kHelpNumberProperty, helpNumber);
+    filterPanel->setProperty(kHelpNumberProperty, helpNumber);
+    layout->addWidget(view);
+    return page;
+}
+
+void TfrmMain::createPages()
+{
+    pcMain = new QTabWidget(this);
+    setCentralWidget(pcMain);
+
+    cbIdentityFilter = new QComboBox;
+    cbIdentityFilter->setObjectName(u"cbIdentityFilter"_s);
+    cbIdentityFilter->setEditable(true);
+    cbIdentityFilter->setMaxVisibleItems(16);
+    cbIdentityFilter->addItem(QString());
+    pcMain->addTab(createPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
+                               nullptr, actPreferences, nullptr, actFeedback},
+                              createFilterPanel(266, {cbIdentityFilter}), vtIdentities, "vtIdentities", 10),
+                   u"Contacts"_s);
+
+    cbRemindersFilter = new QComboBox;
+    cbRemindersFilter->setObjectName(u"cbRemindersFilter"_s);
+    cbRemindersFilter->setMaxVisibleItems(16);
+    cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s,
+                                 u"Only active"_s});
+    pcMain->addTab(createPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
+                               actFeedback},
+                              createFilterPanel(266, {cbRemindersFilter}), vtReminders, "vtReminders", 20),
+                   u"Reminders"_s);
+
+    cbHolidaysLanguage = new QComboBox;
+    cbHolidaysLanguage->setObjectName(u"cbHolidaysLanguage"_s);
+    cbHolidaysLanguage->addItems({u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s, u"Russia"_s,
+                                  u"Ukraine"_s, u"United Kingdom"_s, u"USA"_s});
+    cbHolidaysFilter = new QComboBox;
+    cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
+    cbHolidaysFilter->addItems({u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
+    cbHolidaysFilter->setCurrentIndex(2);
+    pcMain->addTab(createPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
+                               actFeedback},
+                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}), vtHoliminders,
+                              "vtHoliminders", 30),
+                   u"Nearest Holidays"_s);
+}
+
+void TfrmMain::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(u"File"_s);
+    file->addAction(actImportContacts);
+    file->addSeparator();
+    file->addAction(actBackupData);
+    file->addAction(actRestoreData);
+    file->addSeparator();
+    file->addAction(actExit);
+
+    QMenu* options = menuBar()->addMenu(u"Options"_s);
+    options->addAction(actPreferences);
+    options->addSeparator();
+    const std::array<std::pair<QString, QString>, 5> pages{{
+        {u"View and Appearance..."_s, u"View and appearance..."_s},
+        {u"Internet Settings..."_s, u"Internet connection settings..."_s},
+        {u"Sound Settings..."_s, u"Sound settings..."_s},
+        {u"E-mail Settings..."_s, u"E-mail settings..."_s},
+        {u"Automatic Updates..."_s, u"Automatic updates settings..."_s},
+    }};
+    for (int page = 0; page < int(pages.size()); ++page) {
+        // Each opens the preferences on its page once the dialog exists; until then it follows actPreferences.
+        QAction* item = options->addAction(pages[page].first);
+        item->setToolTip(pages[page].second);
+        item->setData(page);
+        item->setEnabled(actPreferences->isEnabled());
+        connect(actPreferences, &QAction::enabledChanged, item, &QAction::setEnabled);
+    }
+    options->addSeparator();
+    QMenu* language = options->addMenu(u"Language"_s);
+    language->setObjectName(u"mnLanguage"_s);
+    language->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(u"Help"_s);
+    mnOnlineHelp = help->addAction(u"On-line Help..."_s);
+    mnOnlineHelp->setObjectName(u"mnOnlineHelp"_s);
+    connect(mnOnlineHelp, &QAction::triggered, this, [this] { OpenHelp(0); });
+    help->addAction(actFeedback);
+    help->addSeparator();
+    help->addAction(actCheckUpdates);
+    help->addSeparator();
+    help->addAction(actAbout);
+}
+
+void TfrmMain::createStatusBar()
+{
+    sbMain = statusBar();
+    sbMain->setFixedHeight(kStatusBarHeight);
+    sbMain->setSizeGripEnabled(false);
+    mStatusText = new QLabel(sbMain);
+    mStatusText->setObjectName(u"StatusPanel0"_s);
+    sbMain->addWidget(mStatusText, 1);
+    QWidget** indicators[] = {&bimCongrat, &bimUpdate, &bimFeedback};
+    const char* names[] = {"bimCongrat", "bimUpdate", "bimFeedback"};
+    for (int i = 0; i < 3; ++i) {
+        auto* indicator = new QWidget(sbMain);
+        indicator->setObjectName(QString::fromLatin1(names[i]));
+        indicator->setFixedSize(16, 16);
+        indicator->hide(); // shown only while its work runs
+        *indicators[i] = indicator;
+    }
+    sbMain->installEventFilter(this);
+    layoutStatusBar();
+}
+
+void TfrmMain::layoutStatusBar()
+{
+    const int panel0 = sbMain->width() - kStatusReserve;
+    mStatusText->setMaximumWidth(std::max(0, panel0));
+    QWidget* indicators[] = {bimCongrat, bimUpdate, bimFeedback};
+    for (int i = 0; i < 3; ++i)
+        indicators[i]->move(panel0 + kIndicatorOffsets[i], (sbMain->height() - indicators[i]->height()) / 2);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sbMain && event->type() == QEvent::Resize) layoutStatusBar();
+    if (event->type() == QEvent::ContextMenu) {
+        if (auto* field = qobject_cast<QWidget*>(watched); field && field->property("editorsMenu").toBool()) {
+            PrepareEditorsMenu(field);
+            pmEditors->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::addDelayItems(QMenu* menu, const QList<TDelayMenuItem>& items)
+{
+    for (const TDelayMenuItem& item : items) {
+        if (item.Items.isEmpty()) {
+            QAction* action = menu->addAction(item.Caption);
+            action->setObjectName(QString::fromLatin1(item.Name));
+            action->setData(item.Tag);
+        } else {
+            QMenu* sub = menu->addMenu(item.Caption);
+            sub->setObjectName(QString::fromLatin1(item.Name));
+            sub->menuAction()->setObjectName(QString::fromLatin1(item.Name));
+            sub->menuAction()->setData(item.Tag);
+            addDelayItems(sub, item.Items);
+        }
+        if (item.SeparatorAfter) menu->addSeparator();
+    }
+}
+
+void TfrmMain::createDelayMenu()
+{
+    // The project's data and this menu carry the same items and codes; the pop-up builds its own
+    // menu from the data each time it shows a reminder.
+    mDelayMenu = DefaultDelayMenu();
+    pmDelay = new QMenu(this);
+    pmDelay->setObjectName(u"pmDelay"_s);
+    addDelayItems(pmDelay, mDelayMenu.Items);
+}
+
+void TfrmMain::createEditorsMenu()
+{
+    pmEditors = new QMenu(this);
+    pmEditors->setObjectName(u"pmEditors"_s);
+    const std::array<std::pair<QString, const char*>, 6> items{{
+        {u"Undo"_s, "back_24"},
+        {u"Cut"_s, "cut_24"},
+        {u"Copy"_s, "copy_24"},
+        {u"Paste"_s, "paste_24"},
+        {u"Delete"_s, "del_24"},
+        {u"Select All"_s, "doc_ok_24"},
+    }};
+    for (int i = 0; i < int(items.size()); ++i) {
+        if (i == 1 || i == 5) pmEditors->addSeparator();
+        QAction* action = pmEditors->addAction(items[i].first);
+        action->setIcon(ActionIcon(QString::fromLatin1(items[i].second)));
+        connect(action, &QAction::triggered, this, [this, i] { applyEditorsItem(i); });
+        mEditorsItems.append(action);
+    }
+}
+
+void TfrmMain::AttachEditorsMenu(QWidget* field)
+{
+    field->setProperty("editorsMenu", true);
+    field->installEventFilter(this);
+}
+
+void TfrmMain::PrepareEditorsMenu(QWidget* field)
+{
+    mEditorsField = field;
+    const TEditorsMenuState state = EditorsMenuStateFor(field);
+    mEditorsItems[0]->setVisible(state.UndoVisible);
+    mEditorsItems[0]->setEnabled(state.Undo);
+    mEditorsItems[1]->setEnabled(state.Cut);
+    mEditorsItems[2]->setEnabled(state.Copy);
+    mEditorsItems[3]->setEnabled(state.Paste);
+    mEditorsItems[4]->setEnabled(state.Delete);
+    mEditorsItems[5]->setEnabled(state.SelectAll);
+}
+
+void TfrmMain::applyEditorsItem(int item)
+{
+    QWidget* field = mEditorsField;
+    if (!field) return;
+    // Date, time and spin fields edit through their line edit; so do editable drop-down lists.
+    if (auto* combo = qobject_cast<QComboBox*>(field)) field = combo->lineEdit();
+    else if (qobject_cast<QAbstractSpinBox*>(field)) field = field->findChild<QLineEdit*>();
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        switch (item) {
+        case 0: edit->undo(); break;
+        case 1: edit->cut(); break;
+        case 2: edit->copy(); break;
+        case 3: edit->paste(); break;
+        case 4: edit->del(); break;
+        case 5: edit->selectAll(); break;
+        }
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+        switch (item) {
+        case 0: plain->undo(); break;
+        case 1: plain->cut(); break;
+        case 2: plain->copy(); break;
+        case 3: plain->paste(); break;
+        case 4: plain->textCursor().removeSelectedText(); break;
+        case 5: plain->selectAll(); break;
+        }
+    } else if (auto* rich = qobject_cast<QTextEdit*>(field)) {
+        switch (item) {
+        case 0: rich->undo(); break;
+        case 1: rich->cut(); break;
+        case 2: rich->copy(); break;
+        case 3: rich->paste(); break;
+        case 4: rich->textCursor().removeSelectedText(); break;
+        case 5: rich->selectAll(); break;
+        }
+    }
+}
+
+void TfrmMain::wireSettingsWriters()
+{
+    for (QComboBox* filter : {cbRemindersFilter, cbHolidaysLanguage, cbHolidaysFilter}) {
+        connect(filter, &QComboBox::currentIndexChanged, this, [this] {
+            if (mRestoring) return;
+            StoreFilters();
+            SaveSettings();
+        });
+    }
+    connect(cbIdentityFilter, &QComboBox::editTextChanged, this, [this] {
+        if (mRestoring) return;
+        StoreFilters();
+        SaveSettings();
+    });
+    const std::pair<QTreeView*, const char*> sorts[] = {
+        {vtIdentities, kIdentityKeys.Sort}, {vtReminders, kReminderKeys.Sort}, {vtHoliminders, kHolidayKeys.Sort}};
+    for (const auto& [view, key] : sorts) {
+        const QByteArray sortKey(key);
+        connect(view->header(), &QHeaderView::sortIndicatorChanged, this,
+                [this, view, sortKey] { storeSortAndSave(view, sortKey); });
+    }
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) {
+        // Selections come with the lists' models; the rules follow them.
+        connect(view, &QAbstractItemView::pressed, this, &TfrmMain::UpdateActions);
+    }
+}
+
+void TfrmMain::storeSortAndSave(QTreeView* view, const QByteArray& key)
+{
+    if (mRestoring) return;
+    SaveSort(settingsList(), key, *view);
+    SaveSettings();
+}
+
+TActionFacts TfrmMain::currentFacts() const
+{
+    TActionFacts facts;
+    facts.PersonSelected = hasSelection(vtIdentities);
+    facts.ReminderSelected = hasSelection(vtReminders);
+    facts.HolidaySelected = hasSelection(vtHoliminders);
+    if (mProject) {
+        facts.GroupsExist = !GroupsOfPersons(mProject->Persons).isEmpty();
+        facts.HasPersonsOrReminders = mProject->Persons.Count() > 0 || mProject->Reminders.Count() > 0;
+    }
+    return facts;
+}
+
+void TfrmMain::UpdateActions()
+{
+    const TActionFacts facts = currentFacts();
+    for (QAction* action : std::as_const(mActions)) {
+        action->setEnabled(!mUnavailable.contains(action) && ActionRuleAllows(action->objectName().toLatin1(), facts));
+    }
+}
+
+void TfrmMain::SetActionAvailable(QAction* action, bool available)
+{
+    if (available) mUnavailable.removeAll(action);
+    else if (!mUnavailable.contains(action)) mUnavailable.append(action);
+    UpdateActions();
+}
+
+bool TfrmMain::TrayAvailable() const
+{
+    return mTrayAvailable ? mTrayAvailable() : TTrayIcon::IsAvailable();
+}
+
+void TfrmMain::ShowTrayIcon(int index)
+{
+    mTrayIconIndex = index;
+    if (mTray) mTray->ShowTrayIcon(index);
+}
+
+bool TfrmMain::Confirm(const QString& question)
+{
+    return ShowConfirmation(question, "Yes"_ba, "No"_ba);
+}
+
+void TfrmMain::RequestReminderEdit(TReminder* reminder)
+{
+    if (!reminder) return;
+    PendingEdit = reminder->ID;
+    startDialogTimer();
+}
+
+void TfrmMain::RequestCongratulation(THoliminder* participant)
+{
+    if (!participant) return;
+    PendingCongratulation = participant->ID;
+    startDialogTimer();
+}
+
+void TfrmMain::RequestShowMainForm()
+{
+    mShowRequested = true;
+    startDialogTimer();
+}
+
+bool TfrmMain::HasPendingWork() const
+{
+    return mShowRequested || PendingEdit != 0 || PendingCongratulation != 0 ||
+           (FirstUpdateCheckTick != 0 && Clock::TickCount() >= FirstUpdateCheckTick);
+}
+
+void TfrmMain::startDialogTimer()
+{
+    if (!mDestroyed && HasPendingWork() && !TimerDialogs.isActive()) TimerDialogs.start();
+}
+
+void TfrmMain::TimerDialogsStep()
+{
+    // Stopped while it works, so a dialog it opens never meets a second step.
+    TimerDialogs.stop();
+    if (mDestroyed) return;
+    if (mShowRequested) {
+        mShowRequested = false;
+        ShowFromTray();
+    }
+    if (PendingEdit != 0) runPendingEdit();
+    if (PendingCongratulation != 0) runPendingCongratulation();
+    if (FirstUpdateCheckTick != 0 && Clock::TickCount() >= FirstUpdateCheckTick) {
+        FirstUpdateCheckTick = 0;
+        CheckForUpdates(true);
+    }
+    startDialogTimer();
+}
+
+void TfrmMain::runPendingEdit()
+{
+    const qint32 id = PendingEdit;
+    PendingEdit = 0;
+    // The reminder may have gone since the request; it is looked up again.
+    TReminder* reminder = mProject ? mProject->Reminders.ById(id) : nullptr;
+    if (!reminder) return;
+    ShowFromTray();
+    if (!mReminderEditor) return;
+    TReminder copy;
+    copy.Assign(reminder);
+    if (mReminderEditor(copy)) {
+        // The editor ran modally; the list may have changed meanwhile.
+        reminder = mProject ? mProject->Reminders.ById(id) : nullptr;
+        if (!reminder) return;
+        reminder->Assign(&copy);
+        mProject->Reminders.Notify(reminder, leChanged);
+    }
+}
+
+void TfrmMain::runPendingCongratulation()
+{
+    const qint32 id = PendingCongratulation;
+    PendingCongratulation = 0;
+    THoliminder* participant =
+        mProject ? mProject->Holiminders.ById(id) : nullptr;
+    if (!participant) return;
+    ShowFromTray();
+    if (mCongratulationRunner) mCongratulationRunner(*participant);
+}
+
+void TfrmMain::CheckForUpdates(bool byProgram)
+{
+    if (byProgram && !AutomaticUpdateCheckDue(settingsList(), Clock::Now())) return;
+    // Without an updater there is no check to start, and none is recorded.
+    if (!mUpdateCheck) return;
+    mUpdateCheck();
+    SetOption(settingsList(), SettingKeys::LastUpdateCheck, LastUpdateCheckValue(Clock::Now()));
+    SaveSettings();
+}
+
+void TfrmMain::OpenHelp(int helpNumber) const
+{
+    const QString language = CodePage::wideFromAnsi(GetOption(settingsList(), "Language"_ba));
+    const QString address = HelpAddress(helpNumber, language);
+    if (!address.isEmpty()) Shell::ShellOpen(address);
+}
+
+void TfrmMain::ShowAtStart()
+{
+    if (!mStartsHidden) {
+        show();
+        return;
+    }
+    // Minimising goes to the tray; without a tray host the window stays on the task bar.
+    if (!TrayAvailable()) showMinimized();
+}
+
+void TfrmMain::ShowFromTray()
+{
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FirstActivation) FirstActivate();
+}
+
+void TfrmMain::FirstActivate()
+{
+    if (!FirstActivation) return;
+    FirstActivation = false;
+    TStringList& settings = settingsList();
+    mRestoring = true;
+    const bool firstRun = !RestoreWindowLayout(settings, "Layout"_ba, *this);
+    if (firstRun) {
+        SetAutorun(true);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        SaveWindowLayout(settings, "Layout"_ba, *this);
+    }
+    vtHoliminders->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
+    bool columnsMissing = false;
+    const std::pair<QTreeView*, TListKeys> lists[] = {
+        {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHoliminders, kHolidayKeys}};
+    for (const auto& [view, keys] : lists) {
+        RestoreSort(settings, keys.Sort, *view);
+        if (!RestoreColumns(settings, keys.Order, keys.Width, *view)) columnsMissing = true;
+    }
+    RestoreFilters();
+    mRestoring = false;
+    if (firstRun || columnsMissing) SaveSettings();
+}
+
+void TfrmMain::StoreFilters()
+{
+    const QByteArray value = QByteArray::number(cbRemindersFilter->currentIndex()) + '|' +
+                             QByteArray::number(cbHolidaysLanguage->currentIndex()) + '|' +
+                             QByteArray::number(cbHolidaysFilter->currentIndex()) + '|' +
+                             CodePage::ansiFromWide(cbIdentityFilter->currentText());
+    SetOption(settingsList(), "Filters"_ba, value);
+}
+
+void TfrmMain::RestoreFilters()
+{
+    const QList<QByteArray> fields = GetOption(settingsList(), "Filters"_ba).split('|');
+    const auto item = [&fields](int field, const QComboBox* box) {
+        bool ok = false;
+        const int index = fields.value(field).trimmed().toInt(&ok);
+        return ok && index >= 0 && index < box->count() ? index : -1;
+    };
+    const bool restoring = mRestoring;
+    mRestoring = true;
+    if (const int index = item(0, cbRemindersFilter); index >= 0) cbRemindersFilter->setCurrentIndex(index);
+    const int country = item(1, cbHolidaysLanguage);
+    cbHolidaysLanguage->setCurrentIndex(country >= 0 ? country : countryItemForLanguage(LanguageName));
+    if (const int index = item(2, cbHolidaysFilter); index >= 0) cbHolidaysFilter->setCurrentIndex(index);
+    // Everything after the third bar is the group filter, bars included.
+    const int groupStart = fields.size() > 3 ? 3 : -1;
+    QByteArray group;
+    if (groupStart >= 0) group = fields.mid(groupStart).join('|');
+    cbIdentityFilter->setEditText(CodePage::wideFromAnsi(group));
+    mRestoring = restoring;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!ExitRequested && GetBool(settingsList(), SettingKeys::CloseToTray)) {
+        event->ignore();
+        // Without a tray host the window could not come back from hiding, so it is minimised.
+        if (TrayAvailable()) hide();
+        else showMinimized();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::Exit()
+{
+    ExitRequested = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::EndSession()
+{
+    if (Settings && !mDestroyed) {
+        SaveWindowLayout(*Settings, "Layout"_ba, *this);
+        SaveSettings();
+    }
+    RunDestructionSteps();
+    ExitRequested = true;
+}
+
+void TfrmMain::RunDestructionSteps()
+{
+    if (mDestroyed) return;
+    mDestroyed = true;
+    TimerDialogs.stop();
+    mFirstUpdateTimer.stop();
+    try {
+        if (Settings) {
+            SaveWindowLayout(*Settings, "Layout"_ba, *this);
+            SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities);
+            SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders);
+            SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHoliminders);
+            SaveSettings();
+        }
+    } catch (...) {
+        // A failed store skips the rest of the stores, never the freeing below.
+    }
+    // Freeing the lists must not write them: every change was saved when it happened.
+    mSavingLists = false;
+    if (mProject) mProject->SetNotificationSink(nullptr);
+    if (mTray) {
+        mTray->SetExiting(true);
+        mTray->SetProject(nullptr);
+    }
+    mPopup.reset();
+    mProject.reset();
+}

@@ -1,0 +1,236 @@
+#pragma once
+// The program's main window: three pages (contacts, reminders, nearest holidays) with their
+// toolbars and filters, the status bar, the menus and actions, the remind-later and clipboard
+// menus, the dialog timer, closing to the tray, and the project it owns for its whole life.
+
+#include "app/unitNotifications.h"
+#include "app/unitProject.h"
+#include "app/unitProjectServices.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QTreeView;
+class TdlgNotifications;
+class TTrayIcon;
+
+// The help page of a help number ("/contact_list" for 10 …) below the maker's site, with "ru/"
+// first for the Russian interface; empty for a number without a page. 0 gives the help start.
+QString HelpAddress(int helpNumber, const QString& language);
+// The help number a widget carries, or the nearest one of its parents; 0 when none does.
+int HelpNumberOf(const QWidget* widget);
+inline constexpr char kHelpNumberProperty[] = "helpNumber";
+
+// The facts the actions' enabled rules look at.
+struct TActionFacts {
+    bool PersonSelected = false;
+    bool ReminderSelected = false;
+    bool HolidaySelected = false;
+    bool HolidayHasPeopleChoice = false; // the selected holiday row is a public holiday
+    bool GroupsExist = false;
+    bool HasPersonsOrReminders = false;
+};
+// Whether the rule of the action named name allows it; unknown names are always allowed.
+bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts);
+
+// What the clipboard menu offers for a field.
+struct TEditorsMenuState {
+    bool UndoVisible = false;
+    bool Undo = false;
+    bool Cut = false;
+    bool Copy = false;
+    bool Paste = false;
+    bool Delete = false;
+    bool SelectAll = false;
+};
+TEditorsMenuState EditorsMenuStateFor(const QWidget* field);
+
+// Whether the program's own update check is due: allowed by "Check For Updates" and the last
+// check ("Shortcut", enciphered seconds since 1970 UTC) more than seven days before now.
+bool AutomaticUpdateCheckDue(const TStringList& settings, TDateTime now);
+// The "Shortcut" value for a moment.
+QByteArray LastUpdateCheckValue(TDateTime moment);
+
+// The reminder editor on a copy of a reminder; true for "OK".
+using TReminderEditor = std::function<bool(TReminder& copy)>;
+// The congratulation for a holiday participant.
+using TCongratulationRunner = std::function<void(THoliminder& participant)>;
+
+class TfrmMain : public QMainWindow, public IProjectView {
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogTimerInterval = 50;
+    static constexpr qint64 kFirstUpdateCheckDelay = 600000;
+
+    // Creates the project (with these options) and loads its data.
+    explicit TfrmMain(const TProjectOptions& projectOptions = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // IProjectView
+    void ShowTrayIcon(int index) override;
+    bool Confirm(const QString& question) override;
+    void RequestReminderEdit(TReminder* reminder) override;
+    void RequestCongratulation(THoliminder* participant) override;
+
+    TProject* project() const { return mProject.get(); }
+    TdlgNotifications* popup() const { return mPopup.get(); }
+    const TDelayMenu& delayMenu() const { return mDelayMenu; }
+    int trayIconIndex() const { return mTrayIconIndex; }
+    TTrayIcon* trayIcon() const { return mTray.get(); }
+
+    // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
+    bool StartsHidden() const { return mStartsHidden; }
+    // Shows the window as start-up wants it: hidden in the tray, minimised without a tray, or normal.
+    void ShowAtStart();
+    // Layout, autostart on the first run, sorts, columns and filters; once.
+    void FirstActivate();
+    // Brings the window back from the tray.
+    void ShowFromTray();
+    // Sets ExitRequested and closes the window for good.
+    void Exit();
+    // The end of the desktop session: store, free the project, let the session end.
+    void EndSession();
+    // Stores the layout and the settings, frees the pop-up and the project; once.
+    void RunDestructionSteps();
+
+    // The dialog timer's work.
+    void RequestShowMainForm();
+    bool HasPendingWork() const;
+    bool isDialogTimerActive() const { return TimerDialogs.isActive(); }
+    void TimerDialogsStep();
+
+    // Re-evaluates every action's enabled state.
+    void UpdateActions();
+    // The dialogs that come with later parts plug in here; until then their actions stay off.
+    void SetActionAvailable(QAction* action, bool available);
+    void SetReminderEditor(TReminderEditor editor) { mReminderEditor = std::move(editor); }
+    void SetCongratulationRunner(TCongratulationRunner runner) { mCongratulationRunner = std::move(runner); }
+    void SetUpdateCheck(std::function<void()> check) { mUpdateCheck = std::move(check); }
+    // Whether a tray host runs; the desktop's answer until replaced.
+    void SetTrayAvailable(std::function<bool()> available) { mTrayAvailable = std::move(available); }
+    bool TrayAvailable() const;
+
+    // "Check For Updates...": from the menu it always runs; byProgram only when due.
+    void CheckForUpdates(bool byProgram);
+    // Opens the help page of a help number.
+    void OpenHelp(int helpNumber) const;
+    // The clipboard menu for field: items set by its rules, then shown at the given point.
+    void PrepareEditorsMenu(QWidget* field);
+    void AttachEditorsMenu(QWidget* field);
+
+    // Writes "Filters" from the four filters.
+    void StoreFilters();
+    void RestoreFilters();
+
+    bool FirstActivation = true;
+    bool ExitRequested = false;
+    bool UpdateReady = false;
+    bool MailActivity = false;
+    qint32 PendingEdit = 0;           // the reminder's ID; 0 for none
+    qint32 PendingCongratulation = 0; // the participant's ID; 0 for none
+    qint64 FirstUpdateCheckTick = 0;
+
+    QTabWidget* pcMain = nullptr;
+    QTreeView* vtIdentities = nullptr;
+    QTreeView* vtReminders = nullptr;
+    QTreeView* vtHoliminders = nullptr;
+    QComboBox* cbIdentityFilter = nullptr;
+    QComboBox* cbRemindersFilter = nullptr;
+    QComboBox* cbHolidaysLanguage = nullptr;
+    QComboBox* cbHolidaysFilter = nullptr;
+    QStatusBar* sbMain = nullptr;
+    QWidget* bimCongrat = nullptr;
+    QWidget* bimUpdate = nullptr;
+    QWidget* bimFeedback = nullptr;
+
+    QAction* actAddIdentity = nullptr;
+    QAction* actEditIdentity = nullptr;
+    QAction* actDeleteIdentity = nullptr;
+    QAction* actManageCategories = nullptr;
+    QAction* actAddReminder = nullptr;
+    QAction* actEditReminder = nullptr;
+    QAction* actDeleteReminder = nullptr;
+    QAction* actCongratulate = nullptr;
+    QAction* actCheckIdentities = nullptr;
+    QAction* actImportContacts = nullptr;
+    QAction* actBackupData = nullptr;
+    QAction* actRestoreData = nullptr;
+    QAction* actPreferences = nullptr;
+    QAction* actFeedback = nullptr;
+    QAction* actCheckUpdates = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actExit = nullptr;
+    QAction* mnOnlineHelp = nullptr;
+
+    QMenu* pmDelay = nullptr;
+    QMenu* pmEditors = nullptr;
+    QTimer TimerDialogs;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleUpdateActions();
+    void createActions();
+    QAction* makeAction(const char* name, const QString& caption, const QString& hint,
+                        const char* image);
+    void createPages();
+    QWidget* createPage(const QList<QAction*>& tools, QWidget* filterPanel, QTreeView*& view,
+                        const char* viewName, int helpNumber);
+    QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters);
+    void createMenus();
+    void createStatusBar();
+    void layoutStatusBar();
+    void createDelayMenu();
+    void addDelayItems(QMenu* menu, const QList<TDelayMenuItem>& items);
+    void createEditorsMenu();
+    void applyEditorsItem(int item);
+    void createProject(const TProjectOptions& options);
+    void subscribeLists();
+    quint8 onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)());
+    void wireSettingsWriters();
+    void storeSortAndSave(QTreeView* view, const QByteArray& key);
+    void startDialogTimer();
+    void runPendingEdit();
+    void runPendingCongratulation();
+    TActionFacts currentFacts() const;
+
+    std::unique_ptr<TdlgNotifications> mPopup;
+    std::unique_ptr<TTrayIcon> mTray;
+    std::unique_ptr<TProject> mProject;
+    TDelayMenu mDelayMenu;
+    QList<QAction*> mActions;
+    QList<QAction*> mUnavailable;
+    QList<QAction*> mEditorsItems;
+    QPointer<QWidget> mEditorsField;
+    QLabel* mStatusText = nullptr;
+    QTimer mFirstUpdateTimer;
+    TReminderEditor mReminderEditor;
+    TCongratulationRunner mCongratulationRunner;
+    std::function<void()> mUpdateCheck;
+    std::function<bool()> mTrayAvailable;
+    bool mStartsHidden = false;
+    bool mShowRequested = false;
+    bool mSavingLists = false;
+    bool mRestoring = false;
+    bool mActionsUpdatePending = false;
+    bool mDestroyed = false;
+    int mTrayIconIndex = 0;
+};

@@ -1,0 +1,322 @@
+#include "ui/unitTrayIcon.h"
+
+#include "app/unitMessages.h"
+#include "app/unitNotifications.h"
+#include "app/unitProject.h"
+#include "infra/unitLog.h"
+#include "ui/unitAlphaDialogs.h"
+#include "ui/unitImages.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A line of today's holidays longer than this shows the number of persons instead of the names.
+constexpr int kHolidayLineLimit = 30;
+
+QSystemTrayIcon::MessageIcon trayIconOf(TBalloonIcon icon)
+{
+    switch (icon) {
+    case TBalloonIcon::Warning:
+        return QSystemTrayIcon::Warning;
+    case TBalloonIcon::Error:
+        return QSystemTrayIcon::Critical;
+    case TBalloonIcon::Information:
+        break;
+    }
+    return QSystemTrayIcon::Information;
+}
+
+QString holidayLine(const THoliminder& participant)
+{
+    const QString names = participant.Names.trimmed();
+    if (names.isEmpty())
+        return participant.Title;
+    const QString line = participant.Title + u" ("_s + names + u')';
+    if (line.size() <= kHolidayLineLimit)
+        return line;
+    return participant.Title + u" ("_s + PersonCountText(static_cast<int>(participant.Names.count(u',')) + 1) + u')';
+}
+
+} // namespace
+
+TBalloon MakeBalloon(const QString& title, const QString& text, TBalloonIcon icon, qint32 seconds,
+                     TBalloonTarget target)
+{
+    QString plainText = text;
+    plainText.replace(u"\r\n"_s, u"\n"_s);
+    return TBalloon{title.left(kBalloonTitleLimit), plainText.left(kBalloonTextLimit), icon, seconds, target};
+}
+
+QString BalloonCaption(TBalloonIcon icon)
+{
+    switch (icon) {
+    case TBalloonIcon::Warning:
+        return DialogKindCaption(dkWarning);
+    case TBalloonIcon::Error:
+        return DialogKindCaption(dkError);
+    case TBalloonIcon::Information:
+        break;
+    }
+    return DialogKindCaption(dkInformation);
+}
+
+TBalloon UpdateSuccessfulBalloon()
+{
+    return MakeBalloon(BalloonCaption(TBalloonIcon::Information), LoadMessage("msgUpdateSuccessful"_ba),
+                       TBalloonIcon::Information, 10, btNone);
+}
+
+TBalloon SendingFinishedBalloon(const QStringList& failures)
+{
+    if (failures.isEmpty())
+        return MakeBalloon(BalloonCaption(TBalloonIcon::Information), LoadMessage("msgSMTPComplete"_ba),
+                           TBalloonIcon::Information, 10, btNone);
+    QString text = LoadMessage("mgsSMTPFailed"_ba);
+    text.replace(u"%s"_s, failures.join(u'\n').trimmed());
+    // The title stays "Information" even though the icon warns.
+    return MakeBalloon(BalloonCaption(TBalloonIcon::Information), text, TBalloonIcon::Warning, 20, btEmailSettings);
+}
+
+TBalloon FeedbackSentBalloon()
+{
+    return MakeBalloon(BalloonCaption(TBalloonIcon::Information), LoadMessage("msgFeedbackComplete"_ba),
+                       TBalloonIcon::Information, 10, btNone);
+}
+
+std::optional<TBalloon> FeedbackFailedBalloon(qint32 errorCode)
+{
+    if (errorCode == -3)
+        return std::nullopt;
+    return MakeBalloon(BalloonCaption(TBalloonIcon::Error), LoadMessage("msgFeedbackFailed"_ba), TBalloonIcon::Error,
+                       10, btConnectionSettings);
+}
+
+std::optional<TBalloon> CongratulationBalloon(int result)
+{
+    switch (result) {
+    case 1:
+        return MakeBalloon(BalloonCaption(TBalloonIcon::Information), LoadMessage("msgGreetingsQueued"_ba),
+                           TBalloonIcon::Information, 10, btNone);
+    case 4:
+        return MakeBalloon(BalloonCaption(TBalloonIcon::Warning), LoadMessage("msgPartiallyQueued"_ba),
+                           TBalloonIcon::Warning, 10, btNone);
+    case 5:
+        return MakeBalloon(BalloonCaption(TBalloonIcon::Warning), LoadMessage("msgNoTextSpecified"_ba),
+                           TBalloonIcon::Warning, 10, btNone);
+    default:
+        return std::nullopt;
+    }
+}
+
+TBalloon PausedBalloon()
+{
+    return MakeBalloon(LoadMessage("msgAttention"_ba), LoadMessage("msgDisableNotifics"_ba), TBalloonIcon::Warning, 10,
+                       btNone);
+}
+
+QString TodayHolidaysText(const THoliminderList& participants, TDateTime today)
+{
+    const TDateTime day = DateTime::DateOf(today);
+    QStringList lines;
+    for (int i = 0; i < participants.Count(); ++i) {
+        const THoliminder* participant = participants.Item(i);
+        if (participant && DateTime::DateOf(participant->Date) == day)
+            lines.append(holidayLine(*participant));
+    }
+    return lines.join(u'\n').trimmed();
+}
+
+TBalloon HoverBalloon(bool paused, const THoliminderList& participants, TDateTime today)
+{
+    if (paused)
+        return PausedBalloon();
+    QString text = TodayHolidaysText(participants, today);
+    if (text.isEmpty())
+        text = LoadMessage("msgNothingCelebrarte"_ba);
+    return MakeBalloon(LoadMessage("msgTodayCelebrate"_ba), text, TBalloonIcon::Information, 10, btNearestHolidays);
+}
+
+QStringList DesktopNotifyArguments(const TBalloon& balloon)
+{
+    QString icon = u"dialog-information"_s;
+    if (balloon.Icon == TBalloonIcon::Warning)
+        icon = u"dialog-warning"_s;
+    else if (balloon.Icon == TBalloonIcon::Error)
+        icon = u"dialog-error"_s;
+    // "--" ends the options, so a title that starts with "-" is still a title.
+    return {u"--app-name=Pelora"_s, u"--icon="_s + icon, u"--expire-time="_s + QString::number(balloon.Seconds * 1000),
+            u"--"_s, balloon.Title, balloon.Text};
+}
+
+TTrayIcon::TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent)
+    : QObject(parent), mTray(new QSystemTrayIcon(this)), mMenu(new QMenu()),
+      mRestore(new QAction(ActionIcon(u"window_up_24"_s), u"Restore Pelora"_s, mMenu))
+{
+    mMenu->setObjectName(u"pmTrayIcon"_s);
+    mRestore->setObjectName(u"mnRestore"_s);
+    mMenu->addAction(mRestore);
+    mMenu->setDefaultAction(mRestore);
+    if (addReminder)
+        mMenu->addAction(addReminder);
+    mMenu->addSeparator();
+    if (exitAction)
+        mMenu->addAction(exitAction);
+
+    mTray->setContextMenu(mMenu);
+    mTray->setToolTip(u"Pelora"_s);
+    mTray->setIcon(TrayIcon(mIconIndex));
+
+    mHoverTimer.setSingleShot(true);
+    mHoverTimer.setInterval(kHoverDelay);
+    mProbe.setInterval(kProbeInterval);
+    connect(&mHoverTimer, &QTimer::timeout, this, &TTrayIcon::HoverTimeout);
+    connect(&mProbe, &QTimer::timeout, this, &TTrayIcon::probe);
+    connect(mRestore, &QAction::triggered, this, &TTrayIcon::restoreRequested);
+    connect(mMenu, &QMenu::aboutToShow, this, &TTrayIcon::PointerLeft);
+    connect(mTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
+    connect(mTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            emit restoreRequested();
+    });
+
+    // On X11 the icon is shown also while no area runs: Qt hands it to one that starts later.
+    if (IsAvailable() || QGuiApplication::platformName() == u"xcb")
+        mTray->show();
+    // An icon that is a window of ours gets the pointer's enter and leave events.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+TTrayIcon::~TTrayIcon()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    delete mMenu;
+}
+
+bool TTrayIcon::IsAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTrayIcon::ShowTrayIcon(int index)
+{
+    mIconIndex = std::clamp(index, 0, kTrayIconCount - 1);
+    mTray->setIcon(TrayIcon(mIconIndex));
+}
+
+void TTrayIcon::ShowBalloon(const TBalloon& balloon)
+{
+    mLastBalloon = balloon;
+    mClickTarget = balloon.Target;
+    if (IsAvailable() && QSystemTrayIcon::supportsMessages()) {
+        if (!mTray->isVisible())
+            mTray->show();
+        mTray->showMessage(balloon.Title, balloon.Text, trayIconOf(balloon.Icon), balloon.Seconds * 1000);
+        mLastRoute = TBalloonRoute::Tray;
+        return;
+    }
+    showOnDesktop(balloon);
+}
+
+void TTrayIcon::showOnDesktop(const TBalloon& balloon)
+{
+    const QString notifier = QStandardPaths::findExecutable(u"notify-send"_s);
+    if (!notifier.isEmpty() && QProcess::startDetached(notifier, DesktopNotifyArguments(balloon))) {
+        mLastRoute = TBalloonRoute::Desktop;
+        return;
+    }
+    QString text = balloon.Text;
+    text.replace(u'\n', u' ');
+    LogMessage(u"Balloon: "_s + balloon.Title + u": "_s + text);
+    mLastRoute = TBalloonRoute::Log;
+}
+
+void TTrayIcon::PointerEntered()
+{
+    if (mPointerOver)
+        return;
+    mPointerOver = true;
+    mHoverTimer.start();
+    mProbe.start();
+}
+
+void TTrayIcon::PointerLeft()
+{
+    const bool wasOver = mPointerOver;
+    mPointerOver = false;
+    mHoverTimer.stop();
+    mProbe.stop();
+    if (wasOver)
+        hideBalloon();
+}
+
+void TTrayIcon::HoverTimeout()
+{
+    mHoverTimer.stop();
+    const bool paused = mProject && mProject->Paused;
+    static const THoliminderList kNobody;
+    ShowBalloon(HoverBalloon(paused, mProject ? mProject->Holiminders : kNobody, Clock::Today()));
+}
+
+void TTrayIcon::BalloonClicked()
+{
+    if (mExiting)
+        return;
+    switch (mClickTarget) {
+    case btConnectionSettings:
+        emit preferencesRequested(1);
+        break;
+    case btNearestHolidays:
+        emit nearestHolidaysRequested();
+        break;
+    case btEmailSettings:
+        emit preferencesRequested(3);
+        break;
+    case btNone:
+        break;
+    }
+}
+
+void TTrayIcon::probe()
+{
+    const QRect icon = mTray->geometry();
+    if (icon.isEmpty() || !icon.contains(QCursor::pos()))
+        PointerLeft();
+}
+
+void TTrayIcon::hideBalloon()
+{
+    // Only a balloon the program draws itself (an icon with a geometry) can be taken back; an
+    // empty message does that. A desktop notification goes away on its own.
+    if (mLastRoute == TBalloonRoute::Tray && !mTray->geometry().isEmpty())
+        mTray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
+}
+
+bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Enter || type == QEvent::Leave) && watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        const QRect icon = mTray->geometry();
+        if (widget->isWindow() && !icon.isEmpty() && QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) == icon) {
+            if (type == QEvent::Enter)
+                PointerEntered();
+            else
+                PointerLeft();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

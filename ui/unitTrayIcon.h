@@ -1,0 +1,157 @@
+#pragma once
+// The program's icon in the desktop's notification area: its menu, its normal and paused
+// pictures, the balloons that report the outcome of background work, and the balloon of today's
+// holidays when the pointer rests on the icon. Where no notification area runs, balloons become
+// desktop notifications (or log lines) and the main window minimises instead of hiding in it.
+
+#include "model/unitHoliminder.h"
+#include "platform/platformDateTime.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class TProject;
+
+// What a click on the balloon opens.
+enum TBalloonTarget : qint32 {
+    btNone = 0,
+    btConnectionSettings = 1, // the preferences on their "Internet" page
+    btNearestHolidays = 2,    // the main window's "Nearest Holidays" page
+    btEmailSettings = 3,      // the preferences on their "E-mail" page
+};
+
+enum class TBalloonIcon { Information, Warning, Error };
+
+inline constexpr int kBalloonTitleLimit = 63;
+inline constexpr int kBalloonTextLimit = 255;
+
+struct TBalloon {
+    QString Title;
+    QString Text;
+    TBalloonIcon Icon = TBalloonIcon::Information;
+    qint32 Seconds = 10;
+    TBalloonTarget Target = btNone;
+
+    bool operator==(const TBalloon&) const = default;
+};
+
+// A balloon with its title and text cut to the limits a notification area takes, and Windows line
+// breaks made plain.
+TBalloon MakeBalloon(const QString& title, const QString& text, TBalloonIcon icon, qint32 seconds,
+                     TBalloonTarget target);
+// The message dialogs' caption of a kind: "msgInfoDialogCaption", "msgWarningDialogCaption" or
+// "msgErrorDialogCaption", else "Information", "Warning" or "Error".
+QString BalloonCaption(TBalloonIcon icon);
+
+// The balloons of the program, each as its occasion asks.
+TBalloon UpdateSuccessfulBalloon();
+// Congratulation sending ended: success, or the failure lines (the project's SendFailures).
+TBalloon SendingFinishedBalloon(const QStringList& failures);
+TBalloon FeedbackSentBalloon();
+// Feedback sending failed; nothing when the user cancelled it (code -3).
+std::optional<TBalloon> FeedbackFailedBalloon(qint32 errorCode);
+// The congratulation dialog's result: 1 queued, 4 partly queued, 5 no greeting texts; nothing
+// for the results that show a dialog or nothing at all.
+std::optional<TBalloon> CongratulationBalloon(int result);
+// The pointer rests on the icon while notifications are paused.
+TBalloon PausedBalloon();
+// One line per holiday participant of today, in list order: the title and the names in
+// parentheses, or the number of persons when that line would be longer than 30 characters.
+// Empty when nobody celebrates today.
+QString TodayHolidaysText(const THoliminderList& participants, TDateTime today);
+// The pointer rests on the icon: the paused balloon, else today's holidays.
+TBalloon HoverBalloon(bool paused, const THoliminderList& participants, TDateTime today);
+
+// The arguments of "notify-send" for a balloon shown as a desktop notification.
+QStringList DesktopNotifyArguments(const TBalloon& balloon);
+
+// Where the last balloon went.
+enum class TBalloonRoute { None, Tray, Desktop, Log };
+
+class TTrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    // TimerBaloon: how long the pointer rests on the icon before the balloon shows.
+    static constexpr int kHoverDelay = 1500;
+    // While the pointer is on the icon, how often it is looked for.
+    static constexpr int kProbeInterval = 250;
+
+    // The menu runs addReminder and exitAction, the main window's own actions (not owned).
+    TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent = nullptr);
+    ~TTrayIcon() override;
+    TTrayIcon(const TTrayIcon&) = delete;
+    TTrayIcon& operator=(const TTrayIcon&) = delete;
+
+    // A notification area runs; without one the window cannot hide in it and must minimise.
+    static bool IsAvailable();
+    bool CanHideToTray() const { return IsAvailable(); }
+
+    // The project's tray picture: 0 normal, 1 paused (an index past the last shows the last).
+    void ShowTrayIcon(int index);
+    int IconIndex() const { return mIconIndex; }
+
+    // Shows a balloon and makes its target the one a click opens.
+    void ShowBalloon(const TBalloon& balloon);
+    const TBalloon& LastBalloon() const { return mLastBalloon; }
+    TBalloonRoute LastRoute() const { return mLastRoute; }
+    TBalloonTarget ClickTarget() const { return mClickTarget; }
+
+    // The project the hover balloon reads (Paused, Holiminders); not owned, may be null.
+    void SetProject(const TProject* project) { mProject = project; }
+    // Once the program is ending, balloon clicks do nothing.
+    void SetExiting(bool exiting) { mExiting = exiting; }
+
+    // pmTrayIcon and its "Restore Pelora" item.
+    QMenu* Menu() const { return mMenu; }
+    QAction* RestoreAction() const { return mRestore; }
+    QSystemTrayIcon* SystemTrayIcon() const { return mTray; }
+
+    // The pointer came onto the icon: TimerBaloon starts, and the pointer is watched until it
+    // leaves. Leaving, or opening the menu, stops both and hides the balloon.
+    void PointerEntered();
+    void PointerLeft();
+    bool IsPointerOver() const { return mPointerOver; }
+    bool isHoverTimerActive() const { return mHoverTimer.isActive(); }
+    bool isProbeActive() const { return mProbe.isActive(); }
+    // TimerBaloon fired: the hover balloon.
+    void HoverTimeout();
+    // A click on the last balloon.
+    void BalloonClicked();
+
+signals:
+    // A double-click on the icon or "Restore Pelora".
+    void restoreRequested();
+    // A balloon click: the preferences dialog on page (1 Internet, 3 E-mail).
+    void preferencesRequested(int page);
+    // A balloon click: the "Nearest Holidays" page.
+    void nearestHolidaysRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void probe();
+    void hideBalloon();
+    void showOnDesktop(const TBalloon& balloon);
+
+    QSystemTrayIcon* mTray = nullptr;
+    QMenu* mMenu = nullptr;
+    QAction* mRestore = nullptr;
+    QTimer mHoverTimer; // TimerBaloon
+    QTimer mProbe;
+    const TProject* mProject = nullptr;
+    int mIconIndex = 0;
+    bool mPointerOver = false;
+    bool mExiting = false;
+    TBalloon mLastBalloon;
+    TBalloonRoute mLastRoute = TBalloonRoute::None;
+    TBalloonTarget mClickTarget = btNone;
+};
