@@ -2,7 +2,7 @@
 # Installs the Debian packages Pelora needs to build, run and test; does nothing when all are there.
 set -e
 packages="g++ cmake ninja-build pkg-config git ca-certificates
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6 libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev fonts-dejavu-core
   zlib1g-dev libbz2-dev libssl-dev libbenchmark-dev clang libclang-rt-dev
   python3 python3-holidays"
 missing=""

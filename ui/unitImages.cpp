@@ -1,12 +1,12 @@
 #include "ui/unitImages.h"
 
-#include "ui/unitSvgImage.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QStyle>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <optional>
@@ -94,20 +94,53 @@ constexpr const char16_t* kFlagFiles[kCountryFlagCount] = {
     u"ukraine", u"russia", u"usa", u"uk", u"france", u"germany", u"italy",
 };
 
-QPixmap renderPixmap(const TSvgImage& image, int side)
+// The drawing (or the part of it in source) at size, on a transparent background.
+QImage renderSvg(QSvgRenderer& renderer, const QSize& size, const QRectF& source = QRectF())
 {
-    return QPixmap::fromImage(image.ToImage(QSize(side, side)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!source.isNull())
+        renderer.setViewBox(source);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+// Indicator frames are two-tone pixel art (silver and gray) that is recoloured pixel by pixel:
+// the renderer's smoothed edges are snapped back to the two tones.
+void snapToTwoTones(QImage& image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qAlpha(pixel) < 128) {
+                line[x] = 0;
+                continue;
+            }
+            // Un-premultiplied brightness; silver is 0xc0, gray 0x80.
+            const int grayLevel = qGray(qUnpremultiply(pixel));
+            line[x] = grayLevel >= 0xa0 ? qRgb(0xc0, 0xc0, 0xc0) : qRgb(0x80, 0x80, 0x80);
+        }
+    }
+}
+
+QPixmap renderPixmap(const QString& resource, int side)
+{
+    QSvgRenderer renderer(resource);
+    return renderer.isValid() ? QPixmap::fromImage(renderSvg(renderer, QSize(side, side))) : QPixmap();
 }
 
 QIcon iconFromResource(const QString& resource, std::initializer_list<int> sides)
 {
     InitImageResources();
-    const TSvgImage image = TSvgImage::FromFile(resource);
+    QSvgRenderer renderer(resource);
     QIcon icon;
-    if (!image.IsValid())
+    if (!renderer.isValid())
         return icon;
     for (const int side : sides)
-        icon.addPixmap(renderPixmap(image, side));
+        icon.addPixmap(QPixmap::fromImage(renderSvg(renderer, QSize(side, side))));
     return icon;
 }
 
@@ -141,7 +174,7 @@ TImageList TrayIcons()
     InitImageResources();
     TImageList list(QSize(16, 16));
     for (const char16_t* name : kTrayFiles)
-        list.Add(renderPixmap(TSvgImage::FromFile(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(name))), 16));
+        list.Add(renderPixmap(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(name)), 16));
     return list;
 }
 
@@ -156,7 +189,7 @@ TImageList FlagImages()
     InitImageResources();
     TImageList list(QSize(24, 24));
     for (const char16_t* name : kFlagFiles)
-        list.Add(renderPixmap(TSvgImage::FromFile(u":/images/flags/%1.svg"_s.arg(QString::fromUtf16(name))), 24));
+        list.Add(renderPixmap(u":/images/flags/%1.svg"_s.arg(QString::fromUtf16(name)), 24));
     return list;
 }
 
@@ -221,14 +254,16 @@ QList<QImage> FrameStrip(const QString& resource, int side)
 {
     InitImageResources();
     QList<QImage> frames;
-    const TSvgImage strip = TSvgImage::FromFile(resource);
-    if (!strip.IsValid() || side <= 0)
+    QSvgRenderer strip(resource);
+    if (!strip.isValid() || side <= 0)
         return frames;
-    const QRectF box = strip.ViewBox();
+    const QRectF box = strip.viewBoxF();
     const int count = static_cast<int>(box.width() / box.height());
     for (int i = 0; i < count; ++i) {
         const QRectF source(box.left() + i * box.height(), box.top(), box.height(), box.height());
-        frames.append(strip.ToImage(QSize(side, side), source, false));
+        QImage frame = renderSvg(strip, QSize(side, side), source);
+        snapToTwoTones(frame);
+        frames.append(frame);
     }
     return frames;
 }

@@ -6,7 +6,6 @@
 #include "ui/unitSkins.h"
 
 #include "ui/unitImages.h"
-#include "ui/unitSvgImage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,10 +88,6 @@ private slots:
     void everyActionImageResolves();
     void actionIconsComeFromOneSource();
     void flagsAndIcons();
-    void svgReader_data();
-    void svgReader();
-    void svgPaths_data();
-    void svgPaths();
 };
 
 void TestSkins::defaultSkin()
@@ -457,66 +452,6 @@ void TestSkins::flagsAndIcons()
     QVERIFY(!TrayIcon(0).isNull());
     QCOMPARE(TrayIcon(5).pixmap(16, 16).toImage(), TrayIcon(1).pixmap(16, 16).toImage());
     QCOMPARE(TrayIcon(-1).pixmap(16, 16).toImage(), TrayIcon(0).pixmap(16, 16).toImage());
-}
-
-void TestSkins::svgReader_data()
-{
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QRectF>("viewBox");
-    QTest::addColumn<int>("shapes");
-
-    QTest::newRow("view box") << "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 12 12'>"
-                                 "<rect x='1' y='1' width='4' height='4'/><circle cx='6' cy='6' r='2'/></svg>"_ba
-                              << true << QRectF(0, 0, 12, 12) << 2;
-    QTest::newRow("size only") << "<svg width='16' height='8'><line x1='0' y1='0' x2='4' y2='4' stroke='red'/></svg>"_ba
-                               << true << QRectF(0, 0, 16, 8) << 1;
-    QTest::newRow("groups and skipped parts")
-        << "<svg viewBox='0 0 10 10'><defs><rect width='5' height='5'/></defs><title>t</title>"
-           "<g fill='red'><g><polygon points='0,0 5,0 5,5'/></g><text>x</text></g></svg>"_ba
-        << true << QRectF(0, 0, 10, 10) << 1;
-    QTest::newRow("not svg") << "<html><body/></html>"_ba << false << QRectF() << 0;
-    QTest::newRow("broken xml") << "<svg viewBox='0 0 4 4'><rect"_ba << false << QRectF() << 0;
-    QTest::newRow("no size") << "<svg><rect width='1' height='1'/></svg>"_ba << false << QRectF() << 0;
-    QTest::newRow("empty") << QByteArray() << false << QRectF() << 0;
-}
-
-void TestSkins::svgReader()
-{
-    QFETCH(QByteArray, document);
-    QFETCH(bool, valid);
-    QFETCH(QRectF, viewBox);
-    QFETCH(int, shapes);
-
-    TSvgImage image;
-    QCOMPARE(image.Load(document), valid);
-    QCOMPARE(image.IsValid(), valid);
-    QCOMPARE(image.ViewBox(), viewBox);
-    QCOMPARE(image.ShapeCount(), shapes);
-}
-
-void TestSkins::svgPaths_data()
-{
-    QTest::addColumn<QString>("data");
-    QTest::addColumn<QRectF>("bounds");
-
-    QTest::newRow("absolute") << u"M1 2 L5 2 L5 6 Z"_s << QRectF(1, 2, 4, 4);
-    QTest::newRow("relative") << u"m1,2 l4,0 0,4 z"_s << QRectF(1, 2, 4, 4);
-    QTest::newRow("horizontal and vertical") << u"M2 2 H8 V5 h-3 v2"_s << QRectF(2, 2, 6, 5);
-    QTest::newRow("implicit line after move") << u"M0 0 3 0 3 3"_s << QRectF(0, 0, 3, 3);
-    QTest::newRow("decimals and signs") << u"M-1.5-2.5L.5 1e1"_s << QRectF(-1.5, -2.5, 2, 12.5);
-    QTest::newRow("stops at an unknown command") << u"M0 0 L2 2 A1 1 0 0 1 9 9"_s << QRectF(0, 0, 2, 2);
-    QTest::newRow("curves") << u"M0 0 C0 4 4 4 4 0 Q2 -4 0 0"_s << QRectF(0, -2, 4, 5);
-}
-
-void TestSkins::svgPaths()
-{
-    QFETCH(QString, data);
-    QFETCH(QRectF, bounds);
-    const QRectF actual = SvgPathFromText(data).boundingRect();
-    QVERIFY2(qAbs(actual.left() - bounds.left()) < 0.01 && qAbs(actual.top() - bounds.top()) < 0.01 &&
-                 qAbs(actual.width() - bounds.width()) < 0.01 && qAbs(actual.height() - bounds.height()) < 0.01,
-             qPrintable(u"%1,%2 %3x%4"_s.arg(actual.left()).arg(actual.top()).arg(actual.width()).arg(actual.height())));
 }
 
 QTEST_MAIN(TestSkins)
