@@ -1,10 +1,13 @@
 #include "platform/platformFileStream.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +20,29 @@ namespace {
 constexpr qint64 kBufferSize = 64 * 1024;
 
 std::atomic<unsigned> tempCounter{0};
+
+// The files this process reads with writers denied. A save to one of them is refused without
+// touching the file system: a list load may try thousands of them, and each must cost nothing.
+std::mutex readersLock;
+QHash<QString, int> readers;
+
+QString readerKey(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+bool isReadHere(const QString& key)
+{
+    std::lock_guard guard(readersLock);
+    return readers.value(key) > 0;
+}
+
+void countReader(const QString& key, int change)
+{
+    std::lock_guard guard(readersLock);
+    if ((readers[key] += change) <= 0)
+        readers.remove(key);
+}
 
 QString reasonText(int error)
 {
@@ -113,14 +139,20 @@ TFileStream::TFileStream(const QString& path, Mode mode) : mPath(path), mMode(mo
             closeAll();
             throw EFileError(FileIO::OpenErrorText(path, error));
         }
-        // Nobody writes this file while we hold it, so its size is fixed.
-        struct stat st {};
-        if (mode == OpenReadDenyWrite && ::fstat(mFd, &st) == 0)
-            mKnownSize = st.st_size;
+        if (mode == OpenReadDenyWrite) {
+            // Nobody writes this file while we hold it, so its size is fixed.
+            struct stat st {};
+            if (::fstat(mFd, &st) == 0)
+                mKnownSize = st.st_size;
+            mReaderKey = readerKey(path);
+            countReader(mReaderKey, 1);
+        }
         return;
     }
 
     // Refuse at once when somebody reads the file with writers denied.
+    if (isReadHere(readerKey(path)))
+        throw EFileError(FileIO::CreateErrorText(path, EWOULDBLOCK));
     struct stat old {};
     const bool hadOld = ::stat(native.constData(), &old) == 0;
     if (hadOld) {
@@ -151,6 +183,9 @@ TFileStream::~TFileStream()
 
 void TFileStream::closeAll()
 {
+    if (!mReaderKey.isEmpty())
+        countReader(mReaderKey, -1);
+    mReaderKey.clear();
     if (mFd >= 0)
         ::close(mFd);
     mFd = -1;

@@ -41,6 +41,7 @@ private:
 
     QString mPath;
     QString mTempPath;
+    QString mReaderKey; // set while this stream counts as a reader denying writers
     Mode mMode;
     int mFd = -1;
     int mLockFd = -1; // the old target, locked exclusively while a Create stream is open
