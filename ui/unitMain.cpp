@@ -11,7 +11,9 @@
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitImages.h"
+#include "ui/unitIndicator.h"
 #include "ui/unitLayout.h"
+#include "ui/unitSkins.h"
 #include "ui/unitTrayIcon.h"
 
 #include <QAbstractSpinBox>
@@ -236,13 +238,12 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     mPopup = std::make_unique<TdlgNotifications>();
     setWindowIcon(AppIcon());
 
+    // 7: the skin, and the lists and indicators fitted to it.
+    createSkin();
+
     // 8, 9: the project, its lists, the remind-later menu.
     createProject(projectOptions);
-
-    mTray = std::make_unique<TTrayIcon>(actAddReminder, actExit);
-    mTray->SetProject(mProject.get());
-    mTray->ShowTrayIcon(mTrayIconIndex);
-    connect(mTray.get(), &TTrayIcon::restoreRequested, this, &TfrmMain::ShowFromTray);
+    createTray();
 
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
@@ -266,6 +267,8 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mProject->SetNotificationSink(mPopup.get());
     TProject* project = mProject.get();
     mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });
+    mProject->OnSendingStarted = [this] { SendingStarted(); };
+    mProject->OnSendingFinished = [this] { SendingFinished(); };
     subscribeLists();
     mProject->LoadPersons();
     mProject->LoadReminders();
@@ -503,17 +506,77 @@ void TfrmMain::createStatusBar()
     mStatusText = new QLabel(sbMain);
     mStatusText->setObjectName(u"StatusPanel0"_s);
     sbMain->addWidget(mStatusText, 1);
-    QWidget** indicators[] = {&bimCongrat, &bimUpdate, &bimFeedback};
-    const char* names[] = {"bimCongrat", "bimUpdate", "bimFeedback"};
-    for (int i = 0; i < 3; ++i) {
-        auto* indicator = new QWidget(sbMain);
-        indicator->setObjectName(QString::fromLatin1(names[i]));
-        indicator->setFixedSize(16, 16);
-        indicator->hide(); // shown only while its work runs
-        *indicators[i] = indicator;
-    }
+    // Each is hidden and still until its work starts; the frames come with the skin.
+    bimCongrat = new TActivityIndicator(u"bimCongrat"_s, u"pmCongrat"_s, sbMain);
+    bimUpdate = new TActivityIndicator(u"bimUpdate"_s, u"pmUpdate"_s, sbMain);
+    bimFeedback = new TActivityIndicator(u"bimFeedback"_s, u"pmFeedback"_s, sbMain);
+    connect(bimCongrat, &TActivityIndicator::cancelRequested, this, &TfrmMain::CancelCongratulations);
+    // No updater and no feedback sender reach this window yet, so there is nothing to cancel.
+    bimUpdate->CancelAction()->setEnabled(false);
+    bimFeedback->CancelAction()->setEnabled(false);
     sbMain->installEventFilter(this);
     layoutStatusBar();
+}
+
+void TfrmMain::createSkin()
+{
+    TStringList& settings = settingsList();
+    mSkins = std::make_unique<TSkinManager>(SkinsFolder);
+    mSkins->SetExtendedBorders(GetBool(settings, "ExtendedBorders"));
+    // A skin that is gone or unreadable gives the built-in one.
+    mSkins->SetSkin(CodePage::wideFromAnsi(GetOption(settings, SettingKeys::Skin)));
+    applySkinLook();
+    // Later changes come from the preferences; those are stored.
+    connect(mSkins.get(), &TSkinManager::skinChanged, this, &TfrmMain::onSkinChanged);
+}
+
+void TfrmMain::applySkinLook()
+{
+    const TRowColours rows = mSkins->RowColours();
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Base, rows.Even);
+        palette.setColor(QPalette::AlternateBase, rows.Odd);
+        palette.setColor(QPalette::Text, rows.Text);
+        palette.setColor(QPalette::Highlight, rows.Selected);
+        palette.setColor(QPalette::HighlightedText, rows.SelectedText);
+        view->setPalette(palette);
+        view->setAlternatingRowColors(true);
+    }
+    // The indicators keep a pointer to the list, so it is refilled in place and handed on again.
+    mAnimationFrames = AnimationFrames(mSkins->BorderColor());
+    for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
+    layoutStatusBar();
+}
+
+void TfrmMain::onSkinChanged()
+{
+    if (mDestroyed) return;
+    applySkinLook();
+    SetOption(settingsList(), SettingKeys::Skin, CodePage::ansiFromWide(mSkins->SkinName()));
+    SaveSettings();
+}
+
+void TfrmMain::createTray()
+{
+    // The tray's own caption for adding a reminder; it follows the action it runs.
+    mnTrayAddReminder = new QAction(u"Add reminder..."_s, this);
+    mnTrayAddReminder->setObjectName(u"mnTrayAddReminder"_s);
+    mnTrayAddReminder->setEnabled(actAddReminder->isEnabled());
+    connect(actAddReminder, &QAction::enabledChanged, mnTrayAddReminder, &QAction::setEnabled);
+    connect(mnTrayAddReminder, &QAction::triggered, actAddReminder, &QAction::trigger);
+
+    mTray = std::make_unique<TTrayIcon>(mnTrayAddReminder, actExit);
+    mTray->SetProject(mProject.get());
+    mTray->ShowTrayIcon(mTrayIconIndex);
+    connect(mTray.get(), &TTrayIcon::restoreRequested, this, &TfrmMain::ShowFromTray);
+    connect(mTray.get(), &TTrayIcon::nearestHolidaysRequested, this, &TfrmMain::ShowNearestHolidays);
+    connect(mTray.get(), &TTrayIcon::preferencesRequested, this, [this](int page) {
+        // The preferences open on the balloon's page once their dialog is there.
+        if (!actPreferences->isEnabled()) return;
+        actPreferences->setData(page);
+        actPreferences->trigger();
+    });
 }
 
 void TfrmMain::layoutStatusBar()
@@ -828,6 +891,47 @@ void TfrmMain::ShowAtStart()
     if (!TrayAvailable()) showMinimized();
 }
 
+void TfrmMain::ShowNearestHolidays()
+{
+    ShowFromTray();
+    pcMain->setCurrentIndex(2);
+}
+
+void TfrmMain::SendingStarted()
+{
+    if (MailActivity) return;
+    MailActivity = true;
+    if (mProject) mProject->SendFailures.clear();
+    bimCongrat->Start(TIndicatorRole::Mail);
+}
+
+void TfrmMain::SendingFinished()
+{
+    if (!MailActivity) return;
+    MailActivity = false;
+    bimCongrat->Stop();
+    if (mTray) mTray->ShowBalloon(SendingFinishedBalloon(mProject ? mProject->SendFailures : QStringList()));
+}
+
+void TfrmMain::CancelCongratulations()
+{
+    // The indicator stops when the sender reports the end of its run.
+    if (!mProject) return;
+    mProject->Greetings.Clear();
+    if (mProject->CongratulationSender) mProject->CongratulationSender->Abort();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising hides the window in the tray; without a tray host it stays on the task bar.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !mDestroyed && TrayAvailable()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized()) hide();
+        }, Qt::QueuedConnection);
+    }
+}
+
 void TfrmMain::ShowFromTray()
 {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -914,6 +1018,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::Exit()
 {
     ExitRequested = true;
+    if (mTray) mTray->SetExiting(true);
     close();
     QCoreApplication::quit();
 }
@@ -947,7 +1052,12 @@ void TfrmMain::RunDestructionSteps()
     }
     // Freeing the lists must not write them: every change was saved when it happened.
     mSavingLists = false;
-    if (mProject) mProject->SetNotificationSink(nullptr);
+    if (mProject) {
+        mProject->SetNotificationSink(nullptr);
+        // Stopping the senders may still report the end of a run; the window no longer listens.
+        mProject->OnSendingStarted = nullptr;
+        mProject->OnSendingFinished = nullptr;
+    }
     if (mTray) {
         mTray->SetExiting(true);
         mTray->SetProject(nullptr);

@@ -1,11 +1,13 @@
 #pragma once
 // The program's main window: three pages (contacts, reminders, nearest holidays) with their
 // toolbars and filters, the status bar, the menus and actions, the remind-later and clipboard
-// menus, the dialog timer, closing to the tray, and the project it owns for its whole life.
+// menus, the dialog timer, the skin, the tray icon and the activity indicators, closing to the
+// tray, and the project it owns for its whole life.
 
 #include "app/unitNotifications.h"
 #include "app/unitProject.h"
 #include "app/unitProjectServices.h"
+#include "ui/unitImages.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -23,7 +25,9 @@ class QMenu;
 class QStatusBar;
 class QTabWidget;
 class QTreeView;
+class TActivityIndicator;
 class TdlgNotifications;
+class TSkinManager;
 class TTrayIcon;
 
 // The help page of a help number ("/contact_list" for 10 …) below the maker's site, with "ru/"
@@ -92,6 +96,10 @@ public:
     const TDelayMenu& delayMenu() const { return mDelayMenu; }
     int trayIconIndex() const { return mTrayIconIndex; }
     TTrayIcon* trayIcon() const { return mTray.get(); }
+    // The skin in force; the dialogs that show or change the skin use this one.
+    TSkinManager* skinManager() const { return mSkins.get(); }
+    // The indicator frames fitted to the skin in force (ilAnimations).
+    const TImageList& animationFrames() const { return mAnimationFrames; }
 
     // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
     bool StartsHidden() const { return mStartsHidden; }
@@ -101,6 +109,14 @@ public:
     void FirstActivate();
     // Brings the window back from the tray.
     void ShowFromTray();
+    // Brings the window back on its "Nearest Holidays" page.
+    void ShowNearestHolidays();
+
+    // The project's sending events: the mail indicator and the result balloon.
+    void SendingStarted();
+    void SendingFinished();
+    // "Cancel" of the mail indicator: empties the queue of letters and aborts the sender.
+    void CancelCongratulations();
     // Sets ExitRequested and closes the window for good.
     void Exit();
     // The end of the desktop session: store, free the project, let the session end.
@@ -154,9 +170,9 @@ public:
     QComboBox* cbHolidaysLanguage = nullptr;
     QComboBox* cbHolidaysFilter = nullptr;
     QStatusBar* sbMain = nullptr;
-    QWidget* bimCongrat = nullptr;
-    QWidget* bimUpdate = nullptr;
-    QWidget* bimFeedback = nullptr;
+    TActivityIndicator* bimCongrat = nullptr;
+    TActivityIndicator* bimUpdate = nullptr;
+    TActivityIndicator* bimFeedback = nullptr;
 
     QAction* actAddIdentity = nullptr;
     QAction* actEditIdentity = nullptr;
@@ -176,6 +192,7 @@ public:
     QAction* actAbout = nullptr;
     QAction* actExit = nullptr;
     QAction* mnOnlineHelp = nullptr;
+    QAction* mnTrayAddReminder = nullptr;
 
     QMenu* pmDelay = nullptr;
     QMenu* pmEditors = nullptr;
@@ -184,6 +201,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -197,6 +215,10 @@ private:
     QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters);
     void createMenus();
     void createStatusBar();
+    void createSkin();
+    void applySkinLook();
+    void onSkinChanged();
+    void createTray();
     void layoutStatusBar();
     void createDelayMenu();
     void addDelayItems(QMenu* menu, const QList<TDelayMenuItem>& items);
@@ -214,6 +236,8 @@ private:
 
     std::unique_ptr<TdlgNotifications> mPopup;
     std::unique_ptr<TTrayIcon> mTray;
+    std::unique_ptr<TSkinManager> mSkins;
+    TImageList mAnimationFrames;
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;
