@@ -7,6 +7,7 @@
 #include "infra/unitUsageHistory.h"
 #include "model/unitOldIdentity.h"
 #include "platform/platformCodePage.h"
+#include "platform/platformFileStream.h"
 
 #include <QDir>
 
@@ -153,10 +154,17 @@ bool TProject::LoadPersons()
     return true;
 }
 
+bool TProject::saveList(TNamedObjectList& list, const QString& path)
+{
+    // A file this process is reading refuses every write. Answer at once, without the list's
+    // events and an exception: the reminder load meets one such save per record.
+    if (mOptions.ReadOnly || list.Loading || list.Saving || FileIO::IsBeingReadHere(path)) return false;
+    return succeeds([&list, &path] { list.SaveToFile(path); });
+}
+
 bool TProject::SavePersons()
 {
-    if (mOptions.ReadOnly || Persons.Loading || Persons.Saving) return false;
-    return succeeds([this] { Persons.SaveToFile(mPaths.People); });
+    return saveList(Persons, mPaths.People);
 }
 
 bool TProject::LoadReminders()
@@ -166,8 +174,7 @@ bool TProject::LoadReminders()
 
 bool TProject::SaveReminders()
 {
-    if (mOptions.ReadOnly || Reminders.Loading || Reminders.Saving) return false;
-    return succeeds([this] { Reminders.SaveToFile(mPaths.Reminders); });
+    return saveList(Reminders, mPaths.Reminders);
 }
 
 bool TProject::LoadHoliminders()
@@ -177,8 +184,7 @@ bool TProject::LoadHoliminders()
 
 bool TProject::SaveHoliminders()
 {
-    if (mOptions.ReadOnly || Holiminders.Loading || Holiminders.Saving) return false;
-    return succeeds([this] { Holiminders.SaveToFile(mPaths.Holiminders); });
+    return saveList(Holiminders, mPaths.Holiminders);
 }
 
 bool TProject::LoadHolidays()

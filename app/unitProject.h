@@ -166,6 +166,7 @@ public:
     TGreetingList ReminderMails;
 
 private:
+    bool saveList(TNamedObjectList& list, const QString& path);
     void runTick(TDateTime now);
     bool popupFree() const;
     void closeNotificationOf(const TNamedObject* record);

@@ -64,6 +64,11 @@ int openWithRetry(const QByteArray& path, int flags, mode_t mode = 0)
 
 namespace FileIO {
 
+bool IsBeingReadHere(const QString& path)
+{
+    return isReadHere(readerKey(path));
+}
+
 QString OpenErrorText(const QString& path, int error)
 {
     return u"Cannot open file \"%1\". %2"_s.arg(path, reasonText(error));

@@ -60,6 +60,8 @@ QByteArray ReadWholeFile(const QString& path);
 // Replace path with exactly these bytes, atomically. Raises EFileError.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
 void WriteWholeFile(const QString& path, const char* bytes, qint64 count);
+// Whether this process holds path open for reading with writers denied.
+bool IsBeingReadHere(const QString& path);
 // The user-facing texts of a file that cannot be opened or created.
 QString OpenErrorText(const QString& path, int error);
 QString CreateErrorText(const QString& path, int error);
