@@ -4,6 +4,7 @@
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "app/unitReminderActions.h"
+#include "infra/unitLog.h"
 #include "infra/unitUsageHistory.h"
 #include "model/unitOldIdentity.h"
 #include "platform/platformCodePage.h"
@@ -159,7 +160,16 @@ bool TProject::saveList(TNamedObjectList& list, const QString& path)
     // A file this process is reading refuses every write. Answer at once, without the list's
     // events and an exception: the reminder load meets one such save per record.
     if (mOptions.ReadOnly || list.Loading || list.Saving || FileIO::IsBeingReadHere(path)) return false;
-    return succeeds([&list, &path] { list.SaveToFile(path); });
+    try {
+        list.SaveToFile(path);
+        return true;
+    } catch (const EPeloraError& error) {
+        // The change stays in memory; the next save writes it. The log keeps the reason.
+        LogMessage(u"Saving %1 failed: %2"_s.arg(path, error.message()));
+    } catch (...) {
+        LogMessage(u"Saving %1 failed"_s.arg(path));
+    }
+    return false;
 }
 
 bool TProject::SavePersons()

@@ -3,6 +3,7 @@
 // pause seams, the mail exchange handlers' queue states, and the order of shutdown.
 
 #include "app/unitProject.h"
+#include "infra/unitLog.h"
 #include "infra/unitCrypt.h"
 #include "infra/unitUsageHistory.h"
 #include "model/unitOldIdentity.h"
@@ -444,10 +445,18 @@ void TestProject::failedSavesAnswerFalse()
     profile.paths = TProjectPaths::InFolders(profile.dir.filePath(u"blocked"_s), profile.dir.path());
     auto project = profile.project(false);
     project->Reminders.Add(reminder(rkOnce, u"2024-05-01 08:00:00"_s));
+    static QStringList logged;
+    logged.clear();
+    SetLogWriter([](const QString& text) { logged.append(text); });
     QVERIFY(!project->SavePersons());
     QVERIFY(!project->SaveReminders());
     QVERIFY(!project->SaveHoliminders());
+    SetLogWriter(nullptr);
     QCOMPARE(project->Reminders.Count(), 1);
+    // Each failure leaves its reason in the log.
+    QCOMPARE(logged.size(), 3);
+    QVERIFY2(logged[1].startsWith(u"Saving "_s + profile.paths.Reminders + u" failed: Cannot create file"_s),
+             qPrintable(logged[1]));
 }
 
 void TestProject::readOnlyProjectWritesNothing()
