@@ -318,11 +318,19 @@ void TdlgNotifications::timerStep()
         Timer.start();
 }
 
+void TdlgNotifications::SetTextColours(const QColor& background, const QColor& text)
+{
+    mTextBackground = background;
+    mTextColour = text;
+    applyPalette();
+}
+
 void TdlgNotifications::applyPalette()
 {
     // Colours follow the current skin: the body on the window colour, the header highlighted.
     QPalette body = palette();
-    body.setColor(QPalette::Base, body.color(QPalette::Window));
+    body.setColor(QPalette::Base, mTextBackground.isValid() ? mTextBackground : body.color(QPalette::Window));
+    if (mTextColour.isValid()) body.setColor(QPalette::Text, mTextColour);
     mUi->htmlDescr->setPalette(body);
 
     QPalette header = palette();

@@ -6,6 +6,7 @@
 
 #include "app/unitNotifications.h"
 
+#include <QColor>
 #include <QIcon>
 #include <QTimer>
 #include <QWidget>
@@ -79,6 +80,9 @@ public:
     void setSoundPlayer(std::unique_ptr<ISoundPlayer> player);
     // How the task bar is refreshed before each placement; TTaskBar::Refresh until set.
     void setTaskBarRefresh(TTaskBarRefresh refresh);
+    // The text view's colours (the skin's edit-field and text colours); kept for every later
+    // notification.
+    void SetTextColours(const QColor& background, const QColor& text);
 
     // One tick of the 50 ms timer: a fade step and the sound's repetition.
     void timerStep();
@@ -139,5 +143,7 @@ private:
     TNotificationHandler mActionHandler;
     TImageProvider mImages;
     TTaskBarRefresh mTaskBarRefresh;
+    QColor mTextBackground;
+    QColor mTextColour;
     std::unique_ptr<ISoundPlayer> mPlayer;
 };

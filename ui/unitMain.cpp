@@ -10,6 +10,7 @@
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDlgNotifications.h"
+#include "ui/unitListConventions.h"
 #include "ui/unitImages.h"
 #include "ui/unitIndicator.h"
 #include "ui/unitLayout.h"
@@ -231,6 +232,7 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     for (QAction* action : std::as_const(mActions)) {
         if (!hints) action->setToolTip(QString());
     }
+    createListConventions();
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { OpenHelp(HelpNumberOf(QApplication::focusWidget())); });
 
@@ -530,6 +532,21 @@ void TfrmMain::createSkin()
     connect(mSkins.get(), &TSkinManager::skinChanged, this, &TfrmMain::onSkinChanged);
 }
 
+void TfrmMain::createListConventions()
+{
+    mListConventions = std::make_unique<TListConventions>(this);
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) mListConventions->AddView(view);
+    mListConventions->SetActiveView([this]() -> QTreeView* {
+        switch (pcMain->currentIndex()) {
+        case 0: return vtIdentities;
+        case 1: return vtReminders;
+        case 2: return vtHoliminders;
+        default: return nullptr;
+        }
+    });
+    mListConventions->SetHintsAllowed([] { return GetBool(settingsList(), SettingKeys::ShowHints); });
+}
+
 void TfrmMain::applySkinLook()
 {
     const TRowColours rows = mSkins->RowColours();
@@ -543,6 +560,7 @@ void TfrmMain::applySkinLook()
         view->setPalette(palette);
         view->setAlternatingRowColors(true);
     }
+    mPopup->SetTextColours(mSkins->EditColor(), mSkins->TextColor());
     // The indicators keep a pointer to the list, so it is refilled in place and handed on again.
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
     for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
@@ -552,6 +570,7 @@ void TfrmMain::applySkinLook()
 void TfrmMain::onSkinChanged()
 {
     if (mDestroyed) return;
+    mListConventions->NoteSkinChanged();
     applySkinLook();
     SetOption(settingsList(), SettingKeys::Skin, CodePage::ansiFromWide(mSkins->SkinName()));
     SaveSettings();
@@ -1062,6 +1081,7 @@ void TfrmMain::RunDestructionSteps()
         mTray->SetExiting(true);
         mTray->SetProject(nullptr);
     }
+    mListConventions.reset();
     mPopup.reset();
     mProject.reset();
 }

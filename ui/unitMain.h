@@ -27,6 +27,7 @@ class QTabWidget;
 class QTreeView;
 class TActivityIndicator;
 class TdlgNotifications;
+class TListConventions;
 class TSkinManager;
 class TTrayIcon;
 
@@ -100,6 +101,8 @@ public:
     TSkinManager* skinManager() const { return mSkins.get(); }
     // The indicator frames fitted to the skin in force (ilAnimations).
     const TImageList& animationFrames() const { return mAnimationFrames; }
+    // The wheel, incremental search and hover hints of the three lists.
+    TListConventions* listConventions() const { return mListConventions.get(); }
 
     // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
     bool StartsHidden() const { return mStartsHidden; }
@@ -216,6 +219,7 @@ private:
     void createMenus();
     void createStatusBar();
     void createSkin();
+    void createListConventions();
     void applySkinLook();
     void onSkinChanged();
     void createTray();
@@ -237,6 +241,7 @@ private:
     std::unique_ptr<TdlgNotifications> mPopup;
     std::unique_ptr<TTrayIcon> mTray;
     std::unique_ptr<TSkinManager> mSkins;
+    std::unique_ptr<TListConventions> mListConventions;
     TImageList mAnimationFrames;
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;

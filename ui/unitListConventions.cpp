@@ -1,0 +1,343 @@
+#include "ui/unitListConventions.h"
+
+#include "platform/platformCodePage.h"
+#include "platform/platformDateTime.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWheelNotch = 120;
+
+// Line breaks count as one space, in the width test and in the hint.
+QString oneLine(QString text)
+{
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+} // namespace
+
+TListConventions::TListConventions(QWidget* window, QObject* parent)
+    : QObject(parent), mWindow(window), mHint(nullptr, Qt::ToolTip)
+{
+    mCursorPosition = [] { return QCursor::pos(); };
+    mHint.setObjectName(u"lHint"_s);
+    mHint.setWordWrap(true);
+    mHint.setMaximumWidth(kHintMaxWidth);
+    mHint.setMargin(3);
+    mHint.setForegroundRole(QPalette::ToolTipText);
+    mHint.setBackgroundRole(QPalette::ToolTipBase);
+    mHint.setAutoFillBackground(true);
+
+    TimerHint.setInterval(kHintCheckInterval);
+    connect(&TimerHint, &QTimer::timeout, this, &TListConventions::TimerHintStep);
+    mHintExpiry.setSingleShot(true);
+    mHintExpiry.setInterval(kHintDuration);
+    connect(&mHintExpiry, &QTimer::timeout, this, &TListConventions::HideHint);
+
+    qApp->installEventFilter(this);
+}
+
+TListConventions::~TListConventions()
+{
+    qApp->removeEventFilter(this);
+}
+
+qint64 TListConventions::ClockTick()
+{
+    return Clock::TickCount();
+}
+
+void TListConventions::AddView(QTreeView* view)
+{
+    mViews.append(view);
+    mStates.insert(view, TViewState());
+    view->setMouseTracking(true);
+    view->viewport()->setMouseTracking(true);
+    // The application-wide filter sees the view's and its viewport's events.
+}
+
+void TListConventions::SetSearchColumns(QTreeView* view, const QList<int>& columns)
+{
+    mStates[view].SearchColumns = columns;
+}
+
+void TListConventions::SetIconColumns(QTreeView* view, const QList<int>& columns, TIconHint hint)
+{
+    TViewState& state = mStates[view];
+    state.IconColumns = columns;
+    state.IconHint = std::move(hint);
+}
+
+void TListConventions::SetTextReserve(QTreeView* view, int column, int width)
+{
+    mStates[view].Reserves.insert(column, width);
+}
+
+bool TListConventions::IsSearchKey(QChar key)
+{
+    const char16_t code = key.unicode();
+    if (code == u' ' || code == u'-' || code == u'.' || code == u'_') return true;
+    if ((code >= u'0' && code <= u'9') || (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z'))
+        return true;
+    if (code < 0x80) return false;
+    // The letters of the code page's upper half; an unmappable character comes back as "?".
+    const QByteArray ansi = CodePage::ansiFromWide(QString(key));
+    return ansi.size() == 1 && static_cast<unsigned char>(ansi.at(0)) >= 192;
+}
+
+bool TListConventions::KeyTyped(QTreeView* view, const QString& text)
+{
+    if (text.isEmpty()) return false;
+    const qint64 now = ClockTick();
+    const QString key = text.left(1).toLower();
+    if (mLastKeyTick && now - *mLastKeyTick <= kSearchGap)
+        mSearchText += key;
+    else
+        mSearchText = key;
+    mLastKeyTick = now;
+    // Other printable characters are used up too, so the view's own search never runs.
+    if (!IsSearchKey(text.at(0))) return text.at(0).isPrint();
+
+    const QModelIndex found = FindRow(view, mSearchText);
+    if (found.isValid() && view->selectionModel()) {
+        view->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+        view->scrollTo(found);
+    }
+    return true;
+}
+
+QModelIndex TListConventions::FindRow(QTreeView* view, const QString& text) const
+{
+    QModelIndex found;
+    if (view->model()) findIn(view, view->rootIndex(), text, found);
+    return found;
+}
+
+bool TListConventions::findIn(QTreeView* view, const QModelIndex& parent, const QString& text,
+                              QModelIndex& found) const
+{
+    const QAbstractItemModel* model = view->model();
+    QList<int> columns = mStates.value(view).SearchColumns;
+    if (columns.isEmpty())
+        for (int column = 0; column < model->columnCount(parent); ++column) columns.append(column);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        if (view->isRowHidden(row, parent)) continue;
+        for (int column : std::as_const(columns)) {
+            const QModelIndex cell = model->index(row, column, parent);
+            if (cell.data(Qt::DisplayRole).toString().toLower().contains(text)) {
+                found = model->index(row, 0, parent);
+                return true;
+            }
+        }
+        const QModelIndex first = model->index(row, 0, parent);
+        if (view->isExpanded(first) && findIn(view, first, text, found)) return true;
+    }
+    return false;
+}
+
+void TListConventions::Wheel(const QPoint& globalPos, int angleDelta)
+{
+    QTreeView* view = mActiveView ? mActiveView() : nullptr;
+    if (!view || !view->isVisibleTo(mWindow)) return;
+    // The view's own rectangle runs from the top of its header to its bottom.
+    if (!view->rect().contains(view->mapFromGlobal(globalPos))) return;
+
+    mWheelRemainder += angleDelta;
+    const int notches = mWheelRemainder / kWheelNotch;
+    mWheelRemainder -= notches * kWheelNotch;
+    if (notches == 0) return;
+    int step = kRowsPerNotch;
+    if (view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        const QModelIndex first = view->model() ? view->model()->index(0, 0, view->rootIndex()) : QModelIndex();
+        const int rowHeight = first.isValid() ? view->visualRect(first).height() : 0;
+        step *= rowHeight > 0 ? rowHeight : view->fontMetrics().height();
+    }
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->value() - notches * step);
+    HoverAt(view, view->viewport()->mapFromGlobal(globalPos));
+}
+
+bool TListConventions::HintsSuppressed() const
+{
+    if (mHintsAllowed && !mHintsAllowed()) return true;
+    const qint64 now = ClockTick();
+    if (mModalClosedTick && now - *mModalClosedTick < kHintSuppression) return true;
+    if (mSkinChangedTick && now - *mSkinChangedTick < kHintSuppression) return true;
+    return false;
+}
+
+bool TListConventions::textCutOff(QTreeView* view, const QModelIndex& index, const QString& text) const
+{
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int width = QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin;
+    const int room = view->header()->sectionSize(index.column()) - 3 -
+                     mStates.value(view).Reserves.value(index.column());
+    return width >= room;
+}
+
+void TListConventions::HoverAt(QTreeView* view, const QPoint& pos)
+{
+    if (!mStates.contains(view) || HintsSuppressed()) return;
+    TViewState& state = mStates[view];
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid()) {
+        state.HoverRow = QPersistentModelIndex();
+        state.HoverColumn = state.HoverIcon = -1;
+        return;
+    }
+    int icon = -1;
+    const bool iconColumn = state.IconColumns.contains(index.column());
+    if (iconColumn) icon = (pos.x() - view->header()->sectionViewportPosition(index.column())) / kIconWidth;
+    const QModelIndex row = index.siblingAtColumn(0);
+    if (state.HoverRow == row && state.HoverColumn == index.column() && state.HoverIcon == icon) return;
+    state.HoverRow = row;
+    state.HoverColumn = index.column();
+    state.HoverIcon = icon;
+
+    QString hint;
+    if (iconColumn) {
+        if (state.IconHint) hint = state.IconHint(index, icon);
+    } else {
+        const QString text = oneLine(index.data(Qt::DisplayRole).toString());
+        if (!text.isEmpty() && textCutOff(view, index, text)) hint = text;
+    }
+    if (hint.isEmpty()) {
+        HideHint();
+        return;
+    }
+    state.LastHint = hint;
+    showHint(view, hint, view->viewport()->mapToGlobal(pos));
+}
+
+void TListConventions::showHint(QTreeView* view, const QString& text, const QPoint& globalPos)
+{
+    mHintView = view;
+    mHintPosition = globalPos - QPoint(0, kHintRaise);
+    mHint.setText(text);
+    mHint.adjustSize();
+    mHint.move(mHintPosition);
+    mHint.show();
+    TimerHint.start();
+    mHintExpiry.start();
+}
+
+void TListConventions::HideHint()
+{
+
+    TimerHint.stop();
+    mHintExpiry.stop();
+    mHint.hide();
+    mHintView = nullptr;
+}
+
+bool TListConventions::HintShown() const
+{
+    return mHint.isVisible();
+}
+
+QString TListConventions::HintText() const
+{
+    return HintShown() ? mHint.text() : QString();
+}
+
+void TListConventions::ForgetHover(QTreeView* view)
+{
+    if (mStates.contains(view)) {
+        TViewState& state = mStates[view];
+        state.HoverRow = QPersistentModelIndex();
+        state.HoverColumn = state.HoverIcon = -1;
+        state.LastHint.clear();
+    }
+    HideHint();
+}
+
+void TListConventions::TimerHintStep()
+{
+    if (!mHintView) {
+        HideHint();
+        return;
+    }
+    if (!mHintView->rect().contains(mHintView->mapFromGlobal(mCursorPosition()))) HideHint();
+}
+
+QTreeView* TListConventions::viewOf(QObject* watched) const
+{
+    for (const QPointer<QTreeView>& view : mViews)
+        if (view && (watched == view || watched == view->viewport())) return view;
+    return nullptr;
+}
+
+bool TListConventions::handleViewEvent(QTreeView* view, QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (auto* key = static_cast<QKeyEvent*>(event); watched == view &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return KeyTyped(view, key->text());
+        break;
+    case QEvent::MouseMove:
+        if (watched == view->viewport()) HoverAt(view, static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::Resize:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonDblClick:
+        ForgetHover(view);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TListConventions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (QTreeView* view = viewOf(watched)) {
+        if (handleViewEvent(view, watched, event)) return true;
+    }
+    switch (event->type()) {
+    case QEvent::Wheel:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && mWindow && widget->window() == mWindow) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            Wheel(wheel->globalPosition().toPoint(), wheel->angleDelta().y());
+            return true;
+        }
+        break;
+    case QEvent::Leave:
+        if (watched == mWindow)
+            for (const QPointer<QTreeView>& view : std::as_const(mViews)) ForgetHover(view);
+        break;
+    case QEvent::Show:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && widget->isModal())
+            HideHint();
+        break;
+    case QEvent::Hide:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && widget->isModal())
+            NoteModalClosed();
+        break;
+    case QEvent::ApplicationDeactivate:
+        HideHint();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
