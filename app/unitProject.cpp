@@ -266,6 +266,7 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
 {
+    mEarliestReminderDue.reset(); // every change of the list may change what is due when
     if (!record) return eaContinue;
     if (event == leAdded) record->ID = NextId();
     if (event == leAdded || event == leChanged) {
@@ -319,7 +320,11 @@ void TProject::OnTimer()
 
 TTickPlan TProject::PlanTick(TDateTime now, bool popupFree) const
 {
-    return ::PlanTick(Reminders, Holiminders, now, popupFree && !Paused);
+    // A tick with nothing due must not walk every reminder: the earliest due moment is kept until
+    // the reminder list reports a change.
+    if (!mEarliestReminderDue)
+        mEarliestReminderDue = EarliestReminderDue(Reminders);
+    return ::PlanTick(Reminders, Holiminders, now, popupFree && !Paused, *mEarliestReminderDue);
 }
 
 void TProject::runTick(TDateTime now)

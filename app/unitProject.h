@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TUsageHistory;
 
@@ -140,6 +141,7 @@ private:
     TProjectPaths mPaths;
     TProjectOptions mOptions;
     INotificationSink* mNotificationSink = nullptr;
+    mutable std::optional<TDateTime> mEarliestReminderDue; // unknown after any reminder list event
     IProjectView* mView = nullptr;
 
 public:

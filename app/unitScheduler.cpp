@@ -189,11 +189,23 @@ bool IsHoliminderDue(const THoliminder& participant, TDateTime now)
            !TrimControlW(participant.Names).isEmpty();
 }
 
+TDateTime EarliestReminderDue(const TReminderList& reminders)
+{
+    TDateTime earliest = kNeverDue;
+    for (int i = 0; i < reminders.Count(); ++i) {
+        const TReminder* reminder = reminders.Item(i);
+        if (reminder && reminder->Enabled != 0 && reminder->NextDue != 0)
+            earliest = std::min(earliest, reminder->NextDue);
+    }
+    return earliest;
+}
+
 TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now,
-                   bool canShow)
+                   bool canShow, TDateTime earliestReminderDue)
 {
     TTickPlan plan;
-    for (int i = 0; i < reminders.Count(); ++i) {
+    const int reminderCount = now < earliestReminderDue ? 0 : reminders.Count();
+    for (int i = 0; i < reminderCount; ++i) {
         TReminder* reminder = reminders.Item(i);
         if (!reminder || !IsReminderDue(*reminder, now)) continue;
         if (reminder->isSilent()) {

@@ -67,4 +67,9 @@ struct TTickPlan {
 
 // canShow: the pop-up is free and the project is not paused.
 TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now,
-                   bool canShow);
+                   bool canShow, TDateTime earliestReminderDue = 0);
+
+// The earliest moment any reminder of the list can be due (the smallest NextDue of the enabled ones);
+// kNeverDue when none can. Before it a tick need not look at the reminders.
+inline constexpr TDateTime kNeverDue = 1e300;
+TDateTime EarliestReminderDue(const TReminderList& reminders);

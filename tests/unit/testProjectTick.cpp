@@ -175,6 +175,7 @@ private slots:
     void pausedBusyOrMissingPopupShowsNothing();
     void participantsAfterReminders();
     void planTickHasNoSideEffects();
+    void changedRemindersAreSeenAtOnce();
 
     void reminderActions_data();
     void reminderActions();
@@ -340,6 +341,38 @@ void TestProjectTick::participantsAfterReminders()
     QCOMPARE(desk.last().SourceId, ann->ID);
     QVERIFY(empty->ID != ann->ID);
     QCOMPARE(desk.popup.Shown.size(), 2);
+}
+
+// A tick with nothing due skips the reminders until the list reports a change; every change that
+// can make one due is seen by the very next tick.
+void TestProjectTick::changedRemindersAreSeenAtOnce()
+{
+    Desk desk;
+    TReminder* later = desk.add(rkOnce, u"2024-03-06 11:00:00"_s);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+    QCOMPARE(EarliestReminderDue(desk.project->Reminders), at(u"2024-03-06 11:00:00"_s));
+
+    later->NextDue = at(u"2024-03-06 09:59:00"_s);
+    desk.project->Reminders.Notify(later, leChanged);
+    QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Reminder, later);
+
+    later->Enabled = 0;
+    desk.project->Reminders.Notify(later, leChanged);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+    QCOMPARE(EarliestReminderDue(desk.project->Reminders), kNeverDue);
+
+    TReminder* added = desk.add(rkOnce, u"2024-03-06 09:30:00"_s);
+    QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Reminder, added);
+
+    // Time passing alone makes the later one due.
+    later->Enabled = 1;
+    desk.project->Reminders.Notify(later, leChanged);
+    desk.project->Reminders.Remove(added);
+    later->NextDue = at(u"2024-03-06 11:00:00"_s);
+    desk.project->Reminders.Notify(later, leChanged);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+    Clock::setNow(at(u"2024-03-06 11:00:00"_s));
+    QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Reminder, later);
 }
 
 void TestProjectTick::planTickHasNoSideEffects()
