@@ -9,6 +9,7 @@
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
 #include "tools/toolCalendarSource.h"
+#include "support/testSupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using TestSupport::gaussWesternEaster;
 
 namespace {
 
@@ -261,22 +263,6 @@ const std::map<int, int>& startYears()
 {
     static const std::map<int, int> years = {{33, 2026}, {40, 2015}, {41, 2022}, {60, 2021}};
     return years;
-}
-
-// An Easter computation of its own (Gauss, with Lichtenberg's corrections), for the
-// definitions below.
-QDate gaussWesternEaster(int year)
-{
-    const int k = year / 100;
-    const int m = 15 + (3 * k + 3) / 4 - (8 * k + 13) / 25;
-    const int s = 2 - (3 * k + 3) / 4;
-    const int a = year % 19;
-    const int d = (19 * a + m) % 30;
-    const int r = (d + a / 11) / 29;
-    const int og = 21 + d - r;
-    const int sz = 7 - (year + year / 4 + s) % 7;
-    const int oe = 7 - (og - sz) % 7;
-    return QDate(year, 3, 1).addDays(og + oe - 1);
 }
 
 QDate weekdayFrom(QDate first, int isoWeekday)

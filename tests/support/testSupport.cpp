@@ -57,6 +57,20 @@ void loadInto(TNamedObject& record, const QByteArray& bytes)
     record.LoadFromStream(stream);
 }
 
+QDate gaussWesternEaster(int year)
+{
+    const int k = year / 100;
+    const int m = 15 + (3 * k + 3) / 4 - (8 * k + 13) / 25;
+    const int s = 2 - (3 * k + 3) / 4;
+    const int a = year % 19;
+    const int d = (19 * a + m) % 30;
+    const int r = (d + a / 11) / 29;
+    const int og = 21 + d - r;
+    const int sz = 7 - (year + year / 4 + s) % 7;
+    const int oe = 7 - (og - sz) % 7;
+    return QDate(year, 3, 1).addDays(og + oe - 1);
+}
+
 CodePageScope::CodePageScope(int codePage) : mOld(CodePage::ansiCodePage())
 {
     CodePage::setAnsiCodePage(codePage);

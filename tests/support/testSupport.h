@@ -2,6 +2,7 @@
 // Small helpers shared by the tests.
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 namespace TestSupport {
@@ -26,6 +27,10 @@ QByteArray fixture(const char* name);
 // A record's stored bytes, and a record read from bytes.
 QByteArray saved(const TNamedObject& record);
 void loadInto(TNamedObject& record, const QByteArray& bytes);
+
+// Gregorian Easter Sunday computed independently of the program (Gauss, with Lichtenberg's
+// secular corrections), to check the program's tables against.
+QDate gaussWesternEaster(int year);
 
 // Switches the ANSI code page for one scope.
 class CodePageScope {
