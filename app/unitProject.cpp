@@ -11,6 +11,7 @@
 #include "platform/platformFileStream.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +156,21 @@ bool TProject::LoadPersons()
     return true;
 }
 
+bool TProject::loadList(TNamedObjectList& list, const QString& path)
+{
+    try {
+        list.LoadFromFile(path);
+        return true;
+    } catch (const EPeloraError& error) {
+        // A missing file is a fresh profile; a damaged one keeps what was read and says why.
+        if (QFile::exists(path))
+            LogMessage(u"Reading %1 failed: %2"_s.arg(path, error.message()));
+    } catch (...) {
+        LogMessage(u"Reading %1 failed"_s.arg(path));
+    }
+    return false;
+}
+
 bool TProject::saveList(TNamedObjectList& list, const QString& path)
 {
     // A file this process is reading refuses every write. Answer at once, without the list's
@@ -179,7 +195,7 @@ bool TProject::SavePersons()
 
 bool TProject::LoadReminders()
 {
-    return succeeds([this] { Reminders.LoadFromFile(mPaths.Reminders); });
+    return loadList(Reminders, mPaths.Reminders);
 }
 
 bool TProject::SaveReminders()
@@ -189,7 +205,7 @@ bool TProject::SaveReminders()
 
 bool TProject::LoadHoliminders()
 {
-    return succeeds([this] { Holiminders.LoadFromFile(mPaths.Holiminders); });
+    return loadList(Holiminders, mPaths.Holiminders);
 }
 
 bool TProject::SaveHoliminders()

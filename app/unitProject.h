@@ -168,6 +168,7 @@ public:
     TGreetingList ReminderMails;
 
 private:
+    bool loadList(TNamedObjectList& list, const QString& path);
     bool saveList(TNamedObjectList& list, const QString& path);
     void runTick(TDateTime now);
     bool popupFree() const;

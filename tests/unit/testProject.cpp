@@ -186,6 +186,7 @@ private slots:
     void saveDuringReminderLoadFailsAndKeepsTheFile();
     void savesAndLoadsRoundTrip();
     void failedSavesAnswerFalse();
+    void damagedListFileIsLogged();
     void readOnlyProjectWritesNothing();
     void loadHolidaysFixesDatesAndRebuilds();
     void busyCalendarIsLeftAlone();
@@ -457,6 +458,23 @@ void TestProject::failedSavesAnswerFalse()
     QCOMPARE(logged.size(), 3);
     QVERIFY2(logged[1].startsWith(u"Saving "_s + profile.paths.Reminders + u" failed: Cannot create file"_s),
              qPrintable(logged[1]));
+}
+
+void TestProject::damagedListFileIsLogged()
+{
+    Profile profile;
+    static QStringList logged;
+    logged.clear();
+    SetLogWriter([](const QString& text) { logged.append(text); });
+    auto project = profile.project(false);
+    QVERIFY(!project->LoadReminders()); // missing: a fresh profile, nothing to say
+    QVERIFY(logged.isEmpty());
+    TestSupport::writeFile(profile.paths.Reminders, "\x01\x04"_ba);
+    QVERIFY(!project->LoadReminders());
+    SetLogWriter(nullptr);
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged[0].startsWith(u"Reading "_s + profile.paths.Reminders + u" failed: Error reading data"_s),
+             qPrintable(logged[0]));
 }
 
 void TestProject::readOnlyProjectWritesNothing()
