@@ -9,6 +9,7 @@
 #include "platform/platformShell.h"
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitContextHelp.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitImages.h"
@@ -32,7 +33,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -53,19 +53,6 @@ constexpr int kIndicatorOffsets[3] = {2, 26, 50};
 constexpr int kStatusReserve = 123;
 constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
 constexpr int kHolidayDaysColumn = 3;
-
-struct THelpPage {
-    int Number;
-    const char16_t* Page;
-};
-
-const THelpPage kHelpPages[] = {
-    {10, u"/contact_list"},     {20, u"/reminder_list"},     {30, u"/holiday_list"},
-    {40, u"/preferences"},      {50, u"/view_and_appearance"}, {60, u"/proxy_settings"},
-    {70, u"/sound_settings"},   {80, u"/email_settings"},    {90, u"/automatic_updates"},
-    {100, u"/contact_editor"},  {110, u"/reminder_editor"},  {120, u"/holiday_participants"},
-    {130, u"/notifications"},   {140, u"/congratulations"},  {160, u"/support"},
-};
 
 // The country filter item for the system language when none was stored.
 int countryItemForLanguage(const QString& language)
@@ -108,27 +95,6 @@ TStringList& settingsList()
 }
 
 } // namespace
-
-QString HelpAddress(int helpNumber, const QString& language)
-{
-    QString base = QString::fromUtf16(kMakerSite);
-    if (language == u"Russian"_s) base += u"ru/"_s;
-    base += u"help"_s;
-    if (helpNumber == 0) return base;
-    for (const THelpPage& page : kHelpPages) {
-        if (page.Number == helpNumber) return base + QString::fromUtf16(page.Page);
-    }
-    return {};
-}
-
-int HelpNumberOf(const QWidget* widget)
-{
-    for (; widget; widget = widget->parentWidget()) {
-        const QVariant number = widget->property(kHelpNumberProperty);
-        if (number.isValid()) return number.toInt();
-    }
-    return 0;
-}
 
 bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts)
 {
@@ -205,6 +171,7 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     font.setPixelSize(13);
     setFont(font);
 
+    mContextHelp = std::make_unique<TContextHelp>([this](int number) { OpenHelp(number); });
     createActions();
     createPages();
     createMenus();
@@ -233,8 +200,6 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
         if (!hints) action->setToolTip(QString());
     }
     createListConventions();
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] { OpenHelp(HelpNumberOf(QApplication::focusWidget())); });
 
     // 6: the pop-up.
     mPopup = std::make_unique<TdlgNotifications>();
@@ -410,8 +375,8 @@ QWidget* TfrmMain::createPage(const QList<QAction*>& tools, QWidget* filterPanel
     view->setSortingEnabled(true);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->header()->setSectionsMovable(true);
-    view->setProperty(kHelpNumberProperty, helpNumber);
-    filterPanel->setProperty(kHelpNumberProperty, helpNumber);
+    SetHelpNumber(view, helpNumber);
+    SetHelpNumber(filterPanel, helpNumber);
     layout->addWidget(view);
     return page;
 }
@@ -493,6 +458,7 @@ void TfrmMain::createMenus()
     mnOnlineHelp = help->addAction(u"On-line Help..."_s);
     mnOnlineHelp->setObjectName(u"mnOnlineHelp"_s);
     connect(mnOnlineHelp, &QAction::triggered, this, [this] { OpenHelp(0); });
+    help->addAction(mContextHelp->WhatsThisAction());
     help->addAction(actFeedback);
     help->addSeparator();
     help->addAction(actCheckUpdates);
@@ -564,6 +530,7 @@ void TfrmMain::applySkinLook()
     // The indicators keep a pointer to the list, so it is refilled in place and handed on again.
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
     for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
+    mCheckImages = CheckBoxImages(mSkins->Colours());
     layoutStatusBar();
 }
 

@@ -26,17 +26,11 @@ class QStatusBar;
 class QTabWidget;
 class QTreeView;
 class TActivityIndicator;
+class TContextHelp;
 class TdlgNotifications;
 class TListConventions;
 class TSkinManager;
 class TTrayIcon;
-
-// The help page of a help number ("/contact_list" for 10 …) below the maker's site, with "ru/"
-// first for the Russian interface; empty for a number without a page. 0 gives the help start.
-QString HelpAddress(int helpNumber, const QString& language);
-// The help number a widget carries, or the nearest one of its parents; 0 when none does.
-int HelpNumberOf(const QWidget* widget);
-inline constexpr char kHelpNumberProperty[] = "helpNumber";
 
 // The facts the actions' enabled rules look at.
 struct TActionFacts {
@@ -101,6 +95,9 @@ public:
     TSkinManager* skinManager() const { return mSkins.get(); }
     // The indicator frames fitted to the skin in force (ilAnimations).
     const TImageList& animationFrames() const { return mAnimationFrames; }
+    // The reminders' check-box pictures in the skin's colours (for the reminders list and the
+    // update dialog).
+    const TImageList& checkImages() const { return mCheckImages; }
     // The wheel, incremental search and hover hints of the three lists.
     TListConventions* listConventions() const { return mListConventions.get(); }
 
@@ -242,7 +239,9 @@ private:
     std::unique_ptr<TTrayIcon> mTray;
     std::unique_ptr<TSkinManager> mSkins;
     std::unique_ptr<TListConventions> mListConventions;
+    std::unique_ptr<TContextHelp> mContextHelp;
     TImageList mAnimationFrames;
+    TImageList mCheckImages;
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;

@@ -1,7 +1,7 @@
 // The main window: closing to the tray, "Exit" and the session's end; the dialog timer running
 // only while it has work; notification actions handed on through it; the actions' enabled rules;
 // the remind-later menu's codes; the first activation; the lists saved after changes; the start
-// counter; the help addresses and the clipboard menu's rules.
+// counter; the lists' help numbers and the clipboard menu's rules.
 
 #include "ui/unitMain.h"
 
@@ -9,6 +9,7 @@
 #include "support/testSupport.h"
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitContextHelp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -447,27 +448,6 @@ private slots:
         startProfile(before.isEmpty() ? QByteArray() : "Shortcut5=" + before + "\r\n");
         TfrmMain window(quietProject());
         QCOMPARE(GetOption(*Settings, SettingKeys::StartCounter), after);
-    }
-
-    void helpAddresses_data()
-    {
-        QTest::addColumn<int>("number");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("page");
-        QTest::newRow("contacts") << 10 << u"English"_s << u"help/contact_list"_s;
-        QTest::newRow("support, Russian") << 160 << u"Russian"_s << u"ru/help/support"_s;
-        QTest::newRow("start page") << 0 << QString() << u"help"_s;
-        QTest::newRow("no page") << 150 << QString() << QString();
-    }
-
-    void helpAddresses()
-    {
-        QFETCH(int, number);
-        QFETCH(QString, language);
-        QFETCH(QString, page);
-        const QString address = HelpAddress(number, language);
-        if (page.isEmpty()) QVERIFY(address.isEmpty());
-        else QCOMPARE(address, QString::fromUtf16(kMakerSite) + page);
     }
 
     void listsCarryTheirHelpNumbers()
