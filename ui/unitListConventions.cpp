@@ -51,6 +51,8 @@ TListConventions::TListConventions(QWidget* window, QObject* parent)
     mHintExpiry.setSingleShot(true);
     mHintExpiry.setInterval(kHintDuration);
     connect(&mHintExpiry, &QTimer::timeout, this, &TListConventions::HideHint);
+    connect(&mModalWatcher, &TModalWatcher::modalOpened, this, &TListConventions::HideHint);
+    connect(&mModalWatcher, &TModalWatcher::modalClosed, this, &TListConventions::NoteModalClosed);
 
     qApp->installEventFilter(this);
 }
@@ -324,14 +326,6 @@ bool TListConventions::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Leave:
         if (watched == mWindow)
             for (const QPointer<QTreeView>& view : std::as_const(mViews)) ForgetHover(view);
-        break;
-    case QEvent::Show:
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && widget->isModal())
-            HideHint();
-        break;
-    case QEvent::Hide:
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && widget->isModal())
-            NoteModalClosed();
         break;
     case QEvent::ApplicationDeactivate:
         HideHint();

@@ -3,6 +3,8 @@
 // even without the focus, typing searches the visible rows, cut-off texts (and icons) show a hint
 // while the pointer rests on them. Works on any item model the views carry.
 
+#include "ui/unitModalWatcher.h"
+
 #include <QHash>
 #include <QLabel>
 #include <QList>
@@ -117,6 +119,7 @@ private:
     std::optional<qint64> mLastKeyTick;
     std::optional<qint64> mModalClosedTick;
     std::optional<qint64> mSkinChangedTick;
+    TModalWatcher mModalWatcher;
     QLabel mHint;
     QTimer mHintExpiry;
     QPointer<QTreeView> mHintView;
