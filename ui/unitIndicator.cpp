@@ -179,17 +179,7 @@ QList<QImage> AnimationTemplates()
 TImageList AnimationFrames(const QColor& border)
 {
     const auto [first, second] = IndicatorTemplateColours(border);
-    TImageList list(QSize(16, 16));
-    for (const QImage& image : AnimationTemplates()) {
-        if (image.isNull()) {
-            QPixmap empty(16, 16);
-            empty.fill(Qt::transparent);
-            list.Add(empty);
-        } else {
-            list.Add(QPixmap::fromImage(RecolourTemplate(image, first, second)));
-        }
-    }
-    return list;
+    return RecolourTemplates(AnimationTemplates(), first, second);
 }
 
 TActivityIndicator::TActivityIndicator(const QString& name, const QString& menuName, QWidget* parent)

@@ -276,6 +276,27 @@ std::pair<QColor, QColor> CheckBoxTemplateColours(const TSkinColours& colours)
     return {colours.Base, colours.Text};
 }
 
+TImageList RecolourTemplates(const QList<QImage>& templates, const QColor& first, const QColor& second)
+{
+    TImageList list(QSize(16, 16));
+    for (const QImage& image : templates) {
+        if (image.isNull()) {
+            QPixmap empty(list.Size());
+            empty.fill(Qt::transparent);
+            list.Add(empty);
+        } else {
+            list.Add(QPixmap::fromImage(RecolourTemplate(image, first, second)));
+        }
+    }
+    return list;
+}
+
+TImageList CheckBoxImages(const TSkinColours& colours)
+{
+    const auto [first, second] = CheckBoxTemplateColours(colours);
+    return RecolourTemplates(FrameStrip(u":/images/frames/checks.svg"_s), first, second);
+}
+
 TSkinManager::TSkinManager(const QString& skinsFolder, QObject* parent)
     : QObject(parent), mFolder(skinsFolder.isEmpty() ? SkinsFolder : skinsFolder), mSkin(DefaultSkin())
 {

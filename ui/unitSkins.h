@@ -5,6 +5,8 @@
 // Name. The default skin is built into the program. The colour rules that fit the program's
 // two-tone pictures to a skin live here too.
 
+#include "ui/unitImages.h"
+
 #include <QColor>
 #include <QImage>
 #include <QObject>
@@ -86,6 +88,12 @@ QImage RecolourTemplate(const QImage& image, const QColor& first, const QColor& 
 std::pair<QColor, QColor> IndicatorTemplateColours(const QColor& border);
 // The two colours of the check-box images: the edit-field colour and the text colour.
 std::pair<QColor, QColor> CheckBoxTemplateColours(const TSkinColours& colours);
+// Templates recoloured into a list of 16 x 16 pictures; a null template gives a transparent
+// picture, so every index keeps its place.
+TImageList RecolourTemplates(const QList<QImage>& templates, const QColor& first, const QColor& second);
+// The reminders' check-box images in a skin's colours: 0 unchecked, 1 checked.
+inline constexpr int kCheckBoxImageCount = 2;
+TImageList CheckBoxImages(const TSkinColours& colours);
 
 // The skin in force, applied to the application. The main window owns one and hands it to the
 // dialogs that show or change the skin.

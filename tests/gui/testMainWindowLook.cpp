@@ -113,6 +113,23 @@ private:
             QCOMPARE(indicator->Images(), &window.animationFrames());
     }
 
+    // The check boxes: a frame in the text colour around a face in the edit colour, the mark
+    // (text colour) only on the checked one, nothing outside the frame.
+    static void verifyCheckImages(const TfrmMain& window, const TSkinColours& colours)
+    {
+        QCOMPARE(window.checkImages().Count(), kCheckBoxImageCount);
+        const QImage unchecked = window.checkImages().Image(0).toImage();
+        const QImage checked = window.checkImages().Image(1).toImage();
+        for (const QImage& box : {unchecked, checked}) {
+            QCOMPARE(box.size(), QSize(16, 16));
+            QCOMPARE(qAlpha(box.pixel(0, 0)), 0);
+            QCOMPARE(box.pixelColor(1, 1), colours.Text);
+            QCOMPARE(box.pixelColor(3, 3), colours.Base);
+        }
+        QCOMPARE(unchecked.pixelColor(7, 8), colours.Base);
+        QCOMPARE(checked.pixelColor(7, 8), colours.Text);
+    }
+
     static void verifyIdle(const TfrmMain& window)
     {
         QVERIFY(!window.isDialogTimerActive());
@@ -168,6 +185,7 @@ private slots:
         QCOMPARE(window.skinManager()->SkinsDirectory(), SkinsFolder);
         verifyListColours(window, window.skinManager()->RowColours());
         verifyFramesFor(window, window.skinManager()->BorderColor());
+        verifyCheckImages(window, window.skinManager()->Colours());
         // Applying the stored skin at start leaves the setting as the user left it.
         QCOMPARE(GetOption(*Settings, SettingKeys::Skin), stored);
     }
@@ -187,6 +205,7 @@ private slots:
         verifyListColours(window, after);
         verifyFramesFor(window, window.skinManager()->BorderColor());
         QVERIFY(window.animationFrames().Image(62).toImage() != frameBefore);
+        verifyCheckImages(window, window.skinManager()->Colours());
         QCOMPARE(GetOption(*Settings, SettingKeys::Skin), "Midnight"_ba);
         QVERIFY(TestSupport::readFile(ConfigFile()).contains("Skin=Midnight"));
 
