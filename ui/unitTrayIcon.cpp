@@ -5,6 +5,7 @@
 #include "app/unitProject.h"
 #include "infra/unitLog.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDesktopNotifier.h"
 #include "ui/unitImages.h"
 
 #include <QAction>
@@ -13,8 +14,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -150,18 +149,6 @@ TBalloon HoverBalloon(bool paused, const THoliminderList& participants, TDateTim
     return MakeBalloon(LoadMessage("msgTodayCelebrate"_ba), text, TBalloonIcon::Information, 10, btNearestHolidays);
 }
 
-QStringList DesktopNotifyArguments(const TBalloon& balloon)
-{
-    QString icon = u"dialog-information"_s;
-    if (balloon.Icon == TBalloonIcon::Warning)
-        icon = u"dialog-warning"_s;
-    else if (balloon.Icon == TBalloonIcon::Error)
-        icon = u"dialog-error"_s;
-    // "--" ends the options, so a title that starts with "-" is still a title.
-    return {u"--app-name=Pelora"_s, u"--icon="_s + icon, u"--expire-time="_s + QString::number(balloon.Seconds * 1000),
-            u"--"_s, balloon.Title, balloon.Text};
-}
-
 TTrayIcon::TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent)
     : QObject(parent), mTray(new QSystemTrayIcon(this)), mMenu(new QMenu()),
       mRestore(new QAction(ActionIcon(u"window_up_24"_s), u"Restore Pelora"_s, mMenu))
@@ -193,6 +180,8 @@ TTrayIcon::TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent)
             emit restoreRequested();
     });
 
+    SetDesktopNotifier(new TDesktopNotifier());
+
     // On X11 the icon is shown also while no area runs: Qt hands it to one that starts later.
     if (IsAvailable() || QGuiApplication::platformName() == u"xcb")
         mTray->show();
@@ -209,6 +198,15 @@ TTrayIcon::~TTrayIcon()
 bool TTrayIcon::IsAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTrayIcon::SetDesktopNotifier(TDesktopNotifier* notifier)
+{
+    delete mNotifier;
+    mNotifier = notifier;
+    mNotifier->setParent(this);
+    connect(mNotifier, &TDesktopNotifier::clicked, this, &TTrayIcon::BalloonClicked);
+    connect(mNotifier, &TDesktopNotifier::failed, this, [this](const TBalloon& balloon) { desktopFailed(balloon); });
 }
 
 void TTrayIcon::ShowTrayIcon(int index)
@@ -233,15 +231,19 @@ void TTrayIcon::ShowBalloon(const TBalloon& balloon)
 
 void TTrayIcon::showOnDesktop(const TBalloon& balloon)
 {
-    const QString notifier = QStandardPaths::findExecutable(u"notify-send"_s);
-    if (!notifier.isEmpty() && QProcess::startDetached(notifier, DesktopNotifyArguments(balloon))) {
-        mLastRoute = TBalloonRoute::Desktop;
-        return;
-    }
+    // The notifier answers later; a failure, even one it knows at once, turns this into Log.
+    mLastRoute = TBalloonRoute::Desktop;
+    mNotifier->Notify(balloon);
+}
+
+void TTrayIcon::desktopFailed(const TBalloon& balloon)
+{
     QString text = balloon.Text;
     text.replace(u'\n', u' ');
     LogMessage(u"Balloon: "_s + balloon.Title + u": "_s + text);
-    mLastRoute = TBalloonRoute::Log;
+    // An older balloon that failed late does not speak for the one shown since.
+    if (mLastRoute == TBalloonRoute::Desktop && balloon == mLastBalloon)
+        mLastRoute = TBalloonRoute::Log;
 }
 
 void TTrayIcon::PointerEntered()

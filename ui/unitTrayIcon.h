@@ -17,6 +17,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class TDesktopNotifier;
 class TProject;
 
 // What a click on the balloon opens.
@@ -69,9 +70,6 @@ QString TodayHolidaysText(const THoliminderList& participants, TDateTime today);
 // The pointer rests on the icon: the paused balloon, else today's holidays.
 TBalloon HoverBalloon(bool paused, const THoliminderList& participants, TDateTime today);
 
-// The arguments of "notify-send" for a balloon shown as a desktop notification.
-QStringList DesktopNotifyArguments(const TBalloon& balloon);
-
 // Where the last balloon went.
 enum class TBalloonRoute { None, Tray, Desktop, Log };
 
@@ -103,6 +101,10 @@ public:
     const TBalloon& LastBalloon() const { return mLastBalloon; }
     TBalloonRoute LastRoute() const { return mLastRoute; }
     TBalloonTarget ClickTarget() const { return mClickTarget; }
+    // Where balloons go without a notification area: the session bus's notifier unless another
+    // (not null) is set; the tray icon owns it and frees the one it had.
+    TDesktopNotifier* DesktopNotifier() const { return mNotifier; }
+    void SetDesktopNotifier(TDesktopNotifier* notifier);
 
     // The project the hover balloon reads (Paused, Holiminders); not owned, may be null.
     void SetProject(const TProject* project) { mProject = project; }
@@ -141,12 +143,14 @@ private:
     void probe();
     void hideBalloon();
     void showOnDesktop(const TBalloon& balloon);
+    void desktopFailed(const TBalloon& balloon);
 
     QSystemTrayIcon* mTray = nullptr;
     QMenu* mMenu = nullptr;
     QAction* mRestore = nullptr;
     QTimer mHoverTimer; // TimerBaloon
     QTimer mProbe;
+    TDesktopNotifier* mNotifier = nullptr;
     const TProject* mProject = nullptr;
     int mIconIndex = 0;
     bool mPointerOver = false;

@@ -36,7 +36,7 @@ TProjectOptions quietProject()
     return options;
 }
 
-// Balloons go to the log: no desktop notifier is found on this path.
+// Nothing the window would start (a browser, a mail program) is found on this path.
 class TPathScope {
 public:
     explicit TPathScope(const QString& path) : mOld(qgetenv("PATH")) { qputenv("PATH", path.toLocal8Bit()); }

@@ -1,7 +1,7 @@
 // The tray icon: every balloon's title, text, icon, time and click target; the hover balloon of
 // today's holidays and of paused notifications; the hover timer that runs only while the pointer
-// is on the icon; the menu; and, without a notification area (as offscreen), balloons that go to
-// the desktop's notifier or to the log.
+// is on the icon; the menu; and, without a notification area (as offscreen) or session bus, balloons
+// that go to the log. The desktop notification service has its own test.
 
 #include "ui/unitTrayIcon.h"
 
@@ -83,18 +83,6 @@ void fill(THoliminderList& list, const QList<TParticipant>& participants)
     }
 }
 
-// A path holding only the given programs.
-class TPathScope {
-public:
-    explicit TPathScope(const QString& path) : mOld(qgetenv("PATH")) { qputenv("PATH", path.toLocal8Bit()); }
-    ~TPathScope() { qputenv("PATH", mOld); }
-    TPathScope(const TPathScope&) = delete;
-    TPathScope& operator=(const TPathScope&) = delete;
-
-private:
-    QByteArray mOld;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(TBalloon)
@@ -104,6 +92,8 @@ class TestTrayIcon : public QObject {
     Q_OBJECT
 
 private:
+    // Where the session bus would be: nothing listens there, so no balloon reaches a real desktop.
+    QTemporaryDir mNoBus;
     std::unique_ptr<QAction> mAddReminder;
     std::unique_ptr<QAction> mExit;
     std::unique_ptr<TTrayIcon> mTray;
@@ -127,7 +117,6 @@ private slots:
     void menu();
     void trayPictures();
     void fallbackWithoutNotificationArea();
-    void fallbackToDesktopNotifier();
     void hoverTimerOnlyWhilePointerOnIcon();
     void hoverShowsProjectHolidays();
     void balloonClickOpensTarget_data();
@@ -136,6 +125,8 @@ private slots:
 
 void TestTrayIcon::initTestCase()
 {
+    QVERIFY(mNoBus.isValid());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(mNoBus.filePath(u"bus"_s)));
     SetMessageLookup([](const QByteArray& key) { return englishTexts().value(key); });
     Clock::setNow(kToday);
 }
@@ -398,10 +389,7 @@ void TestTrayIcon::fallbackWithoutNotificationArea()
     QVERIFY(!mTray->CanHideToTray());
     QCOMPARE(mTray->LastRoute(), TBalloonRoute::None);
 
-    // No notifier on the path either: the balloon becomes a log line.
-    QTemporaryDir empty;
-    QVERIFY(empty.isValid());
-    TPathScope path(empty.path());
+    // No session bus either: the balloon becomes a log line at once.
     mTray->ShowBalloon(SendingFinishedBalloon({u"anna@example.com: 550"_s, u"bob@example.com: 421"_s}));
     QCOMPARE(mTray->LastRoute(), TBalloonRoute::Log);
     QCOMPARE(loggedLines().size(), 1);
@@ -410,37 +398,6 @@ void TestTrayIcon::fallbackWithoutNotificationArea()
              u"here to check the settings"_s);
     // The click target is set all the same.
     QCOMPARE(mTray->ClickTarget(), btEmailSettings);
-}
-
-void TestTrayIcon::fallbackToDesktopNotifier()
-{
-    // A notifier that writes its arguments, one a line, into a file.
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const QString output = bin.filePath(u"arguments.txt"_s);
-    const QString script = bin.filePath(u"notify-send"_s);
-    {
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"" +
-                   output.toLocal8Bit() + "\"\n");
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    TPathScope path(bin.path() + u":/bin:/usr/bin"_s);
-
-    const TBalloon balloon = FeedbackFailedBalloon(-1).value();
-    mTray->ShowBalloon(balloon);
-    QCOMPARE(mTray->LastRoute(), TBalloonRoute::Desktop);
-    QVERIFY(loggedLines().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 20000);
-
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList arguments = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(arguments, DesktopNotifyArguments(balloon));
-    QCOMPARE(arguments, (QStringList{u"--app-name=Pelora"_s, u"--icon=dialog-error"_s, u"--expire-time=10000"_s, u"--"_s,
-                                     u"Error"_s, u"Error sending the message. Click here to check the connection settings"_s}));
 }
 
 void TestTrayIcon::hoverTimerOnlyWhilePointerOnIcon()
