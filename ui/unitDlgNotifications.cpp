@@ -143,8 +143,11 @@ QIcon ActionImage(int imageIndex)
     return {};
 }
 
+// On X11 the pop-up bypasses the window manager, like the desktop's own notifications: no task
+// bar entry, no focus taken, and it stays exactly where it is placed.
 TdlgNotifications::TdlgNotifications()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint),
       mUi(std::make_unique<Ui::TdlgNotifications>()),
       mImages(ActionImage),
       mTaskBarRefresh([](TTaskBar& taskBar) { taskBar.Refresh(); }),

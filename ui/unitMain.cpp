@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -167,6 +168,9 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     setWindowTitle(u"Pelora"_s);
     resize(719, 585);
     setMinimumSize(640, 300);
+    // Centred at first; a stored layout puts it back where the user left it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     QFont font(u"Tahoma"_s);
     font.setPixelSize(13);
     setFont(font);

@@ -176,7 +176,8 @@ TTrayIcon::TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent)
     connect(mMenu, &QMenu::aboutToShow, this, &TTrayIcon::PointerLeft);
     connect(mTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
     connect(mTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
+        // Panels that speak the StatusNotifier protocol report a single click only.
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
             emit restoreRequested();
     });
 

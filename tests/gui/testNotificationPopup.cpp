@@ -298,6 +298,7 @@ void TestNotificationPopup::windowTraits()
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(flags.testFlag(Qt::X11BypassWindowManagerHint));
     QVERIFY(mPopup->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(!mPopup->parentWidget());
     QVERIFY(mPopup->IsFree());

@@ -352,11 +352,19 @@ void TestTrayIcon::menu()
     QSignalSpy restore(mTray.get(), &TTrayIcon::restoreRequested);
     mTray->RestoreAction()->trigger();
     QCOMPARE(restore.size(), 1);
+    // A click or a double click on the icon brings the window back; the menu and the middle
+    // button do not.
+    emit mTray->SystemTrayIcon()->activated(QSystemTrayIcon::Context);
+    emit mTray->SystemTrayIcon()->activated(QSystemTrayIcon::MiddleClick);
+    QCOMPARE(restore.size(), 1);
+    emit mTray->SystemTrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    emit mTray->SystemTrayIcon()->activated(QSystemTrayIcon::Trigger);
+    QCOMPARE(restore.size(), 3);
     // The shared actions stay the owner's.
     QSignalSpy exit(mExit.get(), &QAction::triggered);
     items[3]->trigger();
     QCOMPARE(exit.size(), 1);
-    QCOMPARE(restore.size(), 1);
+    QCOMPARE(restore.size(), 3);
 }
 
 void TestTrayIcon::trayPictures()
