@@ -22,6 +22,7 @@ constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
 constexpr int kUnbounded = 1 << 20;
 constexpr int kPanelMargin = 4;
 constexpr int kPictureSize = 48;
+constexpr int kFontPixels = 13;
 const QString kMessagesLog = u"messages.log"_s;
 
 struct TKindInfo {
@@ -136,6 +137,11 @@ TAlphaDialog::TAlphaDialog(const QString& title, const QString& text, int kind, 
     setObjectName(u"AlphaDialog"_s);
     setWindowTitle(title);
     setModal(true);
+    // The desktop's interface face at the program's fixed pixel size: the text and the buttons
+    // are measured in it.
+    QFont face = QApplication::font();
+    face.setPixelSize(kFontPixels);
+    setFont(face);
 
     mPanel = new QFrame(this);
     mPanel->setObjectName(u"Panel"_s);

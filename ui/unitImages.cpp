@@ -88,7 +88,7 @@ const TActionImage* findActionImage(const QString& name)
     return found != end && QStringView(found->Name) == name ? found : nullptr;
 }
 
-constexpr const char16_t* kTrayFiles[kTrayIconCount] = {u"normal", u"paused"};
+constexpr const char16_t* kTrayFiles[kTrayIconCount] = {u"normal"};
 
 constexpr const char16_t* kFlagFiles[kCountryFlagCount] = {
     u"ukraine", u"russia", u"usa", u"uk", u"france", u"germany", u"italy",

@@ -45,9 +45,9 @@ void InitImageResources();
 
 // The program's own icon, at every size a desktop asks for.
 QIcon AppIcon();
-// The tray icons, 16 x 16: 0 normal, 1 notifications paused.
+// The tray's list of 16 x 16 pictures. It holds one: the paused state (index 1) shows it too.
 TImageList TrayIcons();
-inline constexpr int kTrayIconCount = 2;
+inline constexpr int kTrayIconCount = 1;
 // One tray icon at every size a panel asks for; an index past the last gives the last, one
 // below 0 the first.
 QIcon TrayIcon(int index);

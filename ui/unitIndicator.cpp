@@ -202,6 +202,9 @@ void TActivityIndicator::Start(TIndicatorRole role)
         return;
     }
     const TIndicatorRoleData data = IndicatorRoleData(role);
+    // A "Cancel" still open from the download must not reach an installation.
+    if (!data.HasMenu)
+        mMenu->hide();
     mRole = role;
     SetAnimaitonFirstFrame(data.FirstFrame);
     SetAnimationLastFrame(data.LastFrame);

@@ -212,7 +212,9 @@ void TTrayIcon::SetDesktopNotifier(TDesktopNotifier* notifier)
 
 void TTrayIcon::ShowTrayIcon(int index)
 {
-    mIconIndex = std::clamp(index, 0, kTrayIconCount - 1);
+    // An index past the list's one picture shows that picture; the hover balloon is what
+    // tells the paused state apart.
+    mIconIndex = std::max(index, 0);
     mTray->setIcon(TrayIcon(mIconIndex));
 }
 

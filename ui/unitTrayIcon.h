@@ -1,7 +1,7 @@
 #pragma once
-// The program's icon in the desktop's notification area: its menu, its normal and paused
-// pictures, the balloons that report the outcome of background work, and the balloon of today's
-// holidays when the pointer rests on the icon. Where no notification area runs, balloons become
+// The program's icon in the desktop's notification area: its menu, its picture, the balloons
+// that report the outcome of background work, and the balloon of today's holidays when the
+// pointer rests on the icon. Where no notification area runs, balloons become
 // desktop notifications (or log lines) and the main window minimises instead of hiding in it.
 
 #include "model/unitHoliminder.h"
@@ -92,7 +92,8 @@ public:
     static bool IsAvailable();
     bool CanHideToTray() const { return IsAvailable(); }
 
-    // The project's tray picture: 0 normal, 1 paused (an index past the last shows the last).
+    // The project's tray icon index: 0 normal, 1 paused. The list holds one picture and an index
+    // past the last shows the last, so both look the same.
     void ShowTrayIcon(int index);
     int IconIndex() const { return mIconIndex; }
 

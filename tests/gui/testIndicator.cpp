@@ -338,10 +338,15 @@ void TestIndicator::cancelMenu()
     QCOMPARE(indicator->Menu(), indicator->CancelMenu());
     indicator->CancelAction()->trigger();
     QCOMPARE(cancel.size(), 1);
+    QContextMenuEvent opened(QContextMenuEvent::Mouse, QPoint(4, 4), QPoint(4, 4));
+    QCoreApplication::sendEvent(indicator, &opened);
+    QVERIFY(indicator->CancelMenu()->isVisible());
 
-    // Installing cannot be cancelled: the same indicator offers no menu then.
+    // Installing cannot be cancelled: the same indicator offers no menu then, and the one left
+    // open from the download goes away.
     indicator->Start(TIndicatorRole::UpdateInstall);
     QVERIFY(!indicator->Menu());
+    QVERIFY(!indicator->CancelMenu()->isVisible());
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), QPoint(4, 4));
     QCoreApplication::sendEvent(indicator, &event);
     QVERIFY(!indicator->CancelMenu()->isVisible());

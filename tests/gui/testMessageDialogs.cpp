@@ -119,6 +119,7 @@ private slots:
     void longerTranslationWidensEveryButton();
     void manyLinesOnASmallScreenAreCut();
     void labelMeasuresAsItDraws();
+    void textAndButtonsInTheInterfaceFont();
     void firstButtonHasTheFocus();
     void kindPicture_data();
     void kindPicture();
@@ -294,6 +295,26 @@ void TestMessageDialogs::labelMeasuresAsItDraws()
     QCOMPARE(dialog.TextLabel()->sizeHint(), dialog.TextLabel()->size());
     QCOMPARE(dialog.TextLabel()->text(), u"First line\nA second, longer line\n\tindented"_s);
     QCOMPARE(dialog.TextLabel()->textFormat(), Qt::PlainText);
+}
+
+void TestMessageDialogs::textAndButtonsInTheInterfaceFont()
+{
+    // Measured and drawn at 13 pixels, whatever size the desktop's own font has.
+    QFont large = QApplication::font();
+    large.setPixelSize(21);
+    const QFont previous = QApplication::font();
+    QApplication::setFont(large);
+    TAlphaDialog dialog(u"Title"_s, u"Done"_s, dkInformation, "OK"_ba, "Yes|No"_ba);
+    QApplication::setFont(previous);
+
+    QCOMPARE(dialog.font().family(), large.family());
+    QCOMPARE(dialog.font().pixelSize(), 13);
+    QCOMPARE(dialog.TextLabel()->font().pixelSize(), 13);
+    for (QPushButton* button : dialog.Buttons())
+        QCOMPARE(button->font().pixelSize(), 13);
+    QFont face = large;
+    face.setPixelSize(13);
+    QCOMPARE(dialog.TextLabel()->size(), textSize(QFontMetrics(face), u"Done"_s));
 }
 
 void TestMessageDialogs::firstButtonHasTheFocus()

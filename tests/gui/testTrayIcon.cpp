@@ -373,21 +373,21 @@ void TestTrayIcon::trayPictures()
     QVERIFY(!mTray->SystemTrayIcon()->icon().isNull());
     const QImage normal = mTray->SystemTrayIcon()->icon().pixmap(16, 16).toImage();
 
+    // The list holds one picture: the paused index, and any past it, show that one.
     mTray->ShowTrayIcon(1);
     QCOMPARE(mTray->IconIndex(), 1);
-    const QImage paused = mTray->SystemTrayIcon()->icon().pixmap(16, 16).toImage();
-    QVERIFY(!paused.isNull());
-    QVERIFY(paused != normal);
-    // Past the last picture: the last one.
+    QCOMPARE(mTray->SystemTrayIcon()->icon().pixmap(16, 16).toImage(), normal);
     mTray->ShowTrayIcon(7);
-    QCOMPARE(mTray->IconIndex(), 1);
+    QCOMPARE(mTray->IconIndex(), 7);
+    QCOMPARE(mTray->SystemTrayIcon()->icon().pixmap(16, 16).toImage(), normal);
     mTray->ShowTrayIcon(0);
+    QCOMPARE(mTray->IconIndex(), 0);
     QCOMPARE(mTray->SystemTrayIcon()->icon().pixmap(16, 16).toImage(), normal);
 
     const TImageList list = TrayIcons();
     QCOMPARE(list.Count(), kTrayIconCount);
     QCOMPARE(list.Size(), QSize(16, 16));
-    QVERIFY(!list.Image(0).isNull() && !list.Image(1).isNull());
+    QVERIFY(!list.Image(0).isNull());
 }
 
 void TestTrayIcon::fallbackWithoutNotificationArea()
