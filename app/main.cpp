@@ -10,12 +10,15 @@
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
 #include "infra/unitExceptions.h"
+#include "infra/unitLog.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
 #include <QSessionManager>
 #include <QStringList>
 #include <QTimer>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +30,25 @@ QStringList commandLineArguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
 }
+
+// An exception that reaches the message loop is dropped without a message to the user, only a
+// log line; every part of the program catches its own, this is the last guard.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            LogMessage(u"Unhandled exception: "_s + QString::fromUtf8(error.what()));
+        } catch (...) {
+            LogMessage(u"Unhandled exception"_s);
+        }
+        return false;
+    }
+};
 
 void wireTestQuits(TfrmMain& window, TInstanceMessages& messages)
 {
@@ -51,7 +73,7 @@ int main(int argc, char** argv)
     InitializeOptions();
     int status = 0;
     {
-        QApplication application(argc, argv);
+        TApplication application(argc, argv);
         QApplication::setApplicationName(u"Pelora"_s);
         // The window ends the program itself; hiding it in the tray must not.
         QApplication::setQuitOnLastWindowClosed(false);

@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -43,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -162,6 +164,14 @@ QByteArray LastUpdateCheckValue(TDateTime moment)
     return EncipherText(QByteArray::number(DateTime::ToQDateTime(moment).toSecsSinceEpoch()), FixedCipherKey());
 }
 
+TUpdateRequest UpdateCheckRequest(const TStringList& settings)
+{
+    return {{"build"_ba, CodePage::ansiFromWide(BuildText)},
+            {"plang"_ba, "English"_ba},
+            {"llang"_ba, CodePage::ansiFromWide(LanguageName)},
+            {"cntrs"_ba, GetOption(settings, SettingKeys::StartCounter)}};
+}
+
 TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(u"frmMain"_s);
@@ -197,12 +207,10 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     // 4: the remind-later menu.
     createDelayMenu();
 
-    // 5: hints.
+    // 5: hints. "Show Hints" is looked at whenever a tooltip is due, so a change in the
+    // preferences takes effect at once (see eventFilter).
     setToolTipDuration(-1);
-    const bool hints = GetBool(settingsList(), SettingKeys::ShowHints);
-    for (QAction* action : std::as_const(mActions)) {
-        if (!hints) action->setToolTip(QString());
-    }
+    qApp->installEventFilter(this);
     createListConventions();
 
     // 6: the pop-up.
@@ -338,6 +346,10 @@ void TfrmMain::createActions()
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
     connect(actCheckUpdates, &QAction::triggered, this, [this] { CheckForUpdates(false); });
+    // The toolbar buttons and the plain menu item stand for page 0; the settings items and the
+    // tray's balloons name their page just before they trigger the action.
+    connect(actPreferences, &QAction::triggered, this,
+            [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
 QWidget* TfrmMain::createFilterPanel(int width, const QList<QComboBox*>& filters)
@@ -398,7 +410,7 @@ void TfrmMain::createPages()
     pcMain->addTab(createPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
                                nullptr, actPreferences, nullptr, actFeedback},
                               createFilterPanel(266, {cbIdentityFilter}), vtIdentities, "vtIdentities", 10),
-                   u"Contacts"_s);
+                   ActionIcon(u"clients_24"_s), u"Contacts"_s);
 
     cbRemindersFilter = new QComboBox;
     cbRemindersFilter->setObjectName(u"cbRemindersFilter"_s);
@@ -408,7 +420,7 @@ void TfrmMain::createPages()
     pcMain->addTab(createPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
                                actFeedback},
                               createFilterPanel(266, {cbRemindersFilter}), vtReminders, "vtReminders", 20),
-                   u"Reminders"_s);
+                   ActionIcon(u"clock_24"_s), u"Reminders"_s);
 
     cbHolidaysLanguage = new QComboBox;
     cbHolidaysLanguage->setObjectName(u"cbHolidaysLanguage"_s);
@@ -422,7 +434,7 @@ void TfrmMain::createPages()
                                actFeedback},
                               createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}), vtHoliminders,
                               "vtHoliminders", 30),
-                   u"Nearest Holidays"_s);
+                   ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s);
 }
 
 void TfrmMain::createMenus()
@@ -446,12 +458,18 @@ void TfrmMain::createMenus()
         {u"Automatic Updates..."_s, u"Automatic updates settings..."_s},
     }};
     for (int page = 0; page < int(pages.size()); ++page) {
-        // Each opens the preferences on its page once the dialog exists; until then it follows actPreferences.
+        // Each executes actPreferences on its own page, so it follows that action's state.
         QAction* item = options->addAction(pages[page].first);
         item->setToolTip(pages[page].second);
+        item->setStatusTip(pages[page].second);
         item->setData(page);
         item->setEnabled(actPreferences->isEnabled());
         connect(actPreferences, &QAction::enabledChanged, item, &QAction::setEnabled);
+        connect(item, &QAction::triggered, this, [this, page] {
+            mPreferencesPage = page;
+            actPreferences->trigger();
+            mPreferencesPage = 0;
+        });
     }
     options->addSeparator();
     QMenu* language = options->addMenu(u"Language"_s);
@@ -462,6 +480,8 @@ void TfrmMain::createMenus()
     mnOnlineHelp = help->addAction(u"On-line Help..."_s);
     mnOnlineHelp->setObjectName(u"mnOnlineHelp"_s);
     connect(mnOnlineHelp, &QAction::triggered, this, [this] { OpenHelp(0); });
+    // Desktops here draw no help button in the title bar; this item starts the same
+    // click-for-help mode.
     help->addAction(mContextHelp->WhatsThisAction());
     help->addAction(actFeedback);
     help->addSeparator();
@@ -530,7 +550,8 @@ void TfrmMain::applySkinLook()
         view->setPalette(palette);
         view->setAlternatingRowColors(true);
     }
-    mPopup->SetTextColours(mSkins->EditColor(), mSkins->TextColor());
+    // The pop-up's text lies on the window colour, so it takes the window's text colour too.
+    mPopup->SetTextColours(mSkins->WindowColor(), mSkins->Colours().WindowText);
     // The indicators keep a pointer to the list, so it is refilled in place and handed on again.
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
     for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
@@ -563,9 +584,9 @@ void TfrmMain::createTray()
     connect(mTray.get(), &TTrayIcon::nearestHolidaysRequested, this, &TfrmMain::ShowNearestHolidays);
     connect(mTray.get(), &TTrayIcon::preferencesRequested, this, [this](int page) {
         // The preferences open on the balloon's page once their dialog is there.
-        if (!actPreferences->isEnabled()) return;
-        actPreferences->setData(page);
+        mPreferencesPage = page;
         actPreferences->trigger();
+        mPreferencesPage = 0;
     });
 }
 
@@ -580,6 +601,7 @@ void TfrmMain::layoutStatusBar()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip && !GetBool(settingsList(), SettingKeys::ShowHints)) return true;
     if (watched == sbMain && event->type() == QEvent::Resize) layoutStatusBar();
     if (event->type() == QEvent::ContextMenu) {
         if (auto* field = qobject_cast<QWidget*>(watched); field && field->property("editorsMenu").toBool()) {
@@ -796,13 +818,13 @@ void TfrmMain::RequestShowMainForm()
 
 bool TfrmMain::HasPendingWork() const
 {
-    return mShowRequested || PendingEdit != 0 || PendingCongratulation != 0 ||
+    return mShowRequested || UpdateReady || PendingEdit != 0 || PendingCongratulation != 0 ||
            (FirstUpdateCheckTick != 0 && Clock::TickCount() >= FirstUpdateCheckTick);
 }
 
 void TfrmMain::startDialogTimer()
 {
-    if (!mDestroyed && HasPendingWork() && !TimerDialogs.isActive()) TimerDialogs.start();
+    if (!mDestroyed && !mRestartStarted && HasPendingWork() && !TimerDialogs.isActive()) TimerDialogs.start();
 }
 
 void TfrmMain::TimerDialogsStep()
@@ -814,6 +836,8 @@ void TfrmMain::TimerDialogsStep()
         mShowRequested = false;
         ShowFromTray();
     }
+    // Once the restart has started the timer stays stopped.
+    if (UpdateReady && runUpdateRestart()) return;
     if (PendingEdit != 0) runPendingEdit();
     if (PendingCongratulation != 0) runPendingCongratulation();
     if (FirstUpdateCheckTick != 0 && Clock::TickCount() >= FirstUpdateCheckTick) {
@@ -823,6 +847,43 @@ void TfrmMain::TimerDialogsStep()
     startDialogTimer();
 }
 
+void TfrmMain::NoteUpdateReady()
+{
+    UpdateReady = true;
+    startDialogTimer();
+}
+
+bool TfrmMain::runUpdateRestart()
+{
+    const bool ask = GetOption(settingsList(), "On Update Action"_ba) == "Notify";
+    if (ask) {
+        ShowFromTray();
+        ShowInformation(LoadMessage("msgNeedRestart"_ba), "msgRestart"_ba);
+    } else if (isVisible()) {
+        return false; // the restart waits until the window is hidden
+    }
+    const TProgramStarter start = mProgramStarter ? mProgramStarter : [](const QString& program,
+                                                                          const QStringList& arguments,
+                                                                          const QString& folder) {
+        return QProcess::startDetached(program, arguments, folder);
+    };
+    if (!start(QCoreApplication::applicationFilePath(), {u"/autoupdate"_s}, ProgramFolder)) {
+        // Quitting now would leave the user with no program at all; the update waits for the
+        // next start.
+        UpdateReady = false;
+        return false;
+    }
+    mRestartStarted = true;
+    // The window closes for good whether shown or hidden; it is not brought up first.
+    Exit();
+    return true;
+}
+
+void TfrmMain::hideListHint()
+{
+    if (mListConventions) mListConventions->HideHint();
+}
+
 void TfrmMain::runPendingEdit()
 {
     const qint32 id = PendingEdit;
@@ -830,6 +891,7 @@ void TfrmMain::runPendingEdit()
     // The reminder may have gone since the request; it is looked up again.
     TReminder* reminder = mProject ? mProject->Reminders.ById(id) : nullptr;
     if (!reminder) return;
+    hideListHint();
     ShowFromTray();
     if (!mReminderEditor) return;
     TReminder copy;
@@ -850,6 +912,7 @@ void TfrmMain::runPendingCongratulation()
     THoliminder* participant =
         mProject ? mProject->Holiminders.ById(id) : nullptr;
     if (!participant) return;
+    hideListHint();
     ShowFromTray();
     if (mCongratulationRunner) mCongratulationRunner(*participant);
 }
@@ -859,8 +922,15 @@ void TfrmMain::CheckForUpdates(bool byProgram)
     if (byProgram && !AutomaticUpdateCheckDue(settingsList(), Clock::Now())) return;
     // Without an updater there is no check to start, and none is recorded.
     if (!mUpdateCheck) return;
-    mUpdateCheck();
+    mUpdateCheck(UpdateCheckRequest(settingsList()));
     SetOption(settingsList(), SettingKeys::LastUpdateCheck, LastUpdateCheckValue(Clock::Now()));
+    SaveSettings();
+}
+
+void TfrmMain::OpenPreferences(int page)
+{
+    if (!mPreferencesDialog || mPreferencesDialog(page) != 1) return;
+    if (mProject) mProject->ApplyProxySettings();
     SaveSettings();
 }
 
@@ -942,7 +1012,10 @@ void TfrmMain::FirstActivate()
     FirstActivation = false;
     TStringList& settings = settingsList();
     mRestoring = true;
-    const bool firstRun = !RestoreWindowLayout(settings, "Layout"_ba, *this);
+    // Only a missing or empty value is a first run: a stored value that cannot be applied must
+    // not switch the start with the system on again.
+    const bool firstRun = GetOption(settings, "Layout"_ba).trimmed().isEmpty();
+    RestoreWindowLayout(settings, "Layout"_ba, *this);
     if (firstRun) {
         SetAutorun(true);
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -1015,7 +1088,7 @@ void TfrmMain::Exit()
 
 void TfrmMain::EndSession()
 {
-    if (Settings && !mDestroyed) {
+    if (Settings && !mDestroyed && !FirstActivation) {
         SaveWindowLayout(*Settings, "Layout"_ba, *this);
         SaveSettings();
     }
@@ -1029,12 +1102,17 @@ void TfrmMain::RunDestructionSteps()
     mDestroyed = true;
     TimerDialogs.stop();
     mFirstUpdateTimer.stop();
+    qApp->removeEventFilter(this);
     try {
         if (Settings) {
-            SaveWindowLayout(*Settings, "Layout"_ba, *this);
-            SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities);
-            SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders);
-            SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHoliminders);
+            // A window that was never shown (started hidden) never restored its layout: storing
+            // its design layout would overwrite the user's.
+            if (!FirstActivation) {
+                SaveWindowLayout(*Settings, "Layout"_ba, *this);
+                SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities);
+                SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders);
+                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHoliminders);
+            }
             SaveSettings();
         }
     } catch (...) {

@@ -10,13 +10,16 @@
 #include "ui/unitImages.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -62,10 +65,20 @@ bool AutomaticUpdateCheckDue(const TStringList& settings, TDateTime now);
 // The "Shortcut" value for a moment.
 QByteArray LastUpdateCheckValue(TDateTime moment);
 
+// The request parameters of an update check, in the order the updater sends them.
+using TUpdateRequest = QList<std::pair<QByteArray, QByteArray>>;
+// "build", "plang" = "English", "llang" = the system's language, "cntrs" = the start counter as stored.
+TUpdateRequest UpdateCheckRequest(const TStringList& settings);
+
 // The reminder editor on a copy of a reminder; true for "OK".
 using TReminderEditor = std::function<bool(TReminder& copy)>;
 // The congratulation for a holiday participant.
 using TCongratulationRunner = std::function<void(THoliminder& participant)>;
+// The preferences dialog opened on a page (0 General, 1 Internet, 2 Sound, 3 E-mail, 4 Updates);
+// 1 for "OK", 2 cancelled, -1 failed.
+using TPreferencesDialog = std::function<int(int page)>;
+// Starts program with arguments in folder without waiting; true when it started.
+using TProgramStarter = std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>;
 
 class TfrmMain : public QMainWindow, public IProjectView {
     Q_OBJECT
@@ -136,13 +149,22 @@ public:
     void SetActionAvailable(QAction* action, bool available);
     void SetReminderEditor(TReminderEditor editor) { mReminderEditor = std::move(editor); }
     void SetCongratulationRunner(TCongratulationRunner runner) { mCongratulationRunner = std::move(runner); }
-    void SetUpdateCheck(std::function<void()> check) { mUpdateCheck = std::move(check); }
+    void SetUpdateCheck(std::function<void(const TUpdateRequest&)> check) { mUpdateCheck = std::move(check); }
+    void SetPreferencesDialog(TPreferencesDialog dialog) { mPreferencesDialog = std::move(dialog); }
+    // Replaces the starter of the update restart (tests start nothing).
+    void SetProgramStarter(TProgramStarter starter) { mProgramStarter = std::move(starter); }
     // Whether a tray host runs; the desktop's answer until replaced.
     void SetTrayAvailable(std::function<bool()> available) { mTrayAvailable = std::move(available); }
     bool TrayAvailable() const;
 
     // "Check For Updates...": from the menu it always runs; byProgram only when due.
     void CheckForUpdates(bool byProgram);
+    // "Preferences..." from an item whose page is page; after "OK" the proxy settings go to the
+    // workers and the settings are written.
+    void OpenPreferences(int page);
+    // The updater has an installable update: the dialog timer restarts the program into it.
+    void NoteUpdateReady();
+    bool RestartStarted() const { return mRestartStarted; }
     // Opens the help page of a help number.
     void OpenHelp(int helpNumber) const;
     // The clipboard menu for field: items set by its rules, then shown at the given point.
@@ -233,6 +255,8 @@ private:
     void startDialogTimer();
     void runPendingEdit();
     void runPendingCongratulation();
+    bool runUpdateRestart();
+    void hideListHint();
     TActionFacts currentFacts() const;
 
     std::unique_ptr<TdlgNotifications> mPopup;
@@ -252,7 +276,9 @@ private:
     QTimer mFirstUpdateTimer;
     TReminderEditor mReminderEditor;
     TCongratulationRunner mCongratulationRunner;
-    std::function<void()> mUpdateCheck;
+    std::function<void(const TUpdateRequest&)> mUpdateCheck;
+    TPreferencesDialog mPreferencesDialog;
+    TProgramStarter mProgramStarter;
     std::function<bool()> mTrayAvailable;
     bool mStartsHidden = false;
     bool mShowRequested = false;
@@ -260,5 +286,7 @@ private:
     bool mRestoring = false;
     bool mActionsUpdatePending = false;
     bool mDestroyed = false;
+    bool mRestartStarted = false;
+    int mPreferencesPage = 0; // the page of the item that triggers actPreferences
     int mTrayIconIndex = 0;
 };

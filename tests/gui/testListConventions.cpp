@@ -489,8 +489,8 @@ private slots:
 
         auto* body = window.popup()->findChild<QTextBrowser*>(u"htmlDescr"_s);
         QVERIFY(body);
-        QCOMPARE(body->palette().color(QPalette::Base), window.skinManager()->EditColor());
-        QCOMPARE(body->palette().color(QPalette::Text), window.skinManager()->TextColor());
+        QCOMPARE(body->palette().color(QPalette::Base), window.skinManager()->WindowColor());
+        QCOMPARE(body->palette().color(QPalette::Text), window.skinManager()->Colours().WindowText);
         const QColor before = body->palette().color(QPalette::Base);
 
         SetBool(*Settings, SettingKeys::ShowHints, true);
@@ -524,8 +524,8 @@ private slots:
             QSKIP("The shipped skins are staged by the full build");
         window.skinManager()->SetSkin(u"Midnight"_s);
         QVERIFY(body->palette().color(QPalette::Base) != before);
-        QCOMPARE(body->palette().color(QPalette::Base), window.skinManager()->EditColor());
-        QCOMPARE(body->palette().color(QPalette::Text), window.skinManager()->TextColor());
+        QCOMPARE(body->palette().color(QPalette::Base), window.skinManager()->WindowColor());
+        QCOMPARE(body->palette().color(QPalette::Text), window.skinManager()->Colours().WindowText);
     }
 };
 

@@ -10,19 +10,27 @@
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitListConventions.h"
+#include "ui/unitTrayIcon.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <memory>
@@ -64,6 +72,27 @@ void collectCodes(const QList<TDelayMenuItem>& items, QList<TMenuCode>& codes)
 } // namespace
 
 Q_DECLARE_METATYPE(TActionFacts)
+
+namespace {
+
+// Counts the events of one type that reach a control (after the application's filters).
+struct TEventCounter : QObject {
+    TEventCounter(QObject* target, QEvent::Type type) : Type(type) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == Type) ++Count;
+        return false;
+    }
+    QEvent::Type Type;
+    int Count = 0;
+};
+
+struct TProxyRecorder : IProxyConsumer {
+    int Calls = 0;
+    void SetProxy(const TProxySettings&) override { ++Calls; }
+};
+
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -188,12 +217,21 @@ private slots:
         startProfile();
         TfrmMain window(quietProject());
         int checks = 0;
-        window.SetUpdateCheck([&checks] { ++checks; });
+        TUpdateRequest request;
+        window.SetUpdateCheck([&checks, &request](const TUpdateRequest& given) {
+            ++checks;
+            request = given;
+        });
         QVERIFY(!window.HasPendingWork());
         Clock::advance((TfrmMain::kFirstUpdateCheckDelay + 1) / DateTime::kMSecsPerDay);
         QVERIFY(window.HasPendingWork());
         window.TimerDialogsStep();
         QCOMPARE(checks, 1);
+        const TUpdateRequest expected{{"build"_ba, BuildText.toLatin1()},
+                                      {"plang"_ba, "English"_ba},
+                                      {"llang"_ba, LanguageName.toLatin1()},
+                                      {"cntrs"_ba, "0001"_ba}};
+        QCOMPARE(request, expected);
         QCOMPARE(window.FirstUpdateCheckTick, 0);
         QVERIFY(!window.isDialogTimerActive());
         QVERIFY(!GetOption(*Settings, SettingKeys::LastUpdateCheck).isEmpty());
@@ -430,6 +468,229 @@ private slots:
         // A filter change is stored at once.
         window.cbRemindersFilter->setCurrentIndex(4);
         QVERIFY(TestSupport::readFile(ConfigFile()).contains("Filters=4|7|1|friends"));
+    }
+
+    void unusableStoredLayoutIsNoFirstRun()
+    {
+        startProfile("Layout=M|500|500|100|100\r\n");
+        TfrmMain window(quietProject());
+        window.FirstActivate();
+        QVERIFY(!IsAutorunOn());
+        QCOMPARE(GetOption(*Settings, "Layout"), "M|500|500|100|100"_ba);
+    }
+
+    void hiddenStartKeepsTheStoredLayout_data()
+    {
+        QTest::addColumn<bool>("sessionEnd");
+        QTest::newRow("exit") << false;
+        QTest::newRow("session end") << true;
+    }
+
+    // A window that started hidden and was never shown stores no layout of its own at the end.
+    void hiddenStartKeepsTheStoredLayout()
+    {
+        QFETCH(bool, sessionEnd);
+        startProfile("Layout=|100|100|800|600\r\nIdentities Order=2,-1\r\nMinimize On Startup=TRUE\r\n");
+        {
+            TfrmMain window(quietProject());
+            window.SetTrayAvailable([] { return true; });
+            QVERIFY(window.StartsHidden());
+            window.ShowAtStart();
+            QVERIFY(!window.isVisible());
+            if (sessionEnd) window.EndSession();
+            else window.Exit();
+        }
+        const QByteArray config = TestSupport::readFile(ConfigFile());
+        QVERIFY(config.contains("Layout=|100|100|800|600\r\n"));
+        QVERIFY(config.contains("Identities Order=2,-1\r\n"));
+        QVERIFY(config.contains("Shortcut5=0001\r\n"));
+    }
+
+    void pagesCarryTheirImages()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        const char* images[] = {"clients_24", "clock_24", "internet_24"};
+        QCOMPARE(window.pcMain->count(), 3);
+        for (int page = 0; page < 3; ++page) {
+            const QIcon icon = window.pcMain->tabIcon(page);
+            QVERIFY2(!icon.isNull(), images[page]);
+            QCOMPARE(icon.pixmap(24).toImage(), ActionIcon(QString::fromLatin1(images[page])).pixmap(24).toImage());
+        }
+    }
+
+    void showHintsSwitchesTooltips()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.show();
+        QToolButton* button = nullptr;
+        for (QToolButton* candidate : window.pcMain->widget(0)->findChildren<QToolButton*>())
+            if (candidate->defaultAction() == window.actManageCategories) button = candidate;
+        QVERIFY(button);
+        TEventCounter reached(button, QEvent::ToolTip);
+        const auto askForTooltip = [button] {
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(button, &help);
+        };
+        askForTooltip();
+        QCOMPARE(reached.Count, 1);
+        QCOMPARE(QToolTip::text(), u"Manage the selected contacts groups..."_s);
+        // Switched off later (as the preferences do), no tooltip request reaches a control.
+        SetBool(*Settings, SettingKeys::ShowHints, false);
+        askForTooltip();
+        QCOMPARE(reached.Count, 1);
+        SetBool(*Settings, SettingKeys::ShowHints, true);
+        askForTooltip();
+        QCOMPARE(reached.Count, 2);
+        QToolTip::hideText();
+    }
+
+    // Each settings item of "Options" opens the preferences on its own page; the toolbar
+    // buttons and the plain item on the first; a balloon on its page, which does not stick.
+    void preferencesOpenOnTheInvokingItemsPage()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        TProxyRecorder proxy;
+        window.project()->UpdaterProxy = &proxy;
+        QList<int> pages;
+        int result = 1;
+        window.SetPreferencesDialog([&pages, &result](int page) {
+            pages.append(page);
+            return result;
+        });
+        window.SetActionAvailable(window.actPreferences, true);
+
+        QMenu* options = nullptr;
+        for (QAction* item : window.menuBar()->actions())
+            if (item->text() == u"Options"_s) options = item->menu();
+        QVERIFY(options);
+        for (const QString& caption : {u"View and Appearance..."_s, u"Internet Settings..."_s, u"Sound Settings..."_s,
+                                       u"E-mail Settings..."_s, u"Automatic Updates..."_s, u"Preferences..."_s}) {
+            QAction* item = nullptr;
+            for (QAction* candidate : options->actions())
+                if (candidate->text() == caption) item = candidate;
+            QVERIFY2(item && item->isEnabled(), qPrintable(caption));
+            item->trigger();
+        }
+        window.trayIcon()->ShowBalloon(MakeBalloon(u"Mail"_s, u"Failed"_s, TBalloonIcon::Warning, 20, btEmailSettings));
+        window.trayIcon()->BalloonClicked();
+        window.actPreferences->trigger(); // a toolbar button
+        QCOMPARE(pages, (QList<int>{0, 1, 2, 3, 4, 0, 3, 0}));
+        // Every "OK" hands the proxy settings on and writes the settings.
+        QCOMPARE(proxy.Calls, 8);
+        QVERIFY(QFile::exists(ConfigFile()));
+
+        QFile::remove(ConfigFile());
+        result = 2;
+        window.actPreferences->trigger();
+        QCOMPARE(proxy.Calls, 8);
+        QVERIFY(!QFile::exists(ConfigFile()));
+    }
+
+    void updateRestart_data()
+    {
+        QTest::addColumn<QByteArray>("onUpdate");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("restarted"); // on the first step
+        QTest::newRow("notify") << "Notify"_ba << false << true << true << true;
+        QTest::newRow("install, hidden") << QByteArray() << false << true << false << true;
+        QTest::newRow("install, shown") << QByteArray() << true << true << false << false;
+        QTest::newRow("cannot start") << QByteArray() << false << false << false << false;
+    }
+
+    void updateRestart()
+    {
+        QFETCH(QByteArray, onUpdate);
+        QFETCH(bool, visible);
+        QFETCH(bool, starts);
+        QFETCH(bool, asked);
+        QFETCH(bool, restarted);
+        startProfile(onUpdate.isEmpty() ? QByteArray() : "On Update Action=" + onUpdate + "\r\n");
+        TfrmMain window(quietProject());
+        window.SetTrayAvailable([] { return true; });
+        if (visible) window.show();
+        QStringList started;
+        window.SetProgramStarter([&started, starts](const QString& program, const QStringList& arguments,
+                                                    const QString& folder) {
+            started << program << arguments << folder;
+            return starts;
+        });
+        int edits = 0;
+        window.SetReminderEditor([&edits](TReminder&) { return ++edits < 0; });
+        if (asked) QueueDialogAnswer("msgRestart"_ba);
+
+        window.NoteUpdateReady();
+        QVERIFY(window.isDialogTimerActive());
+        // A pending edit shows whether the normal work ran on the same step.
+        QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
+        window.TimerDialogsStep();
+
+        const QStringList expected{QCoreApplication::applicationFilePath(), u"/autoupdate"_s, ProgramFolder};
+        QCOMPARE(AnsweredDialogs().size(), asked ? 1 : 0);
+        if (asked) QCOMPARE(AnsweredDialogs().first().Text, u"You need to restart Pelora in order to install this update"_s);
+        QCOMPARE(window.RestartStarted(), restarted);
+        QCOMPARE(window.ExitRequested, restarted);
+        QCOMPARE(edits, restarted ? 0 : 1);
+        if (restarted) {
+            QCOMPARE(started, expected);
+            QVERIFY(!window.isVisible());
+            QVERIFY(!window.isDialogTimerActive());
+            window.RequestShowMainForm(); // the timer stays stopped
+            QVERIFY(!window.isDialogTimerActive());
+        } else if (!starts) {
+            // The program goes on; the update waits for another start.
+            QCOMPARE(started, expected);
+            QVERIFY(!window.UpdateReady);
+            QVERIFY(!window.isDialogTimerActive());
+        } else {
+            // The restart waits until the window is hidden.
+            QVERIFY(started.isEmpty());
+            QVERIFY(window.isDialogTimerActive());
+            window.hide();
+            window.TimerDialogsStep();
+            QCOMPARE(started, expected);
+            QVERIFY(window.ExitRequested);
+            QVERIFY(!window.isDialogTimerActive());
+        }
+    }
+
+    void dialogTimerHidesTheListHint()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        QStandardItemModel model(1, 2);
+        model.setItem(0, 0, new QStandardItem(u"A rather long text that cannot fit the column at all"_s));
+        window.vtReminders->setModel(&model);
+        window.vtReminders->header()->setStretchLastSection(false);
+        window.vtReminders->header()->resizeSection(0, 60);
+        window.pcMain->setCurrentIndex(1);
+        window.show();
+        QCoreApplication::processEvents();
+        window.listConventions()->HoverAt(window.vtReminders,
+                                          window.vtReminders->visualRect(model.index(0, 0)).topLeft() + QPoint(20, 2));
+        QVERIFY(window.listConventions()->HintShown());
+        QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
+        window.TimerDialogsStep();
+        QVERIFY(!window.listConventions()->HintShown());
+        window.vtReminders->setModel(nullptr);
+    }
+
+    void aboutBoxTexts()
+    {
+        QCOMPARE(AboutVersionLine(u"Version: %s (Build %s)"_s, u"2.1"_s, u"345"_s), u"Version: 2.1 (Build 345)"_s);
+        TDlgAbout about(u"2.1"_s, u"345"_s);
+        QCOMPARE(about.windowTitle(), u"About"_s);
+        QCOMPARE(about.versionLine(), u"Version: 2.1 (Build 345)"_s);
+        about.show();
+        about.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QTest::keyClick(&about, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(about.result(), int(QDialog::Accepted));
+        QVERIFY(!about.isVisible());
     }
 
     void startCounter_data()
