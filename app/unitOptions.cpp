@@ -426,9 +426,14 @@ QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor)
 
 void IncrementStartCounter(TStringList& settings)
 {
-    bool ok = false;
-    quint32 count = GetOption(settings, SettingKeys::StartCounter).toUInt(&ok, 16);
-    if (!ok) count = 0;
+    // The first four characters count, up to the first that is no hex digit.
+    quint32 count = 0;
+    for (const char digit : GetOption(settings, SettingKeys::StartCounter).left(4)) {
+        bool isDigit = false;
+        const int value = QByteArray(1, digit).toInt(&isDigit, 16);
+        if (!isDigit) break;
+        count = count * 16 + static_cast<quint32>(value);
+    }
     count = (count + 1) & 0xFFFFu;
     SetOption(settings, SettingKeys::StartCounter, QByteArray::number(count, 16).rightJustified(4, '0'));
 }

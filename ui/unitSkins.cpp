@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 #include <algorithm>
@@ -322,6 +323,23 @@ void TSkinManager::SetExtendedBorders(bool on)
     apply();
 }
 
+namespace {
+
+// Hints wait 1.5 s before they appear, on every skin.
+class THintDelayStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay) return kHintDelay;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 void TSkinManager::apply()
 {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -331,7 +349,7 @@ void TSkinManager::apply()
         static bool fusionSet = false;
         if (!fusionSet) {
             if (QStyle* fusion = QStyleFactory::create(u"Fusion"_s))
-                QApplication::setStyle(fusion);
+                QApplication::setStyle(new THintDelayStyle(fusion));
             fusionSet = true;
         }
         QApplication::setPalette(mSkin.Palette());

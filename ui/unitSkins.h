@@ -95,6 +95,9 @@ TImageList RecolourTemplates(const QList<QImage>& templates, const QColor& first
 inline constexpr int kCheckBoxImageCount = 2;
 TImageList CheckBoxImages(const TSkinColours& colours);
 
+// How long the pointer rests on a control before its hint appears, in milliseconds.
+inline constexpr int kHintDelay = 1500;
+
 // The skin in force, applied to the application. The main window owns one and hands it to the
 // dialogs that show or change the skin.
 class TSkinManager : public QObject {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -263,9 +264,14 @@ void TestSkins::appliedToApplication()
 
     manager.SetSkin(QString::fromUtf16(kDefaultSkinName));
     QCOMPARE(QApplication::palette().color(QPalette::Base), QColor(u"#ffffff"_s));
+    // Hints wait their delay through the sheet too.
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kHintDelay);
     // Under the sheet, Fusion draws the controls from the palette.
     qApp->setStyleSheet(QString());
-    QCOMPARE(QApplication::style()->metaObject()->className(), "QFusionStyle");
+    const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(proxy);
+    QCOMPARE(proxy->baseStyle()->metaObject()->className(), "QFusionStyle");
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kHintDelay);
 }
 
 void TestSkins::rowColours()

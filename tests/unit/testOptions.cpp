@@ -544,6 +544,10 @@ void TestOptions::incrementStartCounter_data()
                                << "0001"_ba;
     QTest::newRow("not a number") << "xyz"_ba
                                   << "0001"_ba;
+    QTest::newRow("stops at the first other character") << "00fz"_ba
+                                                        << "0010"_ba;
+    QTest::newRow("characters after the fourth dropped") << "0001abc"_ba
+                                                         << "0002"_ba;
 }
 
 void TestOptions::incrementStartCounter()
