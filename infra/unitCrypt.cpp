@@ -1,6 +1,6 @@
 #include "infra/unitCrypt.h"
 
-#include <openssl/evp.h>
+#include <QCryptographicHash>
 
 namespace {
 
@@ -88,10 +88,5 @@ QByteArray Base64Decode(const QByteArray& text)
 
 QByteArray Md5Hex(const QByteArray& text)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const auto size = static_cast<size_t>(text.size());
-    if (EVP_Digest(text.constData(), size, digest, &length, EVP_md5(), nullptr) != 1)
-        return {};
-    return QByteArray(reinterpret_cast<const char*>(digest), length).toHex().toUpper();
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex().toUpper();
 }

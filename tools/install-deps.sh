@@ -3,7 +3,7 @@
 set -e
 packages="g++ cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev fonts-dejavu-core
-  zlib1g-dev libbz2-dev libssl-dev libbenchmark-dev clang libclang-rt-dev
+  zlib1g-dev libbz2-dev libbenchmark-dev clang libclang-rt-dev
   python3 python3-holidays dbus-daemon"
 missing=""
 for package in $packages; do
