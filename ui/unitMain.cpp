@@ -207,8 +207,9 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     // 4: the remind-later menu.
     createDelayMenu();
 
-    // 5: hints. "Show Hints" is looked at whenever a tooltip is due, so a change in the
-    // preferences takes effect at once (see eventFilter).
+    // 5: hints. The window filters the whole program's events: "Show Hints" is looked at whenever
+    // a tooltip is due (a change takes effect at once), the status bar's size and the clipboard
+    // menu of marked fields are handled there too (see eventFilter).
     setToolTipDuration(-1);
     qApp->installEventFilter(this);
     createListConventions();
@@ -506,7 +507,6 @@ void TfrmMain::createStatusBar()
     // No updater and no feedback sender reach this window yet, so there is nothing to cancel.
     bimUpdate->CancelAction()->setEnabled(false);
     bimFeedback->CancelAction()->setEnabled(false);
-    sbMain->installEventFilter(this);
     layoutStatusBar();
 }
 
@@ -664,8 +664,8 @@ void TfrmMain::createEditorsMenu()
 
 void TfrmMain::AttachEditorsMenu(QWidget* field)
 {
+    // The window's application-wide filter opens the menu for every field marked so.
     field->setProperty("editorsMenu", true);
-    field->installEventFilter(this);
 }
 
 void TfrmMain::PrepareEditorsMenu(QWidget* field)

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QFile>
 #include <QApplication>
@@ -720,6 +721,28 @@ private slots:
         QCOMPARE(HelpNumberOf(window.vtReminders), 20);
         QCOMPARE(HelpNumberOf(window.cbHolidaysFilter), 30);
         QCOMPARE(HelpNumberOf(window.pcMain), 0);
+    }
+
+    void editorsMenuOpensOnMarkedFieldsOnly()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        // Fields of another window (a dialog's) get the menu once attached.
+        QWidget dialog;
+        auto* marked = new QLineEdit(&dialog);
+        auto* plain = new QLineEdit(&dialog);
+        window.AttachEditorsMenu(marked);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QContextMenuEvent onPlain(QContextMenuEvent::Mouse, QPoint(2, 2), plain->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(plain, &onPlain);
+        QVERIFY(!window.pmEditors->isVisible());
+
+        QContextMenuEvent onMarked(QContextMenuEvent::Mouse, QPoint(2, 2), marked->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(marked, &onMarked);
+        QTRY_VERIFY(window.pmEditors->isVisible());
+        window.pmEditors->hide();
     }
 
     void editorsMenuRules()
