@@ -79,12 +79,12 @@ void hideTagged(QList<TDelayMenuItem>& items, qint32 tag)
 
 TActionSpec TActionSpec::Parse(const QString& text)
 {
-    TActionSpec spec;
-    if (text.isEmpty()) return spec;
-    spec.Code = numberOrMinusOne(text.section(u'|', 0, 0));
-    spec.ImageIndex = numberOrMinusOne(text.section(u'|', 1, 1));
-    spec.Hint = text.section(u'|', 2);
-    return spec;
+    TActionSpec action;
+    if (text.isEmpty()) return action;
+    action.Code = numberOrMinusOne(text.section(u'|', 0, 0));
+    action.ImageIndex = numberOrMinusOne(text.section(u'|', 1, 1));
+    action.Hint = text.section(u'|', 2);
+    return action;
 }
 
 const TDelayMenuItem* TDelayMenu::FindByTag(qint32 tag) const

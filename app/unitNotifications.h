@@ -28,7 +28,7 @@ enum TNotificationAction : qint32 {
     naHolidayHelp = 9,
 };
 
-// The three "|"-separated fields of an action spec text: code, image index, hint. A missing or
+// The three "|"-separated fields of a button's action text: code, image index, hint. A missing or
 // non-numeric number reads as -1.
 struct TActionSpec {
     qint32 Code = -1;
@@ -70,7 +70,7 @@ void PrepareDelayMenu(TDelayMenu& menu, TDateTime now, qint32 kind);
 struct TNotification {
     qint32 SourceId = -1; // the ID of the reminder or participant shown
     QString Caption;
-    std::array<QString, 5> Actions; // the buttons, left to right; an empty spec hides its button
+    std::array<QString, 5> Actions; // the buttons, left to right; an empty action text hides its button
     QString MenuAction;             // the drop-down button, shown only with a menu
     std::optional<TDelayMenu> Menu;
     QByteArray Sound; // the reminder's Sound; empty for holidays

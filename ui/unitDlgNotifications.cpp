@@ -343,14 +343,14 @@ void TdlgNotifications::applyPalette()
     mUi->pnlHeader->setPalette(header);
 }
 
-qint32 TdlgNotifications::setButton(QToolButton* button, const QString& spec)
+qint32 TdlgNotifications::setButton(QToolButton* button, const QString& actionText)
 {
-    const TActionSpec action = TActionSpec::Parse(spec);
+    const TActionSpec action = TActionSpec::Parse(actionText);
     button->setIcon(mImages(action.ImageIndex));
     // Shown in place of a missing picture.
     button->setText(action.Hint);
     button->setToolTip(action.Hint);
-    button->setVisible(!spec.isEmpty());
+    button->setVisible(!actionText.isEmpty());
     return action.Code;
 }
 

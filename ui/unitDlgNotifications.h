@@ -106,8 +106,8 @@ protected:
 
 private:
     void applyPalette();
-    // Shows the button when spec is not empty; answers its action code.
-    qint32 setButton(QToolButton* button, const QString& spec);
+    // Shows the button when its action text is not empty; answers its action code.
+    qint32 setButton(QToolButton* button, const QString& actionText);
     void buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items);
     void startSound(const QByteArray& soundText);
     void repeatSound();

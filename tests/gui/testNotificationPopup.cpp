@@ -486,10 +486,10 @@ void TestNotificationPopup::buttonsFromSpecs_data()
     QTest::newRow("holiday on its day") << QStringList{u"8|18|Congratulate..."_s, u"7|34|OK"_s, {}, {}, {}}
                                         << QString() << false << QList<int>{8, 7, 0, 0, 0, 0}
                                         << QStringList{u"Congratulate..."_s, u"OK"_s, {}, {}, {}, {}};
-    QTest::newRow("menu without its spec") << QStringList{u"2|34|OK"_s, {}, {}, {}, {}} << QString() << true
+    QTest::newRow("menu without its action text") << QStringList{u"2|34|OK"_s, {}, {}, {}, {}} << QString() << true
                                            << QList<int>{2, 0, 0, 0, 0, 0}
                                            << QStringList{u"OK"_s, {}, {}, {}, {}, {}};
-    QTest::newRow("menu spec without a menu") << QStringList{u"2|34|OK"_s, {}, {}, {}, {}} << u"1|36|Later"_s
+    QTest::newRow("menu action without a menu") << QStringList{u"2|34|OK"_s, {}, {}, {}, {}} << u"1|36|Later"_s
                                               << false << QList<int>{2, 0, 0, 0, 0, 0}
                                               << QStringList{u"OK"_s, {}, {}, {}, {}, {}};
     QTest::newRow("gaps and all five")

@@ -160,10 +160,10 @@ void TestNotifications::actionSpec()
     QFETCH(qint32, code);
     QFETCH(qint32, image);
     QFETCH(QString, hint);
-    const TActionSpec spec = TActionSpec::Parse(text);
-    QCOMPARE(spec.Code, code);
-    QCOMPARE(spec.ImageIndex, image);
-    QCOMPARE(spec.Hint, hint);
+    const TActionSpec action = TActionSpec::Parse(text);
+    QCOMPARE(action.Code, code);
+    QCOMPARE(action.ImageIndex, image);
+    QCOMPARE(action.Hint, hint);
 }
 
 void TestNotifications::defaultDelayMenuLayout()
