@@ -1,7 +1,7 @@
 #include "app/unitReminderActions.h"
 
 #include "app/unitScheduler.h"
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformShell.h"

@@ -3,7 +3,7 @@
 #include "data/unitDataStreaming.h"
 #include "data/unitOptionsList.h"
 #include "data/unitUtf8.h"
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 #include "infra/unitStrUtils.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformRandom.h"

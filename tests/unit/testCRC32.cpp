@@ -1,6 +1,6 @@
 // CRC-32 of texts, buffers and stream ranges.
 
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 
 #include "data/unitStreams.h"
 

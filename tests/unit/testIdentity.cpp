@@ -8,7 +8,7 @@
 
 #include "data/unitDataStreaming.h"
 #include "data/unitStreams.h"
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 #include "model/unitIdentity.h"
 #include "model/unitOldIdentity.h"
 #include "platform/platformCodePage.h"

@@ -2,7 +2,7 @@
 
 #include "data/unitNamedObject.h"
 #include "data/unitStreams.h"
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 #include "platform/platformFileStream.h"
 #include "support/testSupport.h"
 

@@ -2,7 +2,7 @@
 // and the e-mail queued for the reminder-mail sender, with the address check.
 
 #include "app/unitReminderActions.h"
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformRandom.h"
 #include "platform/platformShell.h"

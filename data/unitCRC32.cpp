@@ -1,4 +1,4 @@
-#include "infra/unitCRC32.h"
+#include "data/unitCRC32.h"
 
 #include <zlib.h>
 
