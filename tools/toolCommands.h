@@ -10,6 +10,9 @@ int RunHolidayDate(const QStringList& arguments);
 int RunCalendar(const QStringList& arguments);
 int RunBuildCalendar(const QStringList& arguments);
 int RunAgenda(const QStringList& arguments);
+int RunLanguageUnpack(const QStringList& arguments);
+int RunLanguagePack(const QStringList& arguments);
+int RunLanguageCheck(const QStringList& arguments);
 
 // Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
 int Fail(const QString& text);

@@ -25,6 +25,14 @@ const char kUsage[] =
     "      turn the readable calendar source into a calendar file\n"
     "  agenda [--now \"YYYY-MM-DD hh:mm:ss\"] [--calendar FILE] [DATA-FOLDER]\n"
     "      what is coming up: the holiday participants and what every reminder will do\n"
+    "  lng-unpack FILE.lng\n"
+    "      print a language file as readable UTF-8 text (\"\\n\" is a line break in a value)\n"
+    "  lng-pack TEXT OUT.lng\n"
+    "      write a language file from that text\n"
+    "  lng-pack --template OUT.txt\n"
+    "      write the English template a translation starts from\n"
+    "  lng-check FILE.lng|TEXT\n"
+    "      list what a translation misses or gets wrong against the template\n"
     "\n"
     "TYPE: object, person, old-person, reminder, holiday, holiminder, options, backup.\n"
     "Without --type the type follows the file name (people.dat, users.dat, reminders.dat,\n"
@@ -53,6 +61,12 @@ int main(int argc, char** argv)
         return RunBuildCalendar(arguments);
     if (command == u"agenda"_s)
         return RunAgenda(arguments);
+    if (command == u"lng-unpack"_s)
+        return RunLanguageUnpack(arguments);
+    if (command == u"lng-pack"_s)
+        return RunLanguagePack(arguments);
+    if (command == u"lng-check"_s)
+        return RunLanguageCheck(arguments);
     std::fputs(kUsage, stderr);
     return UsageError(u"unknown command \"%1\""_s.arg(command));
 }

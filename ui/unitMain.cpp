@@ -1,8 +1,10 @@
 #include "ui/unitMain.h"
 
+#include "app/unitLanguageTexts.h"
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "infra/unitCrypt.h"
+#include "infra/unitFileUtils.h"
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
@@ -12,6 +14,7 @@
 #include "ui/unitContextHelp.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitListConventions.h"
+#include "ui/unitLocalizator.h"
 #include "ui/unitImages.h"
 #include "ui/unitIndicator.h"
 #include "ui/unitLayout.h"
@@ -19,11 +22,13 @@
 #include "ui/unitTrayIcon.h"
 
 #include <QAbstractSpinBox>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -44,6 +49,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +62,13 @@ constexpr int kIndicatorOffsets[3] = {2, 26, 50};
 constexpr int kStatusReserve = 123;
 constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
 constexpr int kHolidayDaysColumn = 3;
+
+// The language template lists the main window's texts; the project stays idle.
+const bool registered = RegisterTranslatedWindow("frmMain", [] {
+    TProjectOptions options;
+    options.StartTimer = false;
+    return std::make_unique<TfrmMain>(options);
+});
 
 // The country filter item for the system language when none was stored.
 int countryItemForLanguage(const QString& language)
@@ -231,6 +244,9 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     wireSettingsWriters();
     UpdateActions();
 
+    // 11: the interface language.
+    loadInterfaceLanguage();
+
     // 14: one more start.
     IncrementStartCounter(settingsList());
 }
@@ -353,21 +369,24 @@ void TfrmMain::createActions()
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
-QWidget* TfrmMain::createFilterPanel(int width, const QList<QComboBox*>& filters)
+QWidget* TfrmMain::createFilterPanel(int width, const QList<QComboBox*>& filters, const char* labelName)
 {
     auto* panel = new QWidget;
     panel->setFixedWidth(width);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(new QLabel(u"View:"_s, panel));
+    auto* label = new QLabel(u"View:"_s, panel);
+    label->setObjectName(QString::fromLatin1(labelName));
+    layout->addWidget(label);
     for (QComboBox* filter : filters) layout->addWidget(filter, 1);
     return panel;
 }
 
-QWidget* TfrmMain::createPage(const QList<QAction*>& tools, QWidget* filterPanel, QTreeView*& view,
-                              const char* viewName, int helpNumber)
+QWidget* TfrmMain::createPage(const char* pageName, const QList<QAction*>& tools, QWidget* filterPanel,
+                              QTreeView*& view, const char* viewName, int helpNumber)
 {
     auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(pageName));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -408,9 +427,9 @@ void TfrmMain::createPages()
     cbIdentityFilter->setEditable(true);
     cbIdentityFilter->setMaxVisibleItems(16);
     cbIdentityFilter->addItem(QString());
-    pcMain->addTab(createPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
+    pcMain->addTab(createPage("tsIdentities", {actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
                                nullptr, actPreferences, nullptr, actFeedback},
-                              createFilterPanel(266, {cbIdentityFilter}), vtIdentities, "vtIdentities", 10),
+                              createFilterPanel(266, {cbIdentityFilter}, "lblIdentityFilter"), vtIdentities, "vtIdentities", 10),
                    ActionIcon(u"clients_24"_s), u"Contacts"_s);
 
     cbRemindersFilter = new QComboBox;
@@ -418,9 +437,9 @@ void TfrmMain::createPages()
     cbRemindersFilter->setMaxVisibleItems(16);
     cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s,
                                  u"Only active"_s});
-    pcMain->addTab(createPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
+    pcMain->addTab(createPage("tsReminders", {actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(266, {cbRemindersFilter}), vtReminders, "vtReminders", 20),
+                              createFilterPanel(266, {cbRemindersFilter}, "lblRemindersFilter"), vtReminders, "vtReminders", 20),
                    ActionIcon(u"clock_24"_s), u"Reminders"_s);
 
     cbHolidaysLanguage = new QComboBox;
@@ -431,9 +450,9 @@ void TfrmMain::createPages()
     cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
     cbHolidaysFilter->addItems({u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
     cbHolidaysFilter->setCurrentIndex(2);
-    pcMain->addTab(createPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
+    pcMain->addTab(createPage("tsHoliminders", {actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}), vtHoliminders,
+                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}, "lblHolidaysFilter"), vtHoliminders,
                               "vtHoliminders", 30),
                    ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s);
 }
@@ -441,6 +460,7 @@ void TfrmMain::createPages()
 void TfrmMain::createMenus()
 {
     QMenu* file = menuBar()->addMenu(u"File"_s);
+    file->setObjectName(u"mnFile"_s);
     file->addAction(actImportContacts);
     file->addSeparator();
     file->addAction(actBackupData);
@@ -449,20 +469,23 @@ void TfrmMain::createMenus()
     file->addAction(actExit);
 
     QMenu* options = menuBar()->addMenu(u"Options"_s);
+    options->setObjectName(u"mnOptions"_s);
     options->addAction(actPreferences);
     options->addSeparator();
-    const std::array<std::pair<QString, QString>, 5> pages{{
-        {u"View and Appearance..."_s, u"View and appearance..."_s},
-        {u"Internet Settings..."_s, u"Internet connection settings..."_s},
-        {u"Sound Settings..."_s, u"Sound settings..."_s},
-        {u"E-mail Settings..."_s, u"E-mail settings..."_s},
-        {u"Automatic Updates..."_s, u"Automatic updates settings..."_s},
+    const std::array<std::tuple<const char*, QString, QString>, 5> pages{{
+        {"mnPrefGeneral", u"View and Appearance..."_s, u"View and appearance..."_s},
+        {"mnPrefInternet", u"Internet Settings..."_s, u"Internet connection settings..."_s},
+        {"mnPrefSounds", u"Sound Settings..."_s, u"Sound settings..."_s},
+        {"mnPrefEmail", u"E-mail Settings..."_s, u"E-mail settings..."_s},
+        {"mnPrefUpdates", u"Automatic Updates..."_s, u"Automatic updates settings..."_s},
     }};
     for (int page = 0; page < int(pages.size()); ++page) {
         // Each executes actPreferences on its own page, so it follows that action's state.
-        QAction* item = options->addAction(pages[page].first);
-        item->setToolTip(pages[page].second);
-        item->setStatusTip(pages[page].second);
+        const auto& [name, caption, hint] = pages[page];
+        QAction* item = options->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setToolTip(hint);
+        item->setStatusTip(hint);
         item->setData(page);
         item->setEnabled(actPreferences->isEnabled());
         connect(actPreferences, &QAction::enabledChanged, item, &QAction::setEnabled);
@@ -473,11 +496,12 @@ void TfrmMain::createMenus()
         });
     }
     options->addSeparator();
-    QMenu* language = options->addMenu(u"Language"_s);
-    language->setObjectName(u"mnLanguage"_s);
-    language->setEnabled(false);
+    mnLanguage = options->addMenu(u"Language"_s);
+    mnLanguage->setObjectName(u"mnLanguage"_s);
+    connect(options, &QMenu::aboutToShow, this, &TfrmMain::RebuildLanguageMenu);
 
     QMenu* help = menuBar()->addMenu(u"Help"_s);
+    help->setObjectName(u"mnHelp"_s);
     mnOnlineHelp = help->addAction(u"On-line Help..."_s);
     mnOnlineHelp->setObjectName(u"mnOnlineHelp"_s);
     connect(mnOnlineHelp, &QAction::triggered, this, [this] { OpenHelp(0); });
@@ -645,18 +669,20 @@ void TfrmMain::createEditorsMenu()
 {
     pmEditors = new QMenu(this);
     pmEditors->setObjectName(u"pmEditors"_s);
-    const std::array<std::pair<QString, const char*>, 6> items{{
-        {u"Undo"_s, "back_24"},
-        {u"Cut"_s, "cut_24"},
-        {u"Copy"_s, "copy_24"},
-        {u"Paste"_s, "paste_24"},
-        {u"Delete"_s, "del_24"},
-        {u"Select All"_s, "doc_ok_24"},
+    const std::array<std::tuple<const char*, QString, const char*>, 6> items{{
+        {"mnEditorsUndo", u"Undo"_s, "back_24"},
+        {"mnEditorsCut", u"Cut"_s, "cut_24"},
+        {"mnEditorsCopy", u"Copy"_s, "copy_24"},
+        {"mnEditorsPaste", u"Paste"_s, "paste_24"},
+        {"mnEditorsDelete", u"Delete"_s, "del_24"},
+        {"mnEditorsSelectAll", u"Select All"_s, "doc_ok_24"},
     }};
     for (int i = 0; i < int(items.size()); ++i) {
         if (i == 1 || i == 5) pmEditors->addSeparator();
-        QAction* action = pmEditors->addAction(items[i].first);
-        action->setIcon(ActionIcon(QString::fromLatin1(items[i].second)));
+        const auto& [name, caption, image] = items[i];
+        QAction* action = pmEditors->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setIcon(ActionIcon(QString::fromLatin1(image)));
         connect(action, &QAction::triggered, this, [this, i] { applyEditorsItem(i); });
         mEditorsItems.append(action);
     }
@@ -984,12 +1010,72 @@ void TfrmMain::CancelCongratulations()
 void TfrmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && !mDestroyed) languageChanged();
     // Minimising hides the window in the tray; without a tray host it stays on the task bar.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && !mDestroyed && TrayAvailable()) {
         QMetaObject::invokeMethod(this, [this] {
             if (isMinimized()) hide();
         }, Qt::QueuedConnection);
     }
+}
+
+void TfrmMain::loadInterfaceLanguage()
+{
+    // The tray's menu lives outside the window, yet it is the window's to translate.
+    AddToWindowTexts(this, mTray->Menu());
+    TLocalizator& localizator = Localizator();
+    localizator.Key = FixedCipherKey();
+    localizator.SetBuiltInMessages(BuiltInMessagesText());
+    QString name = CodePage::wideFromAnsi(GetOption(settingsList(), "Language"));
+    if (name.isEmpty()) name = LanguageName;
+    const QString path = LanguageFilePath(LanguagesFolder(), name);
+    // Without the file the built-in English texts stay.
+    localizator.LoadLanguage(QFileInfo(path).isFile() ? path : QString());
+    localizator.LoadQtTranslations(localizator.LoadedFile.isEmpty() ? QString() : name);
+    localizator.TranslateWindow(this, true);
+    languageChanged();
+}
+
+void TfrmMain::RebuildLanguageMenu()
+{
+    mnLanguage->clear();
+    delete mLanguageGroup;
+    mLanguageGroup = new QActionGroup(mnLanguage);
+    const TLocalizator& localizator = Localizator();
+    const auto addItem = [&](const QString& caption, const QString& path) {
+        QAction* item = mnLanguage->addAction(caption);
+        item->setCheckable(true);
+        item->setActionGroup(mLanguageGroup);
+        item->setChecked(path.isEmpty() ? localizator.LoadedFile.isEmpty() : localizator.SameLanguageFile(path));
+        connect(item, &QAction::triggered, this, [this, caption, path] { ChooseLanguage(caption, path); });
+    };
+    addItem(u"English"_s, QString());
+    QStringList files;
+    FindFiles(LanguagesFolder() + u"*.lng"_s, files, 0, true, false);
+    files.sort(Qt::CaseInsensitive);
+    for (const QString& file : std::as_const(files)) addItem(LanguageOfFile(file), file);
+}
+
+void TfrmMain::ChooseLanguage(const QString& caption, const QString& path)
+{
+    // English has no file: the failed load brings the built-in texts back.
+    Localizator().SwitchLanguage(path);
+    SetOption(settingsList(), "Language", CodePage::ansiFromWide(QString(caption).remove(u'&')));
+    SaveSettings();
+}
+
+void TfrmMain::languageChanged()
+{
+    // The pop-up builds its remind-later menu from the data, so the data takes the menu's texts.
+    const std::function<void(QList<TDelayMenuItem>&)> follow = [&](QList<TDelayMenuItem>& items) {
+        for (TDelayMenuItem& item : items) {
+            if (const QAction* action = pmDelay->findChild<QAction*>(QString::fromLatin1(item.Name)))
+                item.Caption = action->text();
+            follow(item.Items);
+        }
+    };
+    follow(mDelayMenu.Items);
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) view->viewport()->update();
 }
 
 void TfrmMain::ShowFromTray()

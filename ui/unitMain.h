@@ -22,6 +22,7 @@
 #include <utility>
 
 class QAction;
+class QActionGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -171,6 +172,12 @@ public:
     void PrepareEditorsMenu(QWidget* field);
     void AttachEditorsMenu(QWidget* field);
 
+    // The "Language" submenu: "English" and the language files, the one in force checked.
+    void RebuildLanguageMenu();
+    // Switches every open window to the language of path (English for an empty path) and
+    // stores the choice as "Language".
+    void ChooseLanguage(const QString& caption, const QString& path);
+
     // Writes "Filters" from the four filters.
     void StoreFilters();
     void RestoreFilters();
@@ -216,6 +223,7 @@ public:
     QAction* mnOnlineHelp = nullptr;
     QAction* mnTrayAddReminder = nullptr;
 
+    QMenu* mnLanguage = nullptr;
     QMenu* pmDelay = nullptr;
     QMenu* pmEditors = nullptr;
     QTimer TimerDialogs;
@@ -232,9 +240,9 @@ private:
     QAction* makeAction(const char* name, const QString& caption, const QString& hint,
                         const char* image);
     void createPages();
-    QWidget* createPage(const QList<QAction*>& tools, QWidget* filterPanel, QTreeView*& view,
-                        const char* viewName, int helpNumber);
-    QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters);
+    QWidget* createPage(const char* pageName, const QList<QAction*>& tools, QWidget* filterPanel,
+                        QTreeView*& view, const char* viewName, int helpNumber);
+    QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters, const char* labelName);
     void createMenus();
     void createStatusBar();
     void createSkin();
@@ -253,6 +261,9 @@ private:
     void wireSettingsWriters();
     void storeSortAndSave(QTreeView* view, const QByteArray& key);
     void startDialogTimer();
+    void loadInterfaceLanguage();
+    // Texts the window keeps outside its widgets follow the language.
+    void languageChanged();
     void runPendingEdit();
     void runPendingCongratulation();
     bool runUpdateRestart();
@@ -271,6 +282,7 @@ private:
     QList<QAction*> mActions;
     QList<QAction*> mUnavailable;
     QList<QAction*> mEditorsItems;
+    QActionGroup* mLanguageGroup = nullptr;
     QPointer<QWidget> mEditorsField;
     QLabel* mStatusText = nullptr;
     QTimer mFirstUpdateTimer;
