@@ -218,7 +218,7 @@ void BuildLanguageTemplate(const QByteArray& messageTable, const QByteArray& win
 
 QStringList FormatPlaceholders(const QString& text)
 {
-    static const QRegularExpression conversion(u"%%|%[-+ #0]*[0-9]*(?:\\.[0-9]+)?[diouxXeEfgGcsp]"_s);
+    static const QRegularExpression conversion(u"%%|%[-+#0]*[0-9]*(?:\\.[0-9]+)?[diouxXeEfgGcsp]"_s);
     QStringList found;
     for (auto it = conversion.globalMatch(text); it.hasNext();) {
         const QString match = it.next().captured();
