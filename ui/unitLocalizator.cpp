@@ -151,10 +151,14 @@ const QList<TTextProperty>& textProperties()
          },
          [](QObject* o, const QString& text) {
              if (auto* a = qobject_cast<QAction*>(o)) {
-                 // An action whose tooltip follows its text keeps following it.
-                 const bool followed = a->toolTip() == strippedText(a->text());
+                 // A tooltip or status line that repeats the text keeps repeating it.
+                 const QString old = a->text();
+                 const bool tipFollows = a->toolTip() == strippedText(old);
+                 const bool statusFollows = !a->statusTip().isEmpty() &&
+                                            (a->statusTip() == old || a->statusTip() == strippedText(old));
                  a->setText(text);
-                 if (followed) a->setToolTip(strippedText(text));
+                 if (tipFollows) a->setToolTip(strippedText(text));
+                 if (statusFollows) a->setStatusTip(a->statusTip() == old ? text : strippedText(text));
              } else if (auto* m = qobject_cast<QMenu*>(o)) {
                  m->setTitle(text);
              } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
@@ -419,7 +423,12 @@ void TLocalizator::SwitchLanguage(const QString& path)
 {
     LoadLanguage(path);
     LoadQtTranslations(LoadedFile.isEmpty() ? QString() : LanguageOfFile(LoadedFile));
-    for (QWidget* window : TranslatedWindows()) TranslateWindow(window, false);
+    for (QWidget* window : TranslatedWindows()) {
+        TranslateWindow(window, false);
+        // Texts a window makes at run time (list cells, menus built from data) follow now.
+        QEvent changed(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &changed);
+    }
 }
 
 void TLocalizator::LoadQtTranslations(const QString& languageName)
