@@ -184,11 +184,11 @@ void TestLanguageFiles::cyrillicLanguagesLeaveNoEnglish()
 
 void TestLanguageFiles::everyWindowJoinsTheTranslation()
 {
-    // A window is known by its object name ("frm..." or "dlg..."), set in code or as the top
+    // A window is known by its object name ("frm..." or "dlg...", either case), set in code or as the top
     // widget of a layout file. Its unit must translate it and list it for the template, or the
     // template and this test would never learn of its texts.
-    static const QRegularExpression named(uR"re(setObjectName\((?:u|QStringLiteral\()"((?:frm|dlg)[A-Za-z]+)")re"_s);
-    static const QRegularExpression layoutTop(uR"re(<widget class="\w+" name="((?:frm|dlg)[A-Za-z]+)">)re"_s);
+    static const QRegularExpression named(uR"re(setObjectName\((?:u|QStringLiteral\()"((?:[Ff]rm|[Dd]lg)[A-Za-z]+)")re"_s);
+    static const QRegularExpression layoutTop(uR"re(<widget class="\w+" name="((?:[Ff]rm|[Dd]lg)[A-Za-z]+)">)re"_s);
     QStringList unjoined;
     QDirIterator files(kSources + u"/ui"_s, {u"*.cpp"_s, u"*.ui"_s}, QDir::Files);
     while (files.hasNext()) {
