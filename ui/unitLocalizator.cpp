@@ -8,7 +8,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,11 +22,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -258,7 +263,51 @@ void collectComponents(QObject* object, QList<QObject*>& found, QSet<QObject*>& 
 }
 
 // The components of a window with names of their own, the window's attached parts included.
-QList<QObject*> windowComponents(QWidget* window)
+// The kind prefix of a component that may be named after its text, or nothing.
+const char* textNamePrefix(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    if (!widget || qobject_cast<const QDialogButtonBox*>(widget->parentWidget())) return nullptr; // Qt's own
+    if (qobject_cast<const QMenu*>(widget)) return "mn";
+    if (qobject_cast<const QLabel*>(widget)) return "lbl";
+    if (qobject_cast<const QCheckBox*>(widget)) return "cb";
+    if (qobject_cast<const QRadioButton*>(widget)) return "rb";
+    // A tool button showing an action follows the action's text.
+    if (const auto* tool = qobject_cast<const QToolButton*>(widget); tool && tool->defaultAction()) return nullptr;
+    if (qobject_cast<const QAbstractButton*>(widget)) return "btn";
+    if (qobject_cast<const QGroupBox*>(widget)) return "gb";
+    int index = 0;
+    if (!widget->isWindow() && tabWidgetOf(widget, index)) return "ts";
+    return nullptr;
+}
+
+// A component built without a name is named after its English text ("Reminder text:" on a
+// label gives "lbl_ReminderText"), so windows need not name every label; equal texts share
+// their translation.
+void nameAfterText(QObject* object)
+{
+    const char* prefix = textNamePrefix(object);
+    if (!prefix) return;
+    const QString text = textProperties().first().Get(object);
+    QString words;
+    bool upper = true;
+    for (const QChar c : text) {
+        if (c == u'&') continue;
+        if (c.isLetterOrNumber() && c.unicode() < 0x80) {
+            words.append(upper ? c.toUpper() : c);
+            upper = false;
+        } else {
+            upper = true;
+        }
+        if (words.size() >= 40) break;
+    }
+    static const QRegularExpression letter(u"[A-Za-z]"_s);
+    if (!words.contains(letter)) return;
+    object->setObjectName(QString::fromLatin1(prefix) + u'_' + words);
+}
+
+// The components of a window; with naming, those without a name are named after their text.
+QList<QObject*> windowComponents(QWidget* window, bool naming)
 {
     QList<QObject*> found;
     QSet<QObject*> seen{window};
@@ -266,6 +315,11 @@ QList<QObject*> windowComponents(QWidget* window)
     if (const auto* parts = windowTextParts(window)) {
         for (const QPointer<QObject>& part : parts->Parts) {
             if (part && add(part.data(), found, seen)) collectComponents(part.data(), found, seen);
+        }
+    }
+    if (naming) {
+        for (QObject* object : std::as_const(found)) {
+            if (object->objectName().isEmpty()) nameAfterText(object);
         }
     }
     QList<QObject*> named;
@@ -384,7 +438,7 @@ void TLocalizator::TranslateWindow(QWidget* window, bool recordFirst)
     if (!window) return;
     const QByteArray sectionName = window->objectName().toLatin1();
     if (sectionName.isEmpty()) return;
-    const QList<QObject*> components = windowComponents(window);
+    const QList<QObject*> components = windowComponents(window, recordFirst);
 
     if (recordFirst) {
         TOptionsList& section = *BuiltInTexts.SectionOf(sectionName);

@@ -17,6 +17,8 @@
 //   component + ".TextHint"        an edit field's placeholder
 //   component + ".Items"           the items of a drop-down or item list, one per line
 //   component + ".Prefix", ".Suffix", ".SpecialValueText"  of a spin field
+// A label, button, check box, group box, menu or tab page built without a name is named after
+// its English text when the window is recorded: "Reminder text:" gives "lbl_ReminderText".
 // Only texts still showing what the window was built with (or the last translation) change:
 // a text the program set at run time keeps its value.
 

@@ -83,6 +83,8 @@ public:
         vtEvents = new QTreeView(page);
         vtEvents->setObjectName(u"vtEvents"_s);
         vtEvents->setModel(model);
+        lblSound = new QLabel(u"Sound file:"_s, page); // no name of its own
+        buttons = new QDialogButtonBox(QDialogButtonBox::Ok, page);
         TranslateWindow(this);
     }
 
@@ -96,6 +98,8 @@ public:
     QSpinBox* sePause;
     QAction* actSave;
     QTreeView* vtEvents;
+    QLabel* lblSound;
+    QDialogButtonBox* buttons;
 
     QString tabText() const { return findChild<QTabWidget*>()->tabText(0); }
     QString tabHint() const { return findChild<QTabWidget*>()->tabToolTip(0); }
@@ -122,7 +126,8 @@ const QByteArray kSampleGerman = "[General]\n"
                                  "sePause.Suffix= Min.\n"
                                  "actSave.Caption=Speichern\n"
                                  "actSave.Hint=Eintrag speichern\n"
-                                 "vtEvents=Name\\n\\nDatum\\nTag des Ereignisses\n"_ba;
+                                 "vtEvents=Name\\n\\nDatum\\nTag des Ereignisses\n"
+                                 "lbl_SoundFile.Caption=Tondatei:\n"_ba;
 
 // Every text a user can see on the window and the menus it owns.
 QStringList visibleTexts(QWidget* window, const QList<QObject*>& extra)
@@ -292,6 +297,10 @@ private slots:
         QCOMPARE(window.cbKind->currentIndex(), 3);
         QCOMPARE(window.lblStatus->text(), u"Saved 3 records"_s);
         QCOMPARE(LoadMessage("msgToday"), u"Heute"_s);
+        // Named after its text when recorded; Qt's own buttons are Qt's to translate.
+        QCOMPARE(window.lblSound->objectName(), u"lbl_SoundFile"_s);
+        QCOMPARE(window.lblSound->text(), u"Tondatei:"_s);
+        QVERIFY(window.buttons->button(QDialogButtonBox::Ok)->objectName().isEmpty());
 
         // A window opened while the language is in force records English and shows German.
         TdlgSample second;
@@ -308,6 +317,7 @@ private slots:
             QCOMPARE(sample->actSave->text(), u"Save"_s);
             QCOMPARE(sample->column(1), u"Date"_s);
             QCOMPARE(sample->cbPeriod->itemText(1), u"Week"_s);
+            QCOMPARE(sample->lblSound->text(), u"Sound file:"_s);
         }
         QCOMPARE(window.cbPeriod->currentIndex(), 2);
         QCOMPARE(window.lblStatus->text(), u"Saved 3 records"_s);
