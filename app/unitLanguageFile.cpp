@@ -218,13 +218,18 @@ void BuildLanguageTemplate(const QByteArray& messageTable, const QByteArray& win
 
 QStringList FormatPlaceholders(const QString& text)
 {
-    static const QRegularExpression conversion(u"%%|%[-+#0]*[0-9]*(?:\\.[0-9]+)?[diouxXeEfgGcsp]"_s);
+    static const QRegularExpression conversion(u"%%|%[-+#0]*[0-9]*(?:\\.[0-9]+)?[diouxXeEfgGcsp]|%[1-9]"_s);
     QStringList found;
+    QStringList numbered;
     for (auto it = conversion.globalMatch(text); it.hasNext();) {
         const QString match = it.next().captured();
-        if (match != u"%%"_s) found.append(match);
+        if (match == u"%%"_s) continue;
+        if (match.size() == 2 && match.at(1).isDigit()) numbered.append(match);
+        else found.append(match);
     }
-    return found;
+    // Numbered ones may change their order with the language.
+    numbered.sort();
+    return found + numbered;
 }
 
 QStringList LanguageFileProblems(TMultiOptions& translation, TMultiOptions& languageTemplate)

@@ -39,5 +39,6 @@ void BuildLanguageTemplate(const QByteArray& messageTable, const QByteArray& win
 // differs. Empty when it matches.
 QStringList LanguageFileProblems(TMultiOptions& translation, TMultiOptions& languageTemplate);
 
-// The printf conversions of a text in their order ("%s", "%d", "%1.2f", ...); "%%" is none.
+// The printf conversions of a text in their order ("%s", "%d", "%1.2f", ...; "%%" is none), then
+// its numbered ones ("%1" to "%9") sorted, since a language may place those in any order.
 QStringList FormatPlaceholders(const QString& text);

@@ -226,6 +226,7 @@ void TestLanguageFile::placeholders_data()
     QTest::newRow("two strings") << u"Version: %s (Build %s)"_s << QStringList{u"%s"_s, u"%s"_s};
     QTest::newRow("mixed") << u"%d of %s, %5.2f%%"_s << QStringList{u"%d"_s, u"%s"_s, u"%5.2f"_s};
     QTest::newRow("lone percent") << u"100% sure"_s << QStringList();
+    QTest::newRow("numbered, in any order") << u"%2 of %1 in %s"_s << QStringList{u"%s"_s, u"%1"_s, u"%2"_s};
 }
 
 void TestLanguageFile::placeholders()
