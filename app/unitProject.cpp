@@ -272,6 +272,7 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
         break;
     case leRemoved:
     case leChanged:
+    case leEndUpdate: // the changes of a bulk update were skipped one by one
         RebuildHoliminders();
         break;
     default:
