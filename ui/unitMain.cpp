@@ -10,6 +10,7 @@
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitDataTransfer.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitImages.h"
@@ -340,12 +341,20 @@ void TfrmMain::createActions()
     // Their dialogs and the lists' own work are not part of this window yet.
     for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
                             actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
-                            actImportContacts, actBackupData, actRestoreData, actPreferences, actFeedback,
-                            actCheckUpdates})
+                            actPreferences, actFeedback, actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    connect(actImportContacts, &QAction::triggered, this, [this] {
+        ImportContactsFromFile(this, *mProject, [this](const QString& text) {
+            if (mTray)
+                mTray->ShowBalloon(MakeBalloon(BalloonCaption(TBalloonIcon::Information), text,
+                                               TBalloonIcon::Information, 10, btNone));
+        });
+    });
+    connect(actBackupData, &QAction::triggered, this, [this] { BackupDataToFile(this, *mProject); });
+    connect(actRestoreData, &QAction::triggered, this, [this] { RestoreDataFromFile(this, *mProject); });
     connect(actCheckUpdates, &QAction::triggered, this, [this] { CheckForUpdates(false); });
     // The toolbar buttons and the plain menu item stand for page 0; the settings items and the
     // tray's balloons name their page just before they trigger the action.
