@@ -10,6 +10,9 @@ int RunHolidayDate(const QStringList& arguments);
 int RunCalendar(const QStringList& arguments);
 int RunBuildCalendar(const QStringList& arguments);
 int RunAgenda(const QStringList& arguments);
+int RunImport(const QStringList& arguments);
+int RunBackup(const QStringList& arguments);
+int RunRestore(const QStringList& arguments);
 
 // Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
 int Fail(const QString& text);

@@ -25,6 +25,13 @@ const char kUsage[] =
     "      turn the readable calendar source into a calendar file\n"
     "  agenda [--now \"YYYY-MM-DD hh:mm:ss\"] [--calendar FILE] [DATA-FOLDER]\n"
     "      what is coming up: the holiday participants and what every reminder will do\n"
+    "  import FILE.csv [DATA-FOLDER]\n"
+    "      merge the persons of an address-book export into the data folder\n"
+    "  backup OUT.pbk [DATA-FOLDER]\n"
+    "      write the persons and reminders into a backup file\n"
+    "  restore [--overwrite|--keep] IN.pbk [DATA-FOLDER]\n"
+    "      merge a backup into the data folder; records it holds already are kept unless\n"
+    "      --overwrite is given\n"
     "\n"
     "TYPE: object, person, old-person, reminder, holiday, holiminder, options, backup.\n"
     "Without --type the type follows the file name (people.dat, users.dat, reminders.dat,\n"
@@ -53,6 +60,12 @@ int main(int argc, char** argv)
         return RunBuildCalendar(arguments);
     if (command == u"agenda"_s)
         return RunAgenda(arguments);
+    if (command == u"import"_s)
+        return RunImport(arguments);
+    if (command == u"backup"_s)
+        return RunBackup(arguments);
+    if (command == u"restore"_s)
+        return RunRestore(arguments);
     std::fputs(kUsage, stderr);
     return UsageError(u"unknown command \"%1\""_s.arg(command));
 }
