@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <memory>
@@ -130,6 +131,7 @@ public:
         for (int i = 0; i < persons.Count(); ++i) {
             TIdentity* person = persons.Item(i);
             if (!mByName.contains(person->DisplayName)) mByName.insert(person->DisplayName, person);
+            mKeys.insert(person->Name);
         }
     }
 
@@ -160,7 +162,7 @@ public:
         TIdentity* person = existing;
         if (!person) {
             created = std::make_unique<TIdentity>();
-            created->Name = MakeRecordKey();
+            created->Name = uniqueKey();
             created->Sex = psUnknown;
             person = created.get();
         }
@@ -178,6 +180,7 @@ public:
                 ++counts.Skipped;
                 return;
             }
+            mKeys.insert(created->Name);
             mByName.insert(name, created.release());
             ++counts.Added;
         } else if (sameFields(before, *person)) {
@@ -212,6 +215,14 @@ private:
         person.Extra = extra.Text();
     }
 
+    // Keys of one day differ only in a random part: a burst of new persons must not share one.
+    QByteArray uniqueKey() const
+    {
+        QByteArray key = MakeRecordKey();
+        while (mKeys.contains(key)) key = MakeRecordKey();
+        return key;
+    }
+
     static bool sameFields(const TIdentity& a, const TIdentity& b)
     {
         return a.DisplayName == b.DisplayName && a.Birthday == b.Birthday && a.Sex == b.Sex
@@ -221,6 +232,7 @@ private:
     TIdentityList& mPersons;
     const QStringList mDateFormats;
     QHash<QString, TIdentity*> mByName; // the first person of each display name
+    QSet<QByteArray> mKeys;
     QList<TColumn> mColumns;
     bool mHasDateParts = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/platformCodePage.h"
 #include "support/testSupport.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -213,6 +214,18 @@ private slots:
         const TImportCounts counts = ImportContacts(persons, "Name,E-mail\nA,a@x\n,b@x\n", QLocale::c());
         QCOMPARE(counts.Skipped, 1);
         QCOMPARE(persons.Item(0)->Email, QByteArray("a@x"));
+    }
+
+    // Persons made in one burst get keys of their own: a restore matches records by key.
+    void burstOfNewPersonsHasDistinctKeys()
+    {
+        QByteArray file = "Name\n";
+        for (int i = 0; i < 3000; ++i) file += "Person " + QByteArray::number(i) + '\n';
+        TIdentityList persons;
+        ImportContacts(persons, file, QLocale::c());
+        QSet<QByteArray> keys;
+        for (int i = 0; i < persons.Count(); ++i) keys.insert(persons.Item(i)->Name);
+        QCOMPARE(keys.size(), 3000);
     }
 
     // The whole import is one bulk update: the list's subscribers see one end and save once.
