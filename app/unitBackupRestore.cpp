@@ -3,6 +3,8 @@
 #include "app/unitProject.h"
 #include "model/unitBackupFile.h"
 
+#include <QHash>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -16,12 +18,15 @@ void mergeRecords(TTypedList<T>& target, const TTypedList<T>& read, const QStrin
                   const TOverwriteQuestion& ask, TMergeCounts& counts)
 {
     if (read.Count() == 0) return;
+    // The first record of each key, as the list's own search finds it, in one pass.
+    QHash<QByteArray, T*> byKey;
+    for (int i = target.Count() - 1; i >= 0; --i) byKey.insert(target.Item(i)->Name, target.Item(i));
     std::optional<bool> overwrite;
     target.BeginUpdate();
     try {
         for (int i = 0; i < read.Count(); ++i) {
             const T* source = read.Item(i);
-            T* existing = source->Name.isEmpty() ? nullptr : target.ByName(source->Name);
+            T* existing = source->Name.isEmpty() ? nullptr : byKey.value(source->Name);
             if (existing) {
                 if (!overwrite) overwrite = ask ? ask(questionKey) : false;
                 if (!*overwrite) {
@@ -45,10 +50,12 @@ void mergeRecords(TTypedList<T>& target, const TTypedList<T>& read, const QStrin
             fresh->Owner = nullptr;
             fresh->Data = 0;
             if (fresh->Name.isEmpty()) fresh->Name = MakeRecordKey();
-            if (target.Add(fresh))
+            if (target.Add(fresh)) {
+                byKey.insert(fresh->Name, fresh);
                 ++counts.Added;
-            else
+            } else {
                 delete fresh;
+            }
         }
     } catch (...) {
         target.EndUpdate();
