@@ -32,6 +32,7 @@ QString VersionText;
 QString BuildText;
 TOptionsList* Settings = nullptr;
 bool ConfigMissing = false;
+bool ConfigReadable = true;
 QStringList SoundFiles;
 
 namespace {
@@ -78,11 +79,16 @@ void readSettings()
     delete Settings;
     Settings = new TOptionsList;
     ConfigMissing = !QFileInfo::exists(ConfigFile());
+    ConfigReadable = true;
     if (ConfigMissing) return;
     try {
         Settings->LoadFromFile(ConfigFile());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Saving the defaults now would erase the user's settings and passwords for good.
         Settings->Clear();
+        ConfigReadable = false;
+        LogMessage(u"Reading %1 failed: %2. The program runs on default settings and leaves the file as it is."_s.arg(
+            ConfigFile(), QString::fromUtf8(error.what())));
     }
 }
 
@@ -262,7 +268,7 @@ void FinalizeOptions()
 
 bool SaveSettings()
 {
-    if (!Settings) return false;
+    if (!Settings || !ConfigReadable) return false;
     try {
         Settings->SaveToFile(ConfigFile());
         return true;
