@@ -11,6 +11,8 @@
 #include "app/unitMessages.h"
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
+#include "app/unitProject.h"
+#include "app/unitSecretStore.h"
 #include "infra/unitExceptions.h"
 #include "infra/unitLog.h"
 #include "platform/platformStopSignals.h"
@@ -122,6 +124,11 @@ int main(int argc, char** argv)
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
                          [&window] { window.ExitRequested = true; });
         wireTestQuits(window, messages);
+        // The secret store answers while the window is already shown; the proxy password of
+        // the internet workers may come from it.
+        SecretStore::Start(UserFolder, Settings, &SaveSettings, [&window] {
+            if (TProject* project = window.project()) project->ApplyProxySettings();
+        });
 
         window.ShowAtStart();
         status = QApplication::exec();
