@@ -64,7 +64,8 @@ std::unique_ptr<TProject> projectIn(const QString& folder)
 // Another process that holds an exclusive flock on path until it ends (flock(1) of util-linux).
 void holdLock(QProcess& holder, const QString& path, double seconds)
 {
-    holder.start(u"/usr/bin/flock"_s, {u"-x"_s, path, u"sleep"_s, QString::number(seconds)});
+    // -o: the lock is flock's own, so it ends with flock even when the test kills it.
+    holder.start(u"/usr/bin/flock"_s, {u"-o"_s, u"-x"_s, path, u"sleep"_s, QString::number(seconds)});
     QVERIFY(holder.waitForStarted());
     // Wait until the lock is really taken.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
