@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -225,6 +226,7 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     // 8, 9: the project, its lists, the remind-later menu.
     createProject(projectOptions);
     createTray();
+    reportDamagedFiles();
 
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
@@ -257,6 +259,22 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mProject->LoadHolidays();
     mProject->DelayMenu = &mDelayMenu;
     mProject->ApplyProxySettings();
+}
+
+void TfrmMain::reportDamagedFiles()
+{
+    // Said once, at start: the log has the same lines with the reasons.
+    QStringList lines;
+    for (const TDamagedFile& damage : mProject->damagedFiles()) {
+        const QString name = QFileInfo(damage.Path).fileName();
+        lines.append(damage.Copy.isEmpty()
+                         ? LoadMessage("msgDamagedFileNotCopied"_ba).arg(name, QString::number(damage.Recovered))
+                         : LoadMessage("msgDamagedFileRecovered"_ba)
+                               .arg(name, QString::number(damage.Recovered), damage.Copy));
+    }
+    if (lines.isEmpty() || !mTray) return;
+    mTray->ShowBalloon(MakeBalloon(LoadMessage("msgDamagedFileTitle"_ba), lines.join(u'\n'),
+                                   TBalloonIcon::Warning, 30, btNone));
 }
 
 void TfrmMain::subscribeLists()

@@ -242,6 +242,7 @@ private:
     void applySkinLook();
     void onSkinChanged();
     void createTray();
+    void reportDamagedFiles();
     void layoutStatusBar();
     void createDelayMenu();
     void addDelayItems(QMenu* menu, const QList<TDelayMenuItem>& items);

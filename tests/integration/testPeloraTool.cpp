@@ -149,6 +149,32 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
     }
 
+    void packRefusesADataFolderPeloraHolds()
+    {
+        QTemporaryDir dir;
+        const QString json = dir.filePath(u"in.json"_s);
+        writeFile(json, R"([{"ID": 1, "Name": "k"}])");
+        const QString lock = dir.filePath(u"pelora.lock"_s);
+        writeFile(lock, QByteArray());
+        // A running Pelora: another process holding the data folder's lock.
+        QProcess holder;
+        holder.start(u"/usr/bin/flock"_s, {u"-o"_s, u"-x"_s, lock, u"sleep"_s, u"10"_s}); // -o: the lock dies with flock
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] {
+            QProcess probe;
+            probe.start(u"/usr/bin/flock"_s, {u"-n"_s, lock, u"true"_s});
+            probe.waitForFinished();
+            return probe.exitCode() != 0;
+        }));
+        const TRun refused = tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(u"in use by a running Pelora"_s), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
+        holder.kill();
+        holder.waitForFinished();
+        QCOMPARE(tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)}).status, 0);
+    }
+
     void options()
     {
         QTemporaryDir dir;
