@@ -5,6 +5,7 @@
 #include "platform/platformCodePage.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QResource>
 
 using namespace Qt::StringLiterals;
@@ -83,4 +84,19 @@ QString LoadMessage(const QByteArray& key)
 void SetMessageLookup(TMessageLookup lookup)
 {
     installedLookup() = std::move(lookup);
+}
+
+QString FormatMessage(const QString& format, const QStringList& values)
+{
+    static const QRegularExpression placeholder(u"%[sd]"_s);
+    QString text;
+    qsizetype from = 0;
+    qsizetype used = 0;
+    for (auto match = placeholder.globalMatch(format); match.hasNext();) {
+        const auto found = match.next();
+        text += format.mid(from, found.capturedStart() - from);
+        if (used < values.size()) text += values.at(used++);
+        from = found.capturedEnd();
+    }
+    return text + format.mid(from);
 }

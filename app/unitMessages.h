@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,6 +27,10 @@ QList<QByteArray> BuiltInMessageKeys();
 // A stored table value to display text: unescaped, then read as UTF-8 (as the code page when
 // it is not valid UTF-8).
 QString DecodeMessageValue(const QByteArray& stored);
+
+// format with each "%s" and "%d" replaced by the next of values, in order; a placeholder
+// beyond the values takes nothing. The message table's texts carry such placeholders.
+QString FormatMessage(const QString& format, const QStringList& values);
 
 // A lookup that answers before the built-in texts; an empty answer falls back to them.
 // An empty function removes it. Install it before other threads look texts up.

@@ -4,6 +4,8 @@
 #include "platform/platformDateTime.h"
 #include "platform/platformSingleInstance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
@@ -11,6 +13,13 @@
 
 #include <memory>
 #include <utility>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using SingleInstance::TNamedLock;
@@ -23,6 +32,7 @@ constexpr int kSlotChecks = 101;
 constexpr int kSlotCheckPause = 10;    // ms
 constexpr int kAutoUpdatePause = 1000; // ms
 constexpr int kPollInterval = 50;      // ms, only without wake-ups
+constexpr int kDataLockPause = 100;    // ms
 
 const QString kShowMainForm = u"ShowMainForm"_s;
 const QString kAutoUpdate = u"/autoupdate"_s;
@@ -31,6 +41,8 @@ const QString kAutoUpdate = u"/autoupdate"_s;
 // first, while the lock still keeps later starts from taking over.
 struct TInstance {
     std::unique_ptr<TNamedLock> lock;
+    std::unique_ptr<TNamedLock> dataLock;
+    QString dataFolder; // cleaned; the folder dataLock guards
     std::unique_ptr<TWakeChannel> wake;
     std::unique_ptr<TSharedSlot> slot;
 
@@ -40,6 +52,8 @@ struct TInstance {
         slot.reset();
         wake.reset();
         lock.reset();
+        dataLock.reset();
+        dataFolder.clear();
     }
 };
 
@@ -47,6 +61,28 @@ TInstance& instance()
 {
     static TInstance single;
     return single;
+}
+
+QString dataLockPath(const QString& folder)
+{
+    return QDir::cleanPath(folder) + u'/' + QString::fromLatin1(kDataFolderLockName) + u".lock"_s;
+}
+
+// The runtime lock, with the wait of a start with "/autoupdate".
+std::unique_ptr<TNamedLock> takeRuntimeLock(const QStringList& arguments, int autoUpdateWaitLimit,
+                                            TNamedLock::TResult& result)
+{
+    auto lock = std::make_unique<TNamedLock>(InstanceName());
+    result = lock->tryTake();
+    if (result == TNamedLock::TResult::HeldElsewhere && !arguments.isEmpty() && arguments.first() == kAutoUpdate) {
+        // The old instance is on its way out; take its place once it has gone.
+        const qint64 start = Clock::TickCount();
+        do {
+            QThread::msleep(kAutoUpdatePause);
+            result = lock->tryTake();
+        } while (result == TNamedLock::TResult::HeldElsewhere && Clock::TickCount() - start <= autoUpdateWaitLimit);
+    }
+    return lock;
 }
 
 QString slotName()
@@ -111,29 +147,101 @@ bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit)
 {
     if (instance().lock)
         return true; // already the single instance
-    auto lock = std::make_unique<TNamedLock>(InstanceName());
-    TNamedLock::TResult result = lock->tryTake();
-    if (result == TNamedLock::TResult::HeldElsewhere && !arguments.isEmpty() && arguments.first() == kAutoUpdate) {
-        // The old instance is on its way out; take its place once it has gone.
-        const qint64 start = Clock::TickCount();
-        do {
-            QThread::msleep(kAutoUpdatePause);
-            result = lock->tryTake();
-        } while (result == TNamedLock::TResult::HeldElsewhere && Clock::TickCount() - start <= autoUpdateWaitLimit);
-    }
+    TNamedLock::TResult result;
+    std::unique_ptr<TNamedLock> lock = takeRuntimeLock(arguments, autoUpdateWaitLimit, result);
     switch (result) {
     case TNamedLock::TResult::Taken:
         becomeSingleInstance(std::move(lock));
         return true;
     case TNamedLock::TResult::Failed:
         // No lock can be had at all (no private folder): starting unguarded beats a program
-        // that silently never starts.
+        // that silently never starts. GuardStart's data-folder lock still guards the data.
         return true;
     case TNamedLock::TResult::HeldElsewhere:
         break;
     }
     handOver(arguments);
     return false;
+}
+
+TStartGuard GuardStart(const QStringList& arguments, const QString& dataFolder, QString* error,
+                       int autoUpdateWaitLimit)
+{
+    if (instance().lock && instance().dataLock)
+        return TStartGuard::Run;
+    TNamedLock::TResult result;
+    std::unique_ptr<TNamedLock> lock = takeRuntimeLock(arguments, autoUpdateWaitLimit, result);
+    if (result == TNamedLock::TResult::HeldElsewhere) {
+        handOver(arguments);
+        return TStartGuard::HandedOver;
+    }
+    // The data folder decides: a Pelora of another session on the same data cannot take a
+    // hand-over (its slot and wake-up live elsewhere), so this start ends with a message.
+    const bool updating = !arguments.isEmpty() && arguments.first() == kAutoUpdate;
+    switch (TakeDataFolderLock(dataFolder, updating ? autoUpdateWaitLimit : 0, error)) {
+    case TDataFolderLock::Taken:
+        break;
+    case TDataFolderLock::HeldElsewhere:
+        return TStartGuard::DataFolderInUse;
+    case TDataFolderLock::Failed:
+        return TStartGuard::DataFolderLockFailed;
+    }
+    if (result == TNamedLock::TResult::Taken)
+        becomeSingleInstance(std::move(lock));
+    return TStartGuard::Run;
+}
+
+TDataFolderLock TakeDataFolderLock(const QString& folder, int waitLimit, QString* error)
+{
+    TInstance& self = instance();
+    const QString cleaned = QDir::cleanPath(QDir(folder).absolutePath());
+    if (self.dataLock && self.dataFolder == cleaned)
+        return TDataFolderLock::Taken;
+    QDir().mkpath(cleaned);
+    auto lock = std::make_unique<TNamedLock>(QString::fromLatin1(kDataFolderLockName), cleaned);
+    const qint64 start = Clock::TickCount();
+    TNamedLock::TResult result = lock->tryTake();
+    while (result == TNamedLock::TResult::HeldElsewhere && Clock::TickCount() - start < waitLimit) {
+        QThread::msleep(kDataLockPause);
+        result = lock->tryTake();
+    }
+    switch (result) {
+    case TNamedLock::TResult::Taken:
+        self.dataLock = std::move(lock);
+        self.dataFolder = cleaned;
+        return TDataFolderLock::Taken;
+    case TNamedLock::TResult::HeldElsewhere:
+        return TDataFolderLock::HeldElsewhere;
+    case TNamedLock::TResult::Failed:
+        break;
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(lock->error()));
+    return TDataFolderLock::Failed;
+}
+
+bool IsPeloraRunningOn(const QString& folder)
+{
+    const TInstance& self = instance();
+    if (self.dataLock && self.dataFolder == QDir::cleanPath(QDir(folder).absolutePath()))
+        return false; // this process is the one that holds it
+    const int fd = ::open(QFile::encodeName(dataLockPath(folder)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // drops the probe's own shared lock
+    return held;
+}
+
+bool IsDataFolder(const QString& folder)
+{
+    return QFile::exists(dataLockPath(folder));
+}
+
+void ReleaseDataFolderLock()
+{
+    instance().dataLock.reset();
+    instance().dataFolder.clear();
 }
 
 QString TakeInstanceMessage()

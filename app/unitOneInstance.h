@@ -25,6 +25,39 @@ constexpr int kAutoUpdateWaitLimit = 30000;
 // Runs before the log exists and reports nothing.
 bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit = kAutoUpdateWaitLimit);
 
+// One Pelora per data folder: a lock file "pelora.lock" in the data folder, held for the life of
+// the process. The single-instance lock above lives in the runtime folder and so only sees
+// programs of the same session; this one sees every program that works on the same data, and
+// pelora-tool commands that write into a data folder take it too.
+enum class TDataFolderLock { Taken, HeldElsewhere, Failed };
+inline constexpr char kDataFolderLockName[] = "pelora";
+
+// Takes the data folder's lock for the rest of the process (the folder is created when
+// missing); Taken at once when this process holds it already. While another process holds it,
+// tries again every 100 ms until waitLimit ms have passed. error, when given, receives the
+// system's reason of a Failed take.
+TDataFolderLock TakeDataFolderLock(const QString& folder, int waitLimit = 0, QString* error = nullptr);
+// True when another process (a running Pelora, or a tool writing into it) holds the lock of
+// folder. A folder without the lock file is not in use.
+bool IsPeloraRunningOn(const QString& folder);
+// Whether folder holds the lock file: Pelora has run on it, so it is a data folder.
+bool IsDataFolder(const QString& folder);
+// Drops this process's data-folder lock (CloseInstance does too).
+void ReleaseDataFolderLock();
+
+// How a start goes on after GuardStart.
+enum class TStartGuard {
+    Run,                 // this process is the single instance and holds the data folder
+    HandedOver,          // a running instance of this session took the command line: end quietly
+    DataFolderInUse,     // another Pelora (another session, another runtime folder) uses the data
+    DataFolderLockFailed // the data folder's lock cannot be taken at all
+};
+// InstanceGuard, and then the data folder's lock, taken before this process creates its
+// message slot. A refused start holds nothing afterwards. error receives the reason of
+// DataFolderLockFailed.
+TStartGuard GuardStart(const QStringList& arguments, const QString& dataFolder, QString* error = nullptr,
+                       int autoUpdateWaitLimit = kAutoUpdateWaitLimit);
+
 // The message in the slot, or empty when the slot is free or there is none; frees the slot.
 QString TakeInstanceMessage();
 

@@ -32,6 +32,7 @@ QString VersionText;
 QString BuildText;
 TOptionsList* Settings = nullptr;
 bool ConfigMissing = false;
+bool ConfigReadable = true;
 QStringList SoundFiles;
 
 namespace {
@@ -78,11 +79,16 @@ void readSettings()
     delete Settings;
     Settings = new TOptionsList;
     ConfigMissing = !QFileInfo::exists(ConfigFile());
+    ConfigReadable = true;
     if (ConfigMissing) return;
     try {
         Settings->LoadFromFile(ConfigFile());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Saving the defaults now would erase the user's settings and passwords for good.
         Settings->Clear();
+        ConfigReadable = false;
+        LogMessage(u"Reading %1 failed: %2. The program runs on default settings and leaves the file as it is."_s.arg(
+            ConfigFile(), QString::fromUtf8(error.what())));
     }
 }
 
@@ -232,11 +238,18 @@ QString DefaultCommonFolder()
 
 void InitializeOptions()
 {
+    const QDateTime started = QDateTime::currentDateTime();
     LanguageName = SystemInfo::languageName();
     ProgramFolder = Folders::executableFolder();
+    // The settings store and the data are the user's alone, also in profiles made before.
+    const QString settingsStore = Registry::storePath(Registry::Root::CurrentUser);
+    if (!settingsStore.isEmpty()) Folders::makePrivate(QFileInfo(settingsStore).absolutePath());
     UserDataBase = resolveDataBase(Registry::Root::CurrentUser, u"AppData"_s, &Folders::userAppData);
     UserFolder = UserDataBase + kProgramSubFolder;
-    createFolder(UserFolder);
+    Folders::makePrivate(UserDataBase + kProgramSubFolder.section(u'/', 0, 0));
+    Folders::makePrivate(UserFolder);
+    // Saves that were killed before their rename leave their new file behind.
+    FileIO::RemoveStaleTemporaries(UserFolder, started);
     CommonDataBase = resolveDataBase(Registry::Root::LocalMachine, u"Common AppData"_s, &commonDesktopFolder);
     CommonFolder = CommonDataBase + kProgramSubFolder;
     createFolder(CommonFolder);
@@ -262,7 +275,7 @@ void FinalizeOptions()
 
 bool SaveSettings()
 {
-    if (!Settings) return false;
+    if (!Settings || !ConfigReadable) return false;
     try {
         Settings->SaveToFile(ConfigFile());
         return true;
@@ -406,19 +419,9 @@ QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor)
     if (outputFloor < 1024 || byteLimit <= 0) return {};
     const QString path = LogFile();
     if (!QFileInfo(path).isFile()) return {};
+    // Under the log's own lock: a line another process appends meanwhile is not cut away.
     QByteArray tail;
-    qint64 size = 0;
-    try {
-        TFileStream log(path, TFileStream::OpenRead);
-        size = log.GetSize();
-        const qint64 count = qMin<qint64>(size, byteLimit);
-        tail.resize(count);
-        log.Seek(size - count, TStream::FromBeginning);
-        log.ReadBuffer(tail.data(), count);
-    } catch (const std::exception&) {
-        return {};
-    }
-    if (size > byteLimit) WriteTextFile(tail, path);
+    TrimLogFile(path, byteLimit, tail);
     if (tail.isEmpty()) return {};
     const QByteArray packed = GzipLogBytes(tail, outputFloor);
     return packed.isEmpty() ? QByteArray() : Base64Encode(packed);

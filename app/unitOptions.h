@@ -25,6 +25,9 @@ extern QString VersionText;    // "major.minor"
 extern QString BuildText;      // the fourth version field
 extern TOptionsList* Settings;
 extern bool ConfigMissing;
+// False when config.dat exists but could not be read: the program then runs on defaults and
+// never writes over the file in this run.
+extern bool ConfigReadable;
 extern QStringList SoundFiles;
 
 // The settings keys, spelled once.
@@ -71,6 +74,7 @@ QString DefaultCommonFolder();
 void InitializeOptions();
 void FinalizeOptions();
 
+// False without writing anything while ConfigReadable is false.
 bool SaveSettings();
 bool IsAutorunOn();
 void SetAutorun(bool on);

@@ -146,6 +146,7 @@ bool TProject::LoadPersons()
 {
     // The guarded load never raises; it falls back on the backup copy by itself.
     succeeds([this] { Persons.LoadFromFile(mPaths.People); });
+    if (!Persons.damageReason().isEmpty()) noteDamage(mPaths.People, Persons.Count(), Persons.damageReason());
     if (Persons.Count() > 0) return true;
     TOldIdentityList old;
     bool read = false;
@@ -156,11 +157,15 @@ bool TProject::LoadPersons()
     return true;
 }
 
-bool TProject::loadList(TNamedObjectList& list, const QString& path)
+bool TProject::loadList(TNamedObjectList& list, const QString& path, bool keepDamaged)
 {
     try {
         list.LoadFromFile(path);
         return true;
+    } catch (const EReadError& error) {
+        // The records before the damage stay in the list.
+        if (keepDamaged) noteDamage(path, list.Count(), error.message());
+        else LogMessage(u"Reading %1 failed: %2"_s.arg(path, error.message()));
     } catch (const EPeloraError& error) {
         // A missing file is a fresh profile; a damaged one keeps what was read and says why.
         if (QFile::exists(path))
@@ -171,11 +176,28 @@ bool TProject::loadList(TNamedObjectList& list, const QString& path)
     return false;
 }
 
+void TProject::noteDamage(const QString& path, int recovered, const QString& reason)
+{
+    // The copy comes before any save can replace the damaged file.
+    TDamagedFile damage{path, QString(), recovered, reason};
+    try {
+        damage.Copy = FileIO::KeepDamagedCopy(path, DateTime::ToQDateTime(Clock::Now()));
+        LogMessage(u"%1 is damaged (%2): %3 records were recovered; the damaged file is kept as %4"_s.arg(
+            path, reason, QString::number(recovered), damage.Copy));
+    } catch (const EPeloraError& error) {
+        mUnsafeToSave.append(path);
+        LogMessage(u"%1 is damaged (%2): %3 records were recovered; it could not be copied aside (%4) and is "
+                   "not written in this run"_s.arg(path, reason, QString::number(recovered), error.message()));
+    }
+    mDamagedFiles.append(damage);
+}
+
 bool TProject::saveList(TNamedObjectList& list, const QString& path)
 {
     // A file this process is reading refuses every write. Answer at once, without the list's
     // events and an exception: the reminder load meets one such save per record.
     if (mOptions.ReadOnly || list.Loading || list.Saving || FileIO::IsBeingReadHere(path)) return false;
+    if (mUnsafeToSave.contains(path)) return false;
     try {
         list.SaveToFile(path);
         return true;
@@ -195,7 +217,7 @@ bool TProject::SavePersons()
 
 bool TProject::LoadReminders()
 {
-    return loadList(Reminders, mPaths.Reminders);
+    return loadList(Reminders, mPaths.Reminders, true);
 }
 
 bool TProject::SaveReminders()
@@ -272,6 +294,7 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
         break;
     case leRemoved:
     case leChanged:
+    case leEndUpdate: // the changes of a bulk update were skipped one by one
         RebuildHoliminders();
         break;
     default:

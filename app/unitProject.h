@@ -49,6 +49,16 @@ struct TProjectOptions {
     const TStringList* Settings = nullptr;
 };
 
+// A data file found damaged at start: how many records could be read and were kept, and where
+// the damaged file's bytes were copied before anything could write over them (empty when the
+// copy failed: the file is then never written in this run).
+struct TDamagedFile {
+    QString Path;
+    QString Copy;
+    int Recovered = 0;
+    QString Reason;
+};
+
 // What a mail sender thread calls, on the user-interface thread, before each attempt.
 using TMailExchange = std::function<void(TGreeting& letter, TSmtpSettings& settings)>;
 
@@ -130,6 +140,9 @@ public:
     // Takes the feedback sender and gives it the log file's path.
     void SetFeedbackSender(std::unique_ptr<IFeedbackSender> sender);
 
+    // The data files LoadPersons and LoadReminders found damaged, in the order met.
+    const QList<TDamagedFile>& damagedFiles() const { return mDamagedFiles; }
+
     const TProjectPaths& Paths() const { return mPaths; }
     const TProjectOptions& Options() const { return mOptions; }
     // The settings list the project reads (an empty one when the program has none).
@@ -143,6 +156,8 @@ private:
     INotificationSink* mNotificationSink = nullptr;
     mutable std::optional<TDateTime> mEarliestReminderDue; // unknown after any reminder list event
     IProjectView* mView = nullptr;
+    QList<TDamagedFile> mDamagedFiles;
+    QStringList mUnsafeToSave; // damaged files whose copy failed
 
 public:
     QTimer Timer;
@@ -168,7 +183,9 @@ public:
     TGreetingList ReminderMails;
 
 private:
-    bool loadList(TNamedObjectList& list, const QString& path);
+    // keepDamaged: a file that fails to decode is copied aside and reported (noteDamage).
+    bool loadList(TNamedObjectList& list, const QString& path, bool keepDamaged = false);
+    void noteDamage(const QString& path, int recovered, const QString& reason);
     bool saveList(TNamedObjectList& list, const QString& path);
     void runTick(TDateTime now);
     bool popupFree() const;

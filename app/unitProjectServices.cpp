@@ -1,13 +1,14 @@
 #include "app/unitProjectServices.h"
 
 #include "app/unitOptions.h"
-#include "infra/unitCrypt.h"
+#include "app/unitSecretStore.h"
 
 namespace {
 
+// From the secret store when it keeps the passwords, else deciphered from the settings.
 QByteArray deciphered(const TStringList& settings, const char* key)
 {
-    return DecipherText(GetOption(settings, key), FixedCipherKey());
+    return SecretStore::Password(settings, key);
 }
 
 } // namespace

@@ -342,6 +342,7 @@ void TNamedObjectList::LoadFromFile(const QString& path)
         return;
     beginOperation(false);
     Clear();
+    mDamageReason.clear();
     try {
         if (KeepBackup) {
             loadWithBackup(path);
@@ -386,16 +387,27 @@ void TNamedObjectList::loadWithBackup(const QString& path)
         Clear();
     }
 
+    TMemoryStream main;
     try {
-        TMemoryStream main;
         main.LoadFromFile(path);
-        readRecords(main, -1);
     } catch (...) {
-        // The main file is damaged: keep the backup's records, unverified as they are.
-        for (int i = Count() - 1; i >= backupCount; --i)
+        return; // no main file to read (or none that can be opened): the backup's records stand
+    }
+    try {
+        readRecords(main, -1);
+    } catch (const EPeloraError& error) {
+        mDamageReason = error.message();
+    } catch (...) {
+        mDamageReason = u"Error reading data from stream"_s;
+    }
+    if (mDamageReason.isEmpty() || !backupRead || Count() - backupCount > backupCount) {
+        // The main file read cleanly, or its records before the damage are more than the backup
+        // holds: nothing that can be read is lost.
+        for (int i = backupCount - 1; i >= 0; --i)
             Delete(i);
         return;
     }
-    for (int i = backupCount - 1; i >= 0; --i)
+    // The main file is damaged: keep the backup's records, unverified as they are.
+    for (int i = Count() - 1; i >= backupCount; --i)
         Delete(i);
 }

@@ -104,6 +104,10 @@ public:
     void Subscribe(const void* target, TListEventHandler handler);
     void ClearSubscribers();
     int IndexOf(const TNamedObject* record) const;
+    // Why the last LoadFromFile in backup mode met a damaged main file (empty when it did not).
+    // The list then holds the records that could be read: the backup's, or, when the backup
+    // held fewer or could not be read, those of the main file before the damage.
+    const QString& damageReason() const { return mDamageReason; }
 
     qint32 UpdateDepth = 0;
     bool Saving = false;
@@ -128,6 +132,7 @@ private:
     std::vector<TNamedObject*> mItems;
     std::vector<TSubscriber> mSubscribers;
     bool mHoldsDuplicates = false; // some record was added twice
+    QString mDamageReason;
 };
 
 // A list of records of one class, with typed accessors.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
@@ -18,6 +19,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +30,9 @@ namespace {
 
 constexpr int kOpenAttempts = 10;
 constexpr long kOpenPauseNs = 10L * 1000 * 1000;
+constexpr int kLockAttempts = 200;
+constexpr long kLockPauseNs = 5L * 1000 * 1000;
+std::atomic<unsigned> gTrimCounter{0};
 
 // What the signal-handler path needs of the default log, prepared in advance so that the
 // handler neither locks nor allocates. Never freed once published: a handler may be reading it.
@@ -279,14 +285,42 @@ bool defaultConfigured()
 
 int openForAppend(const char* path)
 {
-    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+void pause(long nanoseconds)
+{
+    timespec left{0, nanoseconds};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 void pauseBeforeRetry()
 {
-    timespec left{0, kOpenPauseNs};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    pause(kOpenPauseNs);
+}
+
+// The log file's own lock, shared by every process that writes or trims the log. Bounded: a
+// handler that interrupted its own thread's write must not wait for itself.
+bool lockLogFile(int fd)
+{
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        pause(kLockPauseNs);
     }
+    return false;
+}
+
+// Whether path still names the file fd is open on (a trim replaces the file under the name).
+bool namesSameFile(const char* path, int fd)
+{
+    struct stat named {};
+    struct stat held {};
+    return stat(path, &named) == 0 && fstat(fd, &held) == 0 && named.st_ino == held.st_ino &&
+           named.st_dev == held.st_dev;
 }
 
 bool writeAll(int fd, const char* bytes, qint64 count)
@@ -507,16 +541,68 @@ bool AppendToLogFile(const char* path, const char* bytes, qint64 count)
     int fd = -1;
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
         fd = opener ? opener(path) : openForAppend(path);
-        if (fd >= 0)
-            break;
+        if (fd >= 0) {
+            // A trim that held the lock may have put a shorter file under the name meanwhile;
+            // a line written into the old one would be lost.
+            if (!lockLogFile(fd) || namesSameFile(path, fd))
+                break;
+            close(fd);
+            fd = -1;
+            continue;
+        }
         if (attempt < kOpenAttempts)
             pauseBeforeRetry();
     }
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, bytes, count);
-    close(fd);
+    close(fd); // drops the lock
     return written;
+}
+
+bool TrimLogFile(const QString& path, qint64 byteLimit, QByteArray& tail)
+{
+    tail.clear();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    lockLogFile(fd);
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0;
+    const qint64 size = ok ? info.st_size : 0;
+    const qint64 count = qMin<qint64>(size, qMax<qint64>(byteLimit, 0));
+    if (ok) {
+        tail.resize(count);
+        qint64 done = 0;
+        while (ok && done < count) {
+            const ssize_t got = pread(fd, tail.data() + done, static_cast<size_t>(count - done), size - count + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            ok = got > 0;
+            if (ok)
+                done += got;
+        }
+        if (!ok)
+            tail.clear();
+    }
+    if (ok && size > count) {
+        // The shorter file is written beside the log and renamed over it while the lock is
+        // held; appenders waiting for the lock then find the new file under the name.
+        const QString folder = QFileInfo(path).absolutePath();
+        const QByteArray temp = QFile::encodeName(folder + u"/."_s + QFileInfo(path).fileName() + u".tmp-"_s +
+                                                  QString::number(getpid()) + u'-' +
+                                                  QString::number(gTrimCounter++));
+        const int out = open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ok = out >= 0 && writeAll(out, tail.constData(), tail.size()) && fsync(out) == 0;
+        if (out >= 0)
+            close(out);
+        ok = ok && rename(temp.constData(), native.constData()) == 0;
+        if (!ok)
+            unlink(temp.constData());
+    }
+    close(fd); // drops the lock
+    return ok;
 }
 
 void WriteDefaultLogFromSignal(const char* text)

@@ -65,10 +65,17 @@ QString LogUserPart();
 // "dd-mm-yyyy hh:nn:ss", or "hh:nn:ss" for daily logs; empty when time is not a calendar time.
 QString LogTimeStamp(TDateTime time, bool daily);
 
-// Appends bytes to the file at path, creating it when missing. An open that fails is tried
-// again after 10 ms, 10 attempts in all. False when the bytes could not be written. Uses only
-// async-signal-safe calls.
+// Appends bytes to the file at path, creating it (mode 0600) when missing. An open that fails is
+// tried again after 10 ms, 10 attempts in all. The line is written under the log file's own lock
+// (flock), which other processes writing or trimming the same log take too; a lock that stays
+// taken for a second is passed over, so a line is never held up for long. False when the bytes
+// could not be written. Uses only async-signal-safe calls.
 bool AppendToLogFile(const char* path, const char* bytes, qint64 count);
+// Cuts the log file at path to its last byteLimit bytes, under the log file's own lock, so no
+// line another thread or process appends meanwhile is lost; the shortened file replaces the old
+// one atomically. tail receives the last min(size, byteLimit) bytes. False when the file cannot
+// be read (tail is then empty) or the shortened file cannot be written.
+bool TrimLogFile(const QString& path, qint64 byteLimit, QByteArray& tail);
 
 // One line to the default log from a signal handler: no locks, no allocation, no Qt. text is
 // plain ASCII. Nothing happens while the default log has no place or after FinalizeLog. The

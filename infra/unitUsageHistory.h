@@ -9,7 +9,8 @@
 
 class TUsageHistory {
 public:
-    // Takes the file and loads it when it exists; a file that cannot be read gives no entries.
+    // Takes the file and loads it when it exists. A file that cannot be read gives no entries
+    // and is never written over in this run (the reason goes to the log).
     void SetFile(const QString& path);
     // Adds the entry and writes the whole file; a failed write is not reported.
     void Record(const QByteArray& personKey, qint32 holidayId, qint32 year);
@@ -18,10 +19,13 @@ public:
 
     const QString& FileName() const { return mFileName; }
     int Count() const { return mEntries.Count(); }
+    // False while the file exists but could not be read.
+    bool isWritable() const { return mWritable; }
 
 private:
     static QByteArray entry(const QByteArray& personKey, qint32 holidayId, qint32 year);
 
     QString mFileName;
+    bool mWritable = true;
     TStringList mEntries; // in the order of recording; repeats allowed
 };

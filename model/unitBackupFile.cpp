@@ -1,7 +1,5 @@
 #include "model/unitBackupFile.h"
 
-#include "platform/platformFileStream.h"
-
 #include <QtEndian>
 
 namespace {
@@ -37,13 +35,28 @@ void WriteBackupFile(const QString& path, const TIdentityList& persons, const TR
     file.Commit();
 }
 
+TBackupReader::TBackupReader(const QString& path)
+    : mFile(path, TFileStream::OpenReadDenyWrite)
+{
+}
+
+void TBackupReader::ReadPersons(TIdentityList& persons)
+{
+    const qint32 count = readCount(mFile);
+    if (count > 0)
+        persons.LoadFromStream(&mFile, count);
+}
+
+void TBackupReader::ReadReminders(TReminderList& reminders)
+{
+    const qint32 count = readCount(mFile);
+    if (count > 0)
+        reminders.LoadFromStream(&mFile, count);
+}
+
 void ReadBackupFile(const QString& path, TIdentityList& persons, TReminderList& reminders)
 {
-    TFileStream file(path, TFileStream::OpenReadDenyWrite);
-    const qint32 personCount = readCount(file);
-    if (personCount > 0)
-        persons.LoadFromStream(&file, personCount);
-    const qint32 reminderCount = readCount(file);
-    if (reminderCount > 0)
-        reminders.LoadFromStream(&file, reminderCount);
+    TBackupReader reader(path);
+    reader.ReadPersons(persons);
+    reader.ReadReminders(reminders);
 }

@@ -1,11 +1,16 @@
 #include "platform/platformFileStream.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <fcntl.h>
@@ -19,7 +24,44 @@ namespace {
 
 constexpr qint64 kBufferSize = 64 * 1024;
 
+constexpr int kReadLockPauseMs = 20;
+constexpr int kMaxLinks = 40;
+
 std::atomic<unsigned> tempCounter{0};
+std::atomic<FileIO::TSaveStepHook> saveStepHook{nullptr};
+std::atomic<qint64> writeAllowance{-1}; // bytes saves may still write; -1: no limit
+
+void reachStep(FileIO::TSaveStep step, const QString& path)
+{
+    if (const FileIO::TSaveStepHook hook = saveStepHook.load())
+        hook(step, path);
+}
+
+// Takes count bytes off the test write limit; false when that is used up.
+bool allowWrite(qint64 count)
+{
+    qint64 left = writeAllowance.load();
+    while (left >= 0) {
+        if (left < count) {
+            writeAllowance.store(0);
+            return false;
+        }
+        if (writeAllowance.compare_exchange_weak(left, left - count))
+            return true;
+    }
+    return true;
+}
+
+// A renamed file is durable only once its folder's entry is on disk too.
+void syncFolder(const QString& file)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 // The files this process reads with writers denied. A save to one of them is refused without
 // touching the file system: a list load may try thousands of them, and each must cost nothing.
@@ -79,6 +121,64 @@ QString CreateErrorText(const QString& path, int error)
     return u"Cannot create file \"%1\". %2"_s.arg(path, reasonText(error));
 }
 
+QString FollowLinks(const QString& path)
+{
+    QString current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        const QByteArray native = QFile::encodeName(current);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(native.constData(), target, sizeof target - 1);
+        if (length <= 0)
+            return current;
+        const QString link = QFile::decodeName(QByteArray(target, length));
+        current = QDir::isAbsolutePath(link) ? link : QFileInfo(current).absolutePath() + u'/' + link;
+        current = QDir::cleanPath(current);
+    }
+    return current;
+}
+
+bool IsTemporaryName(const QString& name)
+{
+    static const QRegularExpression pattern(u"^\\..+\\.tmp-\\d+-\\d+$"_s);
+    return pattern.match(name).hasMatch();
+}
+
+int RemoveStaleTemporaries(const QString& folder, const QDateTime& before)
+{
+    int removed = 0;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (!entry.isSymLink() && IsTemporaryName(entry.fileName()) && entry.lastModified() < before &&
+            QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+QString KeepDamagedCopy(const QString& path, const QDateTime& when)
+{
+    const QString stem = path + u".damaged-"_s + when.toString(u"yyyyMMdd-HHmmss"_s);
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
+        copy = stem + u'-' + QString::number(n);
+    WriteWholeFile(copy, ReadWholeFile(path));
+    return copy;
+}
+
+void SetSaveStepHook(TSaveStepHook hook)
+{
+    saveStepHook.store(hook);
+}
+
+void SetWriteLimit(qint64 bytes)
+{
+    writeAllowance.store(bytes < 0 ? -1 : bytes);
+}
+
 QByteArray ReadWholeFile(const QString& path)
 {
     TFileStream stream(path, TFileStream::OpenReadDenyWrite);
@@ -136,13 +236,31 @@ TFileStream::TFileStream(const QString& path, Mode mode) : mPath(path), mMode(mo
 {
     const QByteArray native = QFile::encodeName(path);
     if (mode != Create) {
-        mFd = openWithRetry(native, O_RDONLY);
-        if (mFd < 0)
-            throw EFileError(FileIO::OpenErrorText(path, errno));
-        if (mode == OpenReadDenyWrite && ::flock(mFd, LOCK_SH | LOCK_NB) != 0) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            mFd = openWithRetry(native, O_RDONLY);
+            if (mFd < 0)
+                throw EFileError(FileIO::OpenErrorText(path, errno));
+            if (mode != OpenReadDenyWrite)
+                break;
+            if (::flock(mFd, LOCK_SH | LOCK_NB) == 0) {
+                // A save that ended while we waited put a new file under the name: read that one.
+                struct stat held {};
+                struct stat named {};
+                if (::fstat(mFd, &held) == 0 && ::stat(native.constData(), &named) == 0 &&
+                    (held.st_ino != named.st_ino || held.st_dev != named.st_dev)) {
+                    closeAll();
+                    continue;
+                }
+                break;
+            }
             const int error = errno;
             closeAll();
-            throw EFileError(FileIO::OpenErrorText(path, error));
+            // Another process is saving the file: a save takes a moment, so wait for it.
+            if ((error != EWOULDBLOCK && error != EINTR) || waited.elapsed() >= FileIO::kReadLockWaitMs)
+                throw EFileError(FileIO::OpenErrorText(path, error));
+            QThread::msleep(kReadLockPauseMs);
         }
         if (mode == OpenReadDenyWrite) {
             // Nobody writes this file while we hold it, so its size is fixed.
@@ -158,27 +276,31 @@ TFileStream::TFileStream(const QString& path, Mode mode) : mPath(path), mMode(mo
     // Refuse at once when somebody reads the file with writers denied.
     if (isReadHere(readerKey(path)))
         throw EFileError(FileIO::CreateErrorText(path, EWOULDBLOCK));
+    // A link stays a link: the new bytes replace the file it points to.
+    mTargetPath = FileIO::FollowLinks(path);
+    const QByteArray target = QFile::encodeName(mTargetPath);
     struct stat old {};
-    const bool hadOld = ::stat(native.constData(), &old) == 0;
+    const bool hadOld = ::stat(target.constData(), &old) == 0;
     if (hadOld) {
-        mLockFd = openWithRetry(native, O_RDONLY);
+        mLockFd = openWithRetry(target, O_RDONLY);
         if (mLockFd >= 0 && ::flock(mLockFd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             closeAll();
             throw EFileError(FileIO::CreateErrorText(path, error));
         }
     }
-    const QFileInfo info(path);
+    const QFileInfo info(mTargetPath);
     mTempPath = info.absolutePath() + u"/."_s + info.fileName() + u".tmp-"_s +
                 QString::number(::getpid()) + u'-' + QString::number(tempCounter++);
-    mFd = openWithRetry(QFile::encodeName(mTempPath), O_RDWR | O_CREAT | O_EXCL, 0666);
+    mFd = openWithRetry(QFile::encodeName(mTempPath), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (mFd < 0) {
         const int error = errno;
         closeAll();
         throw EFileError(FileIO::CreateErrorText(path, error));
     }
-    if (hadOld)
-        ::fchmod(mFd, old.st_mode & 07777);
+    // The user's data is the user's alone, whatever the umask or the old file's mode said.
+    ::fchmod(mFd, hadOld ? ((old.st_mode & 0700) | 0600) : 0600);
+    reachStep(FileIO::TSaveStep::TempCreated, path);
 }
 
 TFileStream::~TFileStream()
@@ -205,7 +327,8 @@ void TFileStream::closeAll()
 bool TFileStream::writeAt(const char* data, qint64 count, qint64 offset)
 {
     while (count > 0) {
-        const ssize_t written = ::pwrite(mFd, data, static_cast<size_t>(count), offset);
+        const ssize_t written =
+            allowWrite(count) ? ::pwrite(mFd, data, static_cast<size_t>(count), offset) : (errno = ENOSPC, -1);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -224,17 +347,26 @@ void TFileStream::Commit()
     if (mMode != Create || mTempPath.isEmpty())
         return;
     int error = 0;
-    if (mFailed || !flushWrites())
-        error = mFailed ? EIO : errno;
-    else if (::fsync(mFd) != 0)
-        error = errno;
-    else if (::rename(QFile::encodeName(mTempPath).constData(), QFile::encodeName(mPath).constData()) != 0)
-        error = errno;
+    if (mFailed || !flushWrites()) {
+        error = mFailed ? ENOSPC : errno;
+    } else {
+        reachStep(FileIO::TSaveStep::DataWritten, mPath);
+        if (::fsync(mFd) != 0)
+            error = errno;
+    }
+    if (error == 0) {
+        reachStep(FileIO::TSaveStep::DataSynced, mPath);
+        if (::rename(QFile::encodeName(mTempPath).constData(), QFile::encodeName(mTargetPath).constData()) != 0)
+            error = errno;
+    }
     if (error != 0) {
         closeAll();
         throw EFileError(FileIO::CreateErrorText(mPath, error));
     }
     mTempPath.clear(); // renamed: nothing to discard
+    reachStep(FileIO::TSaveStep::Renamed, mPath);
+    syncFolder(mTargetPath);
+    reachStep(FileIO::TSaveStep::FolderSynced, mPath);
     closeAll();
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // Files as streams. A reader may deny other writers: it holds a shared lock on the file, and a
-// writer first takes the exclusive lock, so a save to a file being read fails at once. Writers
-// never write in place: they fill a temporary file beside the target and Commit renames it over.
+// writer first takes the exclusive lock, so a save to a file being read fails at once. A reader
+// that meets another process's save waits a few seconds for it instead of failing. Writers
+// never write in place: they fill a temporary file (mode 0600) beside the target and Commit
+// syncs it, renames it over the target and syncs the folder. A target that is a symbolic link
+// is written through: the link stays and its target gets the new bytes.
 
 #include "platform/platformStream.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class TFileStream : public TStream {
@@ -40,6 +44,7 @@ private:
     void closeAll();
 
     QString mPath;
+    QString mTargetPath; // mPath with its symbolic links followed
     QString mTempPath;
     QString mReaderKey; // set while this stream counts as a reader denying writers
     Mode mMode;
@@ -55,6 +60,9 @@ private:
 
 namespace FileIO {
 
+// How long a reader waits for another process's save to end before it gives up.
+constexpr int kReadLockWaitMs = 3000;
+
 // The whole file, read with other writers denied. Raises EFileError.
 QByteArray ReadWholeFile(const QString& path);
 // Replace path with exactly these bytes, atomically. Raises EFileError.
@@ -65,5 +73,27 @@ bool IsBeingReadHere(const QString& path);
 // The user-facing texts of a file that cannot be opened or created.
 QString OpenErrorText(const QString& path, int error);
 QString CreateErrorText(const QString& path, int error);
+
+// path with every symbolic link along its last component followed (at most 40 of them); a
+// dangling link gives the path it points to, which a save then creates.
+QString FollowLinks(const QString& path);
+// Whether name is the temporary name a save gives its new file ("." + file + ".tmp-pid-n").
+bool IsTemporaryName(const QString& name);
+// Removes the temporary files of saves that never finished (the process was killed) from
+// folder: only names IsTemporaryName accepts, only files last written before before.
+// Answers how many were removed.
+int RemoveStaleTemporaries(const QString& folder, const QDateTime& before);
+// Copies path to path + ".damaged-YYYYMMDD-hhmmss" (at when, local time; "-2", "-3" ... added
+// when that name is taken) and answers the copy's path. Raises EFileError.
+QString KeepDamagedCopy(const QString& path, const QDateTime& when);
+
+// The steps of a save, in order, for tests that interrupt one.
+enum class TSaveStep { TempCreated, DataWritten, DataSynced, Renamed, FolderSynced };
+using TSaveStepHook = void (*)(TSaveStep step, const QString& path);
+// Test seam: called at every step of every save of this process (nullptr: none).
+void SetSaveStepHook(TSaveStepHook hook);
+// Test seam: saves of this process may write this many bytes more in all, then every write
+// fails as on a full disk (a negative limit: no limit).
+void SetWriteLimit(qint64 bytes);
 
 } // namespace FileIO

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +125,27 @@ QStringList systemSoundFolders()
         if (QDir::isAbsolutePath(base)) collectSoundFolders(withSlash(base) + u"sounds"_s, 2, found);
     }
     return found;
+}
+
+bool makePrivate(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const auto tighten = [](const QString& path) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid())
+            return;
+        const mode_t wanted = S_ISDIR(info.st_mode) ? 0700 : (info.st_mode & 0700);
+        if ((info.st_mode & 07777) != wanted)
+            ::chmod(native.constData(), wanted);
+    };
+    tighten(folder);
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        tighten(entries.next());
+    return true;
 }
 
 } // namespace Folders

@@ -35,4 +35,10 @@ QString programMediaFolderFor(const QString& executableFolder);
 // in that order, without repeats.
 QStringList systemSoundFolders();
 
+// Makes folder the user's alone: creates it (with its parents) when missing, and takes every
+// right of group and others from it and from everything in it, folders and files at any depth.
+// Symbolic links are not followed; entries of other owners are left alone. False when the
+// folder cannot be created.
+bool makePrivate(const QString& folder);
+
 } // namespace Folders

@@ -20,8 +20,11 @@ namespace Random {
 void Randomize()
 {
     std::lock_guard guard(generatorLock);
+    // The generator's own state goes into the new seed: two calls within one millisecond would
+    // otherwise start the same sequence, and records made in a burst would share their keys.
     generator.seed(static_cast<std::mt19937::result_type>(QDateTime::currentMSecsSinceEpoch() ^
-                                                           (Clock::TickCount() << 16)));
+                                                           (Clock::TickCount() << 16)) ^
+                   generator());
 }
 
 qint32 Below(qint32 range)

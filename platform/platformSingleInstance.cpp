@@ -64,6 +64,11 @@ QByteArray sharedMemoryName(const QString& name)
 
 TNamedLock::TNamedLock(const QString& name) : mPath(filePath(name, u".lock"_s)) {}
 
+TNamedLock::TNamedLock(const QString& name, const QString& folder)
+    : mPath(QDir::cleanPath(folder) + u'/' + name + u".lock"_s)
+{
+}
+
 TNamedLock::~TNamedLock()
 {
     release();
@@ -73,19 +78,25 @@ TNamedLock::TResult TNamedLock::tryTake()
 {
     if (mFd >= 0)
         return TResult::Taken;
-    if (mPath.isEmpty())
+    mError = 0;
+    if (mPath.isEmpty()) {
+        mError = ENOENT;
         return TResult::Failed;
+    }
     // The file stays after use; removing a lock file while others may open it would let two
     // processes lock two different files of the same name.
     const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        mError = errno;
         return TResult::Failed;
+    }
     int result;
     do
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         const bool held = errno == EWOULDBLOCK;
+        mError = errno;
         ::close(fd);
         return held ? TResult::HeldElsewhere : TResult::Failed;
     }

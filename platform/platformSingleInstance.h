@@ -35,6 +35,8 @@ public:
     enum class TResult { Taken, HeldElsewhere, Failed };
 
     explicit TNamedLock(const QString& name);
+    // The lock file "<folder>/<name>.lock" instead of one in the runtime folder.
+    TNamedLock(const QString& name, const QString& folder);
     ~TNamedLock();
     TNamedLock(const TNamedLock&) = delete;
     TNamedLock& operator=(const TNamedLock&) = delete;
@@ -44,10 +46,13 @@ public:
     bool isTaken() const { return mFd >= 0; }
     void release();
     QString path() const { return mPath; }
+    // The system's error number of the last Failed take.
+    int error() const { return mError; }
 
 private:
     QString mPath;
     int mFd = -1;
+    int mError = 0;
 };
 
 // The 256-byte slot: byte 0 holds the length n of the message (0 = free), bytes 1 to n the

@@ -1,23 +1,31 @@
-// Pelora's start: the fault hook, the single-instance guard, the settings and paths, the
-// application and its main window (which creates the project and loads the data), the message
-// loop; after it the settings unit ends.
+// Pelora's start: the stop signals and the fault hook, the single-instance guard and the data
+// folder's lock, the settings and paths, the application and its main window (which creates the
+// project and loads the data), the message loop; after it the settings unit ends. SIGTERM,
+// SIGINT and SIGHUP end the program as "Exit" does, with everything saved.
 //
 // For automated start tests two environment variables end the program by itself, as "Exit" does
 // (the window stores its layout and config.dat on the way out):
 //   PELORA_QUIT_AFTER_START_MS=N   N milliseconds after the window was shown at start;
 //   PELORA_QUIT_AFTER_SHOW_REQUEST=1   once a later start's "ShowMainForm" has been handled.
 
+#include "app/unitMessages.h"
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
+#include "app/unitProject.h"
+#include "app/unitSecretStore.h"
 #include "infra/unitExceptions.h"
 #include "infra/unitLog.h"
+#include "platform/platformStopSignals.h"
+#include "ui/unitAlphaDialogs.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSessionManager>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -62,13 +70,37 @@ void wireTestQuits(TfrmMain& window, TInstanceMessages& messages)
     }
 }
 
+// A start that may not run on the data folder says why: on standard error, and in a message box
+// where there is a screen to show one on.
+int refuseStart(int argc, char** argv, const QString& text)
+{
+    std::fprintf(stderr, "Pelora: %s\n", text.toLocal8Bit().constData());
+    QApplication application(argc, argv);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen"_s && platform != u"minimal"_s) ShowError(text, "OK"_ba);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    TStopSignals::install();
     InstallExceptionHook();
     const QStringList arguments = commandLineArguments(argc, argv);
-    if (!InstanceGuard(arguments)) return 0;
+    const QString dataFolder = DefaultUserFolder();
+    QString lockError;
+    switch (GuardStart(arguments, dataFolder, &lockError)) {
+    case TStartGuard::Run:
+        break;
+    case TStartGuard::HandedOver:
+        return 0;
+    case TStartGuard::DataFolderInUse:
+        return refuseStart(argc, argv, LoadMessage("msgDataFolderInUse"_ba).arg(QDir::toNativeSeparators(dataFolder)));
+    case TStartGuard::DataFolderLockFailed:
+        return refuseStart(argc, argv,
+                           LoadMessage("msgDataFolderLockFailed"_ba).arg(QDir::toNativeSeparators(dataFolder), lockError));
+    }
 
     InitializeOptions();
     int status = 0;
@@ -80,6 +112,11 @@ int main(int argc, char** argv)
 
         TfrmMain window;
         TInstanceMessages messages;
+        TStopSignals stopSignals;
+        QObject::connect(&stopSignals, &TStopSignals::stopRequested, &window, [&window](int signal) {
+            LogMessage(u"Signal %1: the program ends"_s.arg(signal));
+            window.Exit();
+        });
         QObject::connect(&messages, &TInstanceMessages::showMainFormRequested, &window,
                          &TfrmMain::RequestShowMainForm);
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
@@ -87,6 +124,11 @@ int main(int argc, char** argv)
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
                          [&window] { window.ExitRequested = true; });
         wireTestQuits(window, messages);
+        // The secret store answers while the window is already shown; the proxy password of
+        // the internet workers may come from it.
+        SecretStore::Start(UserFolder, Settings, &SaveSettings, [&window] {
+            if (TProject* project = window.project()) project->ApplyProxySettings();
+        });
 
         window.ShowAtStart();
         status = QApplication::exec();

@@ -1,5 +1,6 @@
 // dump and pack: data files to JSON and back, through the program's own record classes.
 
+#include "app/unitOneInstance.h"
 #include "data/unitOptionsList.h"
 #include "model/unitBackupFile.h"
 #include "platform/platformCodePage.h"
@@ -243,6 +244,10 @@ int RunPack(const QStringList& arguments)
     const QJsonDocument document = readJson(in, readError);
     if (!readError.isEmpty())
         return Fail(readError);
+    // Into a data folder only while no Pelora runs on it: its next save would undo this one.
+    const QString folder = QFileInfo(out).absolutePath();
+    if (IsDataFolder(folder) && TakeDataFolderLock(folder) != TDataFolderLock::Taken)
+        return Fail(u"%1 is a data folder in use by a running Pelora; close Pelora first"_s.arg(folder));
     try {
         if (typeName == kOptions) {
             packOptions(document, out);

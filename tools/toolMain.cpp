@@ -33,6 +33,13 @@ const char kUsage[] =
     "      write the English template a translation starts from\n"
     "  lng-check FILE.lng|TEXT\n"
     "      list what a translation misses or gets wrong against the template\n"
+    "  import FILE.csv [DATA-FOLDER]\n"
+    "      merge the persons of an address-book export into the data folder\n"
+    "  backup OUT.pbk [DATA-FOLDER]\n"
+    "      write the persons and reminders into a backup file\n"
+    "  restore [--overwrite|--keep] IN.pbk [DATA-FOLDER]\n"
+    "      merge a backup into the data folder; records it holds already are kept unless\n"
+    "      --overwrite is given\n"
     "\n"
     "TYPE: object, person, old-person, reminder, holiday, holiminder, options, backup.\n"
     "Without --type the type follows the file name (people.dat, users.dat, reminders.dat,\n"
@@ -67,6 +74,12 @@ int main(int argc, char** argv)
         return RunLanguagePack(arguments);
     if (command == u"lng-check"_s)
         return RunLanguageCheck(arguments);
+    if (command == u"import"_s)
+        return RunImport(arguments);
+    if (command == u"backup"_s)
+        return RunBackup(arguments);
+    if (command == u"restore"_s)
+        return RunRestore(arguments);
     std::fputs(kUsage, stderr);
     return UsageError(u"unknown command \"%1\""_s.arg(command));
 }

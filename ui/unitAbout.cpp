@@ -27,16 +27,7 @@ QString messageOr(const QByteArray& key, const QString& english)
 
 QString AboutVersionLine(const QString& format, const QString& version, const QString& build)
 {
-    QString line;
-    int from = 0;
-    int used = 0;
-    const QString values[2] = {version, build};
-    for (int at = format.indexOf(u"%s"_s); at >= 0; at = format.indexOf(u"%s"_s, from)) {
-        line += format.mid(from, at - from);
-        if (used < 2) line += values[used++];
-        from = at + 2;
-    }
-    return line + format.mid(from);
+    return FormatMessage(format, {version, build});
 }
 
 TDlgAbout::TDlgAbout(const QString& version, const QString& build, QWidget* parent) : QDialog(parent)

@@ -12,6 +12,7 @@
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitDataTransfer.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitLocalizator.h"
@@ -237,6 +238,7 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     // 8, 9: the project, its lists, the remind-later menu.
     createProject(projectOptions);
     createTray();
+    reportDamagedFiles();
 
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
@@ -272,6 +274,22 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mProject->LoadHolidays();
     mProject->DelayMenu = &mDelayMenu;
     mProject->ApplyProxySettings();
+}
+
+void TfrmMain::reportDamagedFiles()
+{
+    // Said once, at start: the log has the same lines with the reasons.
+    QStringList lines;
+    for (const TDamagedFile& damage : mProject->damagedFiles()) {
+        const QString name = QFileInfo(damage.Path).fileName();
+        lines.append(damage.Copy.isEmpty()
+                         ? LoadMessage("msgDamagedFileNotCopied"_ba).arg(name, QString::number(damage.Recovered))
+                         : LoadMessage("msgDamagedFileRecovered"_ba)
+                               .arg(name, QString::number(damage.Recovered), damage.Copy));
+    }
+    if (lines.isEmpty() || !mTray) return;
+    mTray->ShowBalloon(MakeBalloon(LoadMessage("msgDamagedFileTitle"_ba), lines.join(u'\n'),
+                                   TBalloonIcon::Warning, 30, btNone));
 }
 
 void TfrmMain::subscribeLists()
@@ -356,12 +374,20 @@ void TfrmMain::createActions()
     // Their dialogs and the lists' own work are not part of this window yet.
     for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
                             actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
-                            actImportContacts, actBackupData, actRestoreData, actPreferences, actFeedback,
-                            actCheckUpdates})
+                            actPreferences, actFeedback, actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    connect(actImportContacts, &QAction::triggered, this, [this] {
+        ImportContactsFromFile(this, *mProject, [this](const QString& text) {
+            if (mTray)
+                mTray->ShowBalloon(MakeBalloon(BalloonCaption(TBalloonIcon::Information), text,
+                                               TBalloonIcon::Information, 10, btNone));
+        });
+    });
+    connect(actBackupData, &QAction::triggered, this, [this] { BackupDataToFile(this, *mProject); });
+    connect(actRestoreData, &QAction::triggered, this, [this] { RestoreDataFromFile(this, *mProject); });
     connect(actCheckUpdates, &QAction::triggered, this, [this] { CheckForUpdates(false); });
     // The toolbar buttons and the plain menu item stand for page 0; the settings items and the
     // tray's balloons name their page just before they trigger the action.

@@ -250,6 +250,7 @@ private:
     void applySkinLook();
     void onSkinChanged();
     void createTray();
+    void reportDamagedFiles();
     void layoutStatusBar();
     void createDelayMenu();
     void addDelayItems(QMenu* menu, const QList<TDelayMenuItem>& items);

@@ -243,6 +243,9 @@ void TTrayIcon::desktopFailed(const TBalloon& balloon)
 {
     QString text = balloon.Text;
     text.replace(u'\n', u' ');
+    // Only the start of it: a notification may quote the user's own texts.
+    constexpr int kLoggedLength = 60;
+    if (text.size() > kLoggedLength) text = text.left(kLoggedLength) + u"..."_s;
     LogMessage(u"Balloon: "_s + balloon.Title + u": "_s + text);
     // An older balloon that failed late does not speak for the one shown since.
     if (mLastRoute == TBalloonRoute::Desktop && balloon == mLastBalloon)

@@ -403,12 +403,12 @@ private slots:
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
         for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actPreferences,
-                                window.actImportContacts, window.actRestoreData, window.actFeedback,
-                                window.actCheckUpdates, window.actBackupData})
+                                window.actFeedback, window.actCheckUpdates})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(window.actImportContacts->isEnabled());
+        QVERIFY(window.actRestoreData->isEnabled());
 
-        // Once available, the rule decides: a backup needs a person or a reminder.
-        window.SetActionAvailable(window.actBackupData, true);
+        // The rule decides: a backup needs a person or a reminder.
         QVERIFY(!window.actBackupData->isEnabled());
         addReminder(window, u"keep me"_s);
         QCoreApplication::processEvents(); // the rules are looked at once the list events settle

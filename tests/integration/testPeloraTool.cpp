@@ -3,6 +3,7 @@
 
 #include "support/testSupport.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,6 +149,32 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
     }
 
+    void packRefusesADataFolderPeloraHolds()
+    {
+        QTemporaryDir dir;
+        const QString json = dir.filePath(u"in.json"_s);
+        writeFile(json, R"([{"ID": 1, "Name": "k"}])");
+        const QString lock = dir.filePath(u"pelora.lock"_s);
+        writeFile(lock, QByteArray());
+        // A running Pelora: another process holding the data folder's lock.
+        QProcess holder;
+        holder.start(u"/usr/bin/flock"_s, {u"-o"_s, u"-x"_s, lock, u"sleep"_s, u"10"_s}); // -o: the lock dies with flock
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] {
+            QProcess probe;
+            probe.start(u"/usr/bin/flock"_s, {u"-n"_s, lock, u"true"_s});
+            probe.waitForFinished();
+            return probe.exitCode() != 0;
+        }));
+        const TRun refused = tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(u"in use by a running Pelora"_s), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
+        holder.kill();
+        holder.waitForFinished();
+        QCOMPARE(tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)}).status, 0);
+    }
+
     void options()
     {
         QTemporaryDir dir;
@@ -214,6 +241,40 @@ private slots:
         const TRun run = tool({u"holiday-date"_s, rule, year});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, output);
+    }
+
+    // import, backup and restore on data folders, as a script would chain them.
+    void importBackupRestoreOnDataFolders()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(u"first"_s);
+        const QString second = dir.filePath(u"second"_s);
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+        TRun run = tool({u"import"_s, fixture("import/google.csv"), first});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, "2 added, 0 updated, 0 unchanged, 0 skipped\n"_ba);
+        run = tool({u"import"_s, fixture("import/google.csv"), first});
+        QCOMPARE(run.out, "0 added, 0 updated, 2 unchanged, 0 skipped\n"_ba);
+
+        const QString backup = dir.filePath(u"all.pbk"_s);
+        QCOMPARE(tool({u"backup"_s, backup, first}).status, 0);
+        run = tool({u"restore"_s, backup, second});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, "persons: 2 added, 0 overwritten, 0 kept; reminders: 0 added, 0 overwritten, 0 kept\n"_ba);
+        const QJsonArray persons = QJsonDocument::fromJson(tool({u"dump"_s, second + u"/people.dat"_s}).out).array();
+        QCOMPARE(persons.size(), 2);
+        QCOMPARE(persons.at(1).toObject()[u"DisplayName"_s].toString(), u"Ольга Иванова"_s);
+        run = tool({u"restore"_s, u"--overwrite"_s, backup, second});
+        QCOMPARE(run.out, "persons: 0 added, 2 overwritten, 0 kept; reminders: 0 added, 0 overwritten, 0 kept\n"_ba);
+
+        // Failures say why and change nothing.
+        const QByteArray before = readFile(second + u"/people.dat"_s);
+        run = tool({u"restore"_s, dir.filePath(u"missing.pbk"_s), second});
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(u"missing.pbk"_s));
+        QCOMPARE(readFile(second + u"/people.dat"_s), before);
+        QCOMPARE(tool({u"import"_s, fixture("import/google.csv"), dir.filePath(u"nowhere"_s)}).status, 1);
+        QCOMPARE(tool({u"restore"_s, u"--overwrite"_s, u"--keep"_s, backup, second}).status, 2);
     }
 
     void agendaShowsWhatIsComingAndWritesNothing()

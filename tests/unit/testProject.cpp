@@ -472,9 +472,15 @@ void TestProject::damagedListFileIsLogged()
     TestSupport::writeFile(profile.paths.Reminders, "\x01\x04"_ba);
     QVERIFY(!project->LoadReminders());
     SetLogWriter(nullptr);
+    // The damaged file is copied aside before anything can write over it, and the log says where.
+    QCOMPARE(project->damagedFiles().size(), 1);
+    const TDamagedFile damage = project->damagedFiles().first();
+    QCOMPARE(damage.Recovered, 0);
+    QCOMPARE(TestSupport::readFile(damage.Copy), "\x01\x04"_ba);
     QCOMPARE(logged.size(), 1);
-    QVERIFY2(logged[0].startsWith(u"Reading "_s + profile.paths.Reminders + u" failed: Error reading data"_s),
+    QVERIFY2(logged[0].startsWith(profile.paths.Reminders + u" is damaged (Error reading data"_s),
              qPrintable(logged[0]));
+    QVERIFY2(logged[0].endsWith(damage.Copy), qPrintable(logged[0]));
 }
 
 void TestProject::readOnlyProjectWritesNothing()

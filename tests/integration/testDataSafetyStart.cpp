@@ -1,0 +1,267 @@
+// The data's safety between real processes: a save killed at any step leaves the complete old or
+// the complete new list; the built program ends cleanly on the desktop's stop signals, refuses
+// to run on a data folder another session's Pelora uses, keeps a damaged people.dat's readable
+// contacts and its damaged bytes, keeps every setting through a locked config.dat, and makes a
+// profile that is the user's alone.
+
+#include "app/unitProject.h"
+#include "data/unitOptionsList.h"
+#include "data/unitStreams.h"
+#include "platform/platformFileStream.h"
+#include "support/testSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kEndLimit = 30000;
+
+class TProfile {
+public:
+    TProfile()
+    {
+        QVERIFY(mDir.isValid());
+        for (const QString& run : {u"run"_s, u"run2"_s}) {
+            QDir(mDir.path()).mkpath(run);
+            ::chmod(QFile::encodeName(mDir.filePath(run)).constData(), 0700);
+        }
+    }
+
+    QProcessEnvironment environment(const QString& runtime = u"run"_s) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, mDir.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, mDir.filePath(u"config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, mDir.filePath(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, mDir.filePath(u"cache"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, mDir.filePath(runtime));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/pelora-test-bus"_s);
+        env.remove(u"PELORA_INSTANCE_NAME"_s);
+        env.remove(u"PELORA_QUIT_AFTER_START_MS"_s);
+        env.remove(u"PELORA_QUIT_AFTER_SHOW_REQUEST"_s);
+        return env;
+    }
+
+    QString userFolder() const { return mDir.filePath(u"data/quorel/Pelora/"_s); }
+    QString path() const { return mDir.path(); }
+
+private:
+    QTemporaryDir mDir;
+};
+
+void start(QProcess& process, const QProcessEnvironment& env)
+{
+    process.setProcessEnvironment(env);
+    process.start(QString::fromUtf8(PELORA_PROGRAM), QStringList());
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+}
+
+// Running: the data is loaded (the participants file is written once the lists are read) and
+// the message loop has had time to show the window.
+void waitUntilRunning(const TProfile& profile, QProcess& process)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(profile.userFolder() + u"holidays.tmp"_s)) {
+        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+        QVERIFY2(waited.elapsed() < kEndLimit, "the program did not start");
+        QTest::qWait(50);
+    }
+    QTest::qWait(700);
+}
+
+void expectCleanEnd(QProcess& process)
+{
+    QVERIFY2(process.waitForFinished(kEndLimit), "the program did not end");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QByteArray personsFile(int count)
+{
+    TIdentityList list;
+    TMemoryStream bytes;
+    for (int i = 0; i < count; ++i) {
+        TIdentity person;
+        person.ID = i + 1;
+        person.Name = "key" + QByteArray::number(i);
+        person.DisplayName = u"Person %1"_s.arg(i);
+        person.SaveToStream(bytes);
+    }
+    return bytes.AsString();
+}
+
+int runProbe(const QStringList& arguments, QByteArray* out = nullptr)
+{
+    QProcess probe;
+    probe.start(QString::fromUtf8(PELORA_SAVE_KILL_PROBE), arguments);
+    if (!probe.waitForFinished(kEndLimit)) return -1;
+    if (out) *out = probe.readAllStandardOutput();
+    return probe.exitStatus() == QProcess::CrashExit ? -SIGKILL : probe.exitCode();
+}
+
+std::unique_ptr<TProject> projectIn(const QString& folder)
+{
+    TProjectOptions options;
+    options.StartTimer = false;
+    static const TOptionsList settings;
+    options.Settings = &settings;
+    return std::make_unique<TProject>(TProjectPaths::InFolders(folder, folder), options);
+}
+
+} // namespace
+
+class TestDataSafetyStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedSaveLeavesOldOrNewList()
+    {
+        QTemporaryDir dir;
+        QByteArray printed;
+        QCOMPARE(runProbe({dir.path(), u"5"_s, u"a"_s, u"0"_s}, &printed), 0);
+        const int steps = printed.trimmed().toInt();
+        QCOMPARE(steps, 15); // five steps for each of people.dat, .crc and .bkp
+        for (int step = 1; step <= steps; ++step) {
+            QCOMPARE(runProbe({dir.path(), u"5"_s, u"a"_s, u"0"_s}), 0);
+            QCOMPARE(runProbe({dir.path(), u"7"_s, u"b"_s, QString::number(step)}), -SIGKILL);
+            auto project = projectIn(dir.path());
+            project->LoadPersons();
+            const int count = project->Persons.Count();
+            QVERIFY2(count == 5 || count == 7, qPrintable(u"step %1: %2 persons"_s.arg(step).arg(count)));
+            const char prefix = count == 5 ? 'a' : 'b';
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(project->Persons.Item(i)->Name, prefix + QByteArray::number(i));
+            QVERIFY(project->damagedFiles().isEmpty());
+            // The next start removes what the killed save left.
+            FileIO::RemoveStaleTemporaries(dir.path(), QDateTime::currentDateTime().addSecs(1));
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                QVERIFY2(!FileIO::IsTemporaryName(name), qPrintable(name));
+        }
+    }
+
+    void stopSignalsEndAsExitDoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void stopSignalsEndAsExitDoes()
+    {
+        QFETCH(int, signal);
+        TProfile profile;
+        QProcess program;
+        start(program, profile.environment());
+        waitUntilRunning(profile, program);
+        // Whatever the start stored goes: what is there after the end was stored on the way out.
+        QVERIFY(QFile::remove(profile.userFolder() + u"config.dat"_s));
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        expectCleanEnd(program);
+        qInfo("ended %lld ms after the signal", ending.elapsed());
+        // Exit's work was done: the settings and the window's layout are stored.
+        const QByteArray config = TestSupport::readFile(profile.userFolder() + u"config.dat"_s);
+        QVERIFY2(config.contains("\r\nLayout=") || config.startsWith("Layout="), config.constData());
+        QVERIFY(TestSupport::readFile(profile.userFolder() + u"assertions.dat"_s)
+                    .contains("Signal " + QByteArray::number(signal) + ": the program ends"));
+    }
+
+    void secondProgramOfAnotherSessionDoesNotRun()
+    {
+        TProfile profile;
+        QProcess first;
+        start(first, profile.environment());
+        waitUntilRunning(profile, first);
+        QProcess second;
+        start(second, profile.environment(u"run2"_s));
+        QVERIFY(second.waitForFinished(kEndLimit));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(second.readAllStandardError().contains("already running on the data folder"), "no message");
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        expectCleanEnd(first);
+
+        // A fresh profile is the user's alone, whatever the umask.
+        const QStringList roots = {profile.path() + u"/data/quorel"_s, profile.path() + u"/config/quorel"_s};
+        for (const QString& root : roots) {
+            QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+            QStringList seen = {root};
+            while (entries.hasNext()) seen.append(entries.next());
+            for (const QString& path : seen) {
+                struct stat info {};
+                QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+                const int wanted = S_ISDIR(info.st_mode) ? 0700 : 0600;
+                QVERIFY2(int(info.st_mode & 07777) == wanted,
+                         qPrintable(u"%1 %2"_s.arg(path).arg(info.st_mode & 07777, 0, 8)));
+            }
+        }
+    }
+
+    void damagedPeopleAtStartKeepsTheReadableContacts()
+    {
+        TProfile profile;
+        QDir().mkpath(profile.userFolder());
+        const QByteArray damaged = personsFile(4).chopped(1);
+        TestSupport::writeFile(profile.userFolder() + u"people.dat"_s, damaged);
+        QProcessEnvironment env = profile.environment();
+        env.insert(u"PELORA_QUIT_AFTER_START_MS"_s, u"500"_s);
+        QProcess program;
+        start(program, env);
+        expectCleanEnd(program);
+        const QStringList copies = QDir(profile.userFolder()).entryList({u"people.dat.damaged-*"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(TestSupport::readFile(profile.userFolder() + copies.first()), damaged);
+        const QByteArray log = TestSupport::readFile(profile.userFolder() + u"assertions.dat"_s);
+        QVERIFY2(log.contains("3 records were recovered; the damaged file is kept as " +
+                              QFile::encodeName(profile.userFolder() + copies.first())),
+                 log.constData());
+        auto project = projectIn(profile.userFolder());
+        project->LoadPersons();
+        QCOMPARE(project->Persons.Count(), 3);
+    }
+
+    void lockedSettingsAtStartKeepEverySetting()
+    {
+        TProfile profile;
+        QDir().mkpath(profile.userFolder());
+        const QString config = profile.userFolder() + u"config.dat"_s;
+        TestSupport::writeFile(config, "SMTPHost=mail.example.org\r\nSMTPUser=ann\r\nProxyHost=proxy.example.org\r\n"
+                                       "Minimize On Startup=FALSE\r\n"_ba);
+        // Another process saves config.dat for 1.5 seconds while the program starts.
+        QProcess holder;
+        holder.start(u"/usr/bin/flock"_s, {u"-x"_s, config, u"sleep"_s, u"1.5"_s});
+        QVERIFY(holder.waitForStarted());
+        QTest::qWait(100);
+        QProcessEnvironment env = profile.environment();
+        env.insert(u"PELORA_QUIT_AFTER_START_MS"_s, u"300"_s);
+        QProcess program;
+        start(program, env);
+        expectCleanEnd(program);
+        QVERIFY(holder.waitForFinished());
+        const QByteArray after = TestSupport::readFile(config);
+        for (const char* kept : {"SMTPHost=mail.example.org", "SMTPUser=ann", "ProxyHost=proxy.example.org"})
+            QVERIFY2(after.contains(kept), after.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSafetyStart)
+#include "testDataSafetyStart.moc"

@@ -1,0 +1,247 @@
+// Contact import: the separator and field rules, the encodings, the column names of common
+// address-book exports, and the merge into the person list.
+
+#include "app/unitContactImport.h"
+#include "data/unitOptionsList.h"
+#include "platform/platformCodePage.h"
+#include "support/testSupport.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray importFixture(const char* name)
+{
+    return TestSupport::fixture((QByteArray("import/") + name).constData());
+}
+
+QString extraValue(const TIdentity& person, const QString& name)
+{
+    TStringList extra;
+    extra.SetText(person.Extra);
+    return CodePage::wideFromAnsi(GetOption(extra, CodePage::ansiFromWide(name)));
+}
+
+QDate birthday(const TIdentity& person) { return DateTime::ToQDate(person.Birthday); }
+
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+} // namespace
+
+class TestContactImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void separatorFromHeader_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("commas") << u"a,b,c"_s << QChar(u',');
+        QTest::newRow("semicolons") << u"a;b;c"_s << QChar(u';');
+        QTest::newRow("two tabs, one semicolon") << u"a\tb\tc;d"_s << QChar(u'\t');
+        QTest::newRow("tab no more often than comma") << u"a\tb,c"_s << QChar(u',');
+        QTest::newRow("empty") << QString() << QChar(u',');
+    }
+    void separatorFromHeader()
+    {
+        QFETCH(QString, header);
+        QFETCH(QChar, separator);
+        QCOMPARE(ChooseSeparator(header), separator);
+    }
+
+    void quotedFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<QStringList>>("records");
+        QTest::newRow("plain, trimmed") << u" a , b \r\nc,d"_s << QList<QStringList>{{u"a"_s, u"b"_s}, {u"c"_s, u"d"_s}};
+        QTest::newRow("separator and line break inside quotes")
+            << u"\"x, y\",\"line 1\nline 2\"\n"_s << QList<QStringList>{{u"x, y"_s, u"line 1\nline 2"_s}};
+        QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",b"_s << QList<QStringList>{{u"say \"hi\""_s, u"b"_s}};
+        QTest::newRow("quote inside unquoted text") << u"5\" disk,b"_s << QList<QStringList>{{u"5\" disk"_s, u"b"_s}};
+        QTest::newRow("empty lines give no record") << u"a\r\n\r\n\nb"_s << QList<QStringList>{{u"a"_s}, {u"b"_s}};
+        QTest::newRow("empty quoted field") << u"\"\",b"_s << QList<QStringList>{{QString(), u"b"_s}};
+    }
+    void quotedFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<QStringList>, records);
+        QCOMPARE(SplitDelimitedText(text, u','), records);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString sample = u"Jürgen Ольга 😀"_s;
+        QTest::newRow("UTF-8") << sample.toUtf8() << sample;
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + sample.toUtf8() << sample;
+        QByteArray le("\xFF\xFE");
+        for (QChar c : sample) le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QTest::newRow("UTF-16 LE with BOM") << le << sample;
+        QByteArray be("\xFE\xFF");
+        for (QChar c : sample) be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        QTest::newRow("UTF-16 BE with BOM") << be << sample;
+        // Not UTF-8: read in the ANSI code page (1252 in the tests).
+        QTest::newRow("ANSI") << QByteArray("J\xFCrgen") << u"Jürgen"_s;
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeImportText(bytes), text);
+    }
+
+    void matchNames_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("match");
+        QTest::newRow("blank") << u"First Name"_s << u"firstname"_s;
+        QTest::newRow("dash") << u"first-name"_s << u"firstname"_s;
+        QTest::newRow("upper") << u"FIRSTNAME"_s << u"firstname"_s;
+        QTest::newRow("underscore stays") << u"first_name"_s << u"first_name"_s;
+        QTest::newRow("numbered e-mail") << u"E-mail 1 - Value"_s << u"email1value"_s;
+    }
+    void matchNames()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, match);
+        QCOMPARE(ImportMatchName(header), match);
+    }
+
+    // The classic unquoted example with a day.month.year birthday.
+    void semicolonFileWithLocalDate()
+    {
+        TIdentityList persons;
+        const TImportCounts counts = ImportContacts(persons, importFixture("semicolons.csv"), kGerman);
+        QCOMPARE(counts.Added, 1);
+        QCOMPARE(persons.Count(), 1);
+        const TIdentity& anna = *persons.Item(0);
+        QCOMPARE(anna.DisplayName, u"Anna Berg"_s);
+        QCOMPARE(anna.Email, QByteArray("anna@example.org"));
+        QCOMPARE(birthday(anna), QDate(1990, 2, 1));
+        QCOMPARE(anna.Sex, qint32(psUnknown));
+        QVERIFY(!anna.Name.isEmpty());
+        for (const auto& [header, value] : {std::pair{u"First Name"_s, u"Anna"_s}, {u"Last Name"_s, u"Berg"_s},
+                                            {u"E-mail Address"_s, u"anna@example.org"_s},
+                                            {u"Birthday"_s, u"01.02.1990"_s}})
+            QCOMPARE(extraValue(anna, header), value);
+    }
+
+    void secondImportChangesNothing()
+    {
+        TIdentityList persons;
+        ImportContacts(persons, importFixture("google.csv"), kGerman);
+        const QByteArray firstKey = persons.Item(0)->Name;
+        const TImportCounts again = ImportContacts(persons, importFixture("google.csv"), kGerman);
+        QCOMPARE(persons.Count(), 2);
+        QCOMPARE(again.Added, 0);
+        QCOMPARE(again.Updated, 0);
+        QCOMPARE(again.Unchanged, 2);
+        QCOMPARE(persons.Item(0)->Name, firstKey);
+        // Names differ in letter case: another person.
+        ImportContacts(persons, "Name\nJÜRGEN MÜLLER\n", kGerman);
+        QCOMPARE(persons.Count(), 3);
+    }
+
+    // Quoted fields, a BOM, Cyrillic and umlauts, groups with system labels, an ISO birthday.
+    void quotedUtf8Export()
+    {
+        TIdentityList persons;
+        const TImportCounts counts = ImportContacts(persons, importFixture("google.csv"), QLocale::c());
+        QCOMPARE(counts.Added, 2);
+        const TIdentity& juergen = *persons.Item(0);
+        QCOMPARE(juergen.DisplayName, u"Jürgen Müller"_s);
+        QCOMPARE(birthday(juergen), QDate(1985, 7, 14));
+        QCOMPARE(juergen.Sex, qint32(psMale));
+        QCOMPARE(juergen.Email, QByteArray("juergen@example.de"));
+        QCOMPARE(juergen.Groups, u"family"_s);
+        QCOMPARE(extraValue(juergen, u"Notes"_s), u"likes \"quotes\", commas\nand lines"_s);
+        const TIdentity& olga = *persons.Item(1);
+        QCOMPARE(olga.DisplayName, u"Ольга Иванова"_s);
+        QCOMPARE(olga.Sex, qint32(psFemale));
+        QCOMPARE(birthday(olga), QDate(1979, 3, 8));
+        QCOMPARE(olga.Groups, u"family, work"_s);
+    }
+
+    void utf16TabExportWithDateColumns()
+    {
+        TIdentityList persons;
+        ImportContacts(persons, importFixture("thunderbird.txt"), QLocale::c());
+        QCOMPARE(persons.Count(), 1);
+        const TIdentity& zoe = *persons.Item(0);
+        QCOMPARE(zoe.DisplayName, u"Zoë Lefèvre"_s);
+        QCOMPARE(zoe.Email, QByteArray("zoe@example.fr"));
+        QCOMPARE(birthday(zoe), QDate(1992, 11, 5));
+        QCOMPARE(zoe.Groups, u"friends"_s);
+    }
+
+    void fieldRules_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<int>>("sexes");
+        QTest::newRow("full name wins over name") << QByteArray("Name,Full Name\nAnn,Ann Lee\n") << QStringList{u"Ann Lee"_s} << QList<int>{psUnknown};
+        QTest::newRow("gender letters") << QByteArray("Name,Gender\nA,F\nB,Female\nC,W\nD,m\n")
+                                        << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}
+                                        << QList<int>{psFemale, psFemale, psUnknown, psMale};
+        QTest::newRow("line without a name is skipped")
+            << QByteArray("Name,E-mail\nA,a@x\n,b@x\n") << QStringList{u"A"_s} << QList<int>{psUnknown};
+        QTest::newRow("extra fields are left out") << QByteArray("Name,Sex\nA,f,surplus,more\nB,m\n")
+                                                   << QStringList{u"A"_s, u"B"_s} << QList<int>{psFemale, psMale};
+        QTest::newRow("one line only") << QByteArray("Name,Sex\n") << QStringList{} << QList<int>{};
+    }
+    void fieldRules()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, sexes);
+        TIdentityList persons;
+        ImportContacts(persons, file, QLocale::c());
+        QCOMPARE(persons.Count(), names.size());
+        for (int i = 0; i < persons.Count(); ++i) {
+            QCOMPARE(persons.Item(i)->DisplayName, names.at(i));
+            QCOMPARE(persons.Item(i)->Sex, sexes.at(i));
+        }
+    }
+
+    // A nameless line must not change the person of the line before it.
+    void namelessLineLeavesPreviousPerson()
+    {
+        TIdentityList persons;
+        const TImportCounts counts = ImportContacts(persons, "Name,E-mail\nA,a@x\n,b@x\n", QLocale::c());
+        QCOMPARE(counts.Skipped, 1);
+        QCOMPARE(persons.Item(0)->Email, QByteArray("a@x"));
+    }
+
+    // Persons made in one burst get keys of their own: a restore matches records by key.
+    void burstOfNewPersonsHasDistinctKeys()
+    {
+        QByteArray file = "Name\n";
+        for (int i = 0; i < 3000; ++i) file += "Person " + QByteArray::number(i) + '\n';
+        TIdentityList persons;
+        ImportContacts(persons, file, QLocale::c());
+        QSet<QByteArray> keys;
+        for (int i = 0; i < persons.Count(); ++i) keys.insert(persons.Item(i)->Name);
+        QCOMPARE(keys.size(), 3000);
+    }
+
+    // The whole import is one bulk update: the list's subscribers see one end and save once.
+    void oneBulkUpdate()
+    {
+        TIdentityList persons;
+        int ends = 0;
+        persons.Subscribe(this, [&ends](TNamedObject*, int event) {
+            if (event == leEndUpdate) ++ends;
+            return quint8(0);
+        });
+        ImportContacts(persons, "Name\nA\nB\nC\n", QLocale::c());
+        QCOMPARE(ends, 1);
+        QCOMPARE(persons.Count(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContactImport)
+#include "testContactImport.moc"

@@ -1,0 +1,136 @@
+// import, backup and restore: the main window's File commands for scripts, on a data folder,
+// through the same code as the window.
+
+#include "app/unitBackupRestore.h"
+#include "app/unitContactImport.h"
+#include "app/unitOptions.h"
+#include "app/unitProject.h"
+#include "platform/platformError.h"
+#include "platform/platformFileStream.h"
+#include "tools/toolCommands.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// FILE [DATA-FOLDER], plus the options the command allows.
+struct TProfileArguments {
+    QString file;
+    QString folder;
+    QStringList options;
+};
+
+QString parseArguments(const QStringList& arguments, const QStringList& allowed, TProfileArguments& parsed)
+{
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u"--"_s)) {
+            if (!allowed.contains(argument)) return u"unknown option \"%1\""_s.arg(argument);
+            parsed.options.append(argument);
+        } else if (parsed.file.isEmpty()) {
+            parsed.file = argument;
+        } else if (parsed.folder.isEmpty()) {
+            parsed.folder = argument;
+        } else {
+            return u"unexpected argument \"%1\""_s.arg(argument);
+        }
+    }
+    if (parsed.file.isEmpty()) return u"a file is needed"_s;
+    if (parsed.folder.isEmpty()) parsed.folder = DefaultUserFolder();
+    return {};
+}
+
+// The data folder's project with its persons and reminders loaded; null after an error message.
+std::unique_ptr<TProject> openProfile(const QString& folder, bool readOnly, const TStringList& settings)
+{
+    if (!QFileInfo(folder).isDir()) {
+        Fail(u"%1: no such data folder"_s.arg(folder));
+        return nullptr;
+    }
+    TProjectOptions options;
+    options.StartTimer = false;
+    options.ReadOnly = readOnly;
+    options.Settings = &settings;
+    auto project = std::make_unique<TProject>(TProjectPaths::InFolders(folder, DefaultCommonFolder()), options);
+    // Loaded as the program loads them at start (a missing file is an empty list).
+    project->LoadPersons();
+    project->LoadReminders();
+    return project;
+}
+
+bool save(TProject& project)
+{
+    if (project.SavePersons() && project.SaveReminders()) return true;
+    Fail(u"the data files cannot be written"_s);
+    return false;
+}
+
+} // namespace
+
+int RunImport(const QStringList& arguments)
+{
+    TProfileArguments parsed;
+    if (const QString error = parseArguments(arguments, {}, parsed); !error.isEmpty()) return UsageError(error);
+    QByteArray bytes;
+    try {
+        bytes = FileIO::ReadWholeFile(parsed.file);
+    } catch (const EPeloraError& error) {
+        return Fail(error.message());
+    }
+    const TStringList settings;
+    const auto project = openProfile(parsed.folder, false, settings);
+    if (!project) return 1;
+    const TImportCounts counts = ImportContacts(project->Persons, bytes);
+    if (counts.Added + counts.Updated > 0 && !save(*project)) return 1;
+    PrintOut(u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
+                 .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped).toUtf8());
+    return 0;
+}
+
+int RunBackup(const QStringList& arguments)
+{
+    TProfileArguments parsed;
+    if (const QString error = parseArguments(arguments, {}, parsed); !error.isEmpty()) return UsageError(error);
+    const TStringList settings;
+    const auto project = openProfile(parsed.folder, true, settings);
+    if (!project) return 1;
+    try {
+        BackupProjectData(*project, parsed.file);
+    } catch (const EPeloraError& error) {
+        return Fail(error.message());
+    }
+    PrintOut(u"%1 persons and %2 reminders backed up\n"_s.arg(project->Persons.Count())
+                 .arg(project->Reminders.Count()).toUtf8());
+    return 0;
+}
+
+int RunRestore(const QStringList& arguments)
+{
+    TProfileArguments parsed;
+    if (const QString error = parseArguments(arguments, {u"--overwrite"_s, u"--keep"_s}, parsed); !error.isEmpty())
+        return UsageError(error);
+    if (parsed.options.contains(u"--overwrite"_s) && parsed.options.contains(u"--keep"_s))
+        return UsageError(u"--overwrite and --keep exclude each other"_s);
+    // Without a word from the user, matching records are kept: a script never overwrites by chance.
+    const bool overwrite = parsed.options.contains(u"--overwrite"_s);
+    const TStringList settings;
+    const auto project = openProfile(parsed.folder, false, settings);
+    if (!project) return 1;
+    TRestoreCounts counts;
+    QString failure;
+    try {
+        RestoreProjectData(*project, parsed.file, [overwrite](const QString&) { return overwrite; }, counts);
+    } catch (const EPeloraError& error) {
+        failure = error.message();
+    }
+    // What was merged before an error is saved, as the window does.
+    const int merged = counts.Persons.Added + counts.Persons.Replaced + counts.Reminders.Added
+                     + counts.Reminders.Replaced;
+    if (merged > 0 && !save(*project)) return 1;
+    PrintOut(u"persons: %1 added, %2 overwritten, %3 kept; reminders: %4 added, %5 overwritten, %6 kept\n"_s
+                 .arg(counts.Persons.Added).arg(counts.Persons.Replaced).arg(counts.Persons.Kept)
+                 .arg(counts.Reminders.Added).arg(counts.Reminders.Replaced).arg(counts.Reminders.Kept)
+                 .toUtf8());
+    return failure.isEmpty() ? 0 : Fail(failure);
+}
