@@ -11,6 +11,7 @@
 #include "app/unitOptions.h"
 #include "infra/unitExceptions.h"
 #include "infra/unitLog.h"
+#include "ui/unitDisplayPlatform.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     if (!InstanceGuard(arguments)) return 0;
 
     InitializeOptions();
+    SelectDisplayPlatform();
     int status = 0;
     {
         TApplication application(argc, argv);
