@@ -112,6 +112,16 @@ private slots:
             QVERIFY2(packaged.contains(QString::fromLatin1(path)), path);
     }
 
+    // Under /usr the menu entry names the program plainly.
+    void menuEntry()
+    {
+        QTemporaryDir unpacked;
+        QCOMPARE(run(u"dpkg-deb"_s, {u"-x"_s, mDeb, unpacked.path()}).status, 0);
+        QFile entry(unpacked.filePath(u"usr/share/applications/com.quorel.Pelora.desktop"_s));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("\nExec=pelora\n"));
+    }
+
 private:
     QTemporaryDir mOut;
     QString mDeb;

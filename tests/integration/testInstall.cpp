@@ -99,6 +99,15 @@ private slots:
             QVERIFY(file.isExecutable());
     }
 
+    // Outside /usr and /usr/local the menu entry starts the installed program by its full path.
+    void menuEntryStartsInstalledProgram()
+    {
+        const QByteArray entry = TestSupport::readFile(mRoot + u"share/applications/com.quorel.Pelora.desktop"_s);
+        QVERIFY2(entry.contains("\nExec=\"" + kPrefix.toUtf8() + "/bin/pelora\"\n"), entry.constData());
+        QVERIFY(entry.contains("\nIcon=com.quorel.Pelora\n"));
+        QVERIFY(entry.contains("\nStartupWMClass=Pelora\n"));
+    }
+
     // The icon theme's sizes, drawn at build time, each a picture of its size.
     void icons()
     {
