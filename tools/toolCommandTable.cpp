@@ -16,7 +16,9 @@ const char kTypes[] =
 const std::vector<TToolCommand>& ToolCommands()
 {
     static const std::vector<TToolCommand> commands = {
-        {"dump", RunDump, "[--type TYPE] [--keep-backup] FILE",
+        {"dump",
+         RunDump,
+         "[--type TYPE] [--keep-backup] FILE",
          "print the records of a data file as JSON",
          "Prints the records of a Pelora data file as a JSON array, one object per record, with the "
          "record's field names as keys. A backup file (.pbk) prints an object with the arrays "
@@ -27,7 +29,9 @@ const std::vector<TToolCommand>& ToolCommands()
                             "the .bkp copy is read when the file is damaged"}},
          {{"pelora-tool dump ~/.local/share/quorel/Pelora/people.dat", "the persons of the contact list"},
           {"pelora-tool dump --type reminder saved.dat", "a reminder list under another name"}}},
-        {"pack", RunPack, "[--type TYPE] [--keep-backup] IN.json OUT",
+        {"pack",
+         RunPack,
+         "[--type TYPE] [--keep-backup] IN.json OUT",
          "write a data file from JSON, as the program saves it",
          "The inverse of dump: reads the JSON that dump prints and writes OUT exactly as Pelora "
          "saves that file. Keys that are missing take the record's cleared values.",
@@ -36,26 +40,34 @@ const std::vector<TToolCommand>& ToolCommands()
                             "guarded list is saved"}},
          {{"pelora-tool pack --keep-backup people.json people.dat",
            "a contact list with its checksum and backup copy"}}},
-        {"holiday-date", RunHolidayDate, "RULE [YEAR]",
+        {"holiday-date",
+         RunHolidayDate,
+         "RULE [YEAR]",
          "the date a holiday rule gives (this year by default)",
          "Computes the date of a holiday date rule, as the calendar does, for YEAR or the current "
          "year. Prints the date as a day number (days since 1899-12-30) and, when the rule gives a "
          "date, as YYYY-MM-DD on a second line; a rule that gives no date prints -1 alone.",
          {},
          {{"pelora-tool holiday-date 25.12 2026", "Christmas Day 2026"}}},
-        {"calendar", RunCalendar, "[--year Y] [FILE]",
+        {"calendar",
+         RunCalendar,
+         "[--year Y] [FILE]",
          "the holidays of a calendar file with their dates (the shipped calendar by default)",
          "Prints the holidays of a calendar file as a JSON array with the dates their rules give. "
          "Without FILE the calendar installed with Pelora is read.",
          {{"--year Y", "compute the dates for year Y instead of the current year"}},
          {{"pelora-tool calendar --year 2027", "next year's holidays of the installed calendar"}}},
-        {"build-calendar", RunBuildCalendar, "SOURCE.tsv OUT",
+        {"build-calendar",
+         RunBuildCalendar,
+         "SOURCE.tsv OUT",
          "turn the readable calendar source into a calendar file",
          "Reads the tab-separated calendar source (one holiday a line) and writes the calendar file "
          "OUT that Pelora reads (holidays.dat). The build uses it to make the shipped calendar.",
          {},
          {{"pelora-tool build-calendar holidays.tsv holidays.dat", "the calendar from its source"}}},
-        {"agenda", RunAgenda, "[--now \"YYYY-MM-DD hh:mm:ss\"] [--calendar FILE] [DATA-FOLDER]",
+        {"agenda",
+         RunAgenda,
+         "[--now \"YYYY-MM-DD hh:mm:ss\"] [--calendar FILE] [DATA-FOLDER]",
          "what is coming up: the holiday participants and what every reminder will do",
          "Loads a data folder as Pelora loads it at start (the user's own folder by default) and "
          "prints as JSON the holiday participants of the next days and, for every reminder, what "

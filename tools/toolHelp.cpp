@@ -30,15 +30,20 @@ QString wrapped(const QString& paragraph, int indent, int width = 78)
         }
         line += (line.isEmpty() ? QString() : u" "_s) + word;
     }
-    if (!line.isEmpty())
-        result += margin + line + u'\n';
+    if (!line.isEmpty()) result += margin + line + u'\n';
     return result;
+}
+
+// The command's name and arguments, as typed after "pelora-tool ".
+QString commandLine(const TToolCommand& command)
+{
+    const QString arguments = text(command.Arguments);
+    return text(command.Name) + (arguments.isEmpty() ? QString() : u" "_s + arguments);
 }
 
 QString synopsis(const TToolCommand& command)
 {
-    const QString arguments = text(command.Arguments);
-    return u"pelora-tool "_s + text(command.Name) + (arguments.isEmpty() ? QString() : u" "_s + arguments);
+    return u"pelora-tool "_s + commandLine(command);
 }
 
 // man(7) text: backslashes, minus signs and double quotes are escaped (so the text may be a
@@ -47,8 +52,7 @@ QString roff(const QString& value)
 {
     QString result = value;
     result.replace(u'\\', u"\\e"_s).replace(u'-', u"\\-"_s).replace(u'"', u"\\(dq"_s);
-    if (result.startsWith(u'.') || result.startsWith(u'\''))
-        result.prepend(u"\\&"_s);
+    if (result.startsWith(u'.') || result.startsWith(u'\'')) result.prepend(u"\\&"_s);
     return result;
 }
 
@@ -65,19 +69,19 @@ QString roffParagraphs(const char* value)
 const TToolCommand* FindToolCommand(const QString& name)
 {
     for (const TToolCommand& command : ToolCommands())
-        if (text(command.Name) == name)
-            return &command;
+        if (text(command.Name) == name) return &command;
     return nullptr;
 }
 
 QString ToolUsageText()
 {
     QString result = u"usage: pelora-tool COMMAND [ARGUMENTS]\n"
-                     u"       pelora-tool COMMAND --help\n\n"
+                     u"       pelora-tool COMMAND --help\n"
+                     u"       pelora-tool --manpage   (the manual page, in man(7) markup)\n\n"
                      u"Pelora's command-line companion for its data files and holiday calendar.\n\n"
                      u"Commands:\n"_s;
     for (const TToolCommand& command : ToolCommands()) {
-        result += u"  "_s + synopsis(command).mid(12) + u'\n';
+        result += u"  "_s + commandLine(command) + u'\n';
         result += wrapped(text(command.Summary), 6);
     }
     result += u"\nExit status:\n"_s;
@@ -113,38 +117,38 @@ QString ToolCommandHelpText(const TToolCommand& command)
 
 QString ToolManPage(const QString& version)
 {
-    QString page = u".TH PELORA\\-TOOL 1 \"\" \"Pelora "_s + version + u"\" \"User Commands\"\n"_s
-                   u".SH NAME\n"
-                   u"pelora\\-tool \\- command\\-line companion of Pelora for its data files and holiday calendar\n"
-                   u".SH SYNOPSIS\n"
-                   u".B pelora\\-tool\n"
-                   u".I COMMAND\n"
-                   u"[\\fIARGUMENTS\\fR]\n"
-                   u".br\n"
-                   u".B pelora\\-tool\n"
-                   u".I COMMAND\n"
-                   u".B \\-\\-help\n"
-                   u".br\n"
-                   u".B pelora\\-tool \\-\\-help\n"
-                   u".SH DESCRIPTION\n"
-                   u"Pelora is a desktop reminder and birthday program. \\fBpelora\\-tool\\fR reads and "
-                   u"writes its data files and computes its holiday calendar, for people who script or "
-                   u"repair their data. It uses the program's own code, so what it reads and writes is "
-                   u"exactly what Pelora reads and writes.\n"
-                   u".PP\n"
-                   u"The user's data lives in \\fI~/.local/share/quorel/Pelora/\\fR (or "
-                   u"\\fI$XDG_DATA_HOME/quorel/Pelora/\\fR); the calendar installed with the program in "
-                   u"\\fIshare/quorel/Pelora/holidays.dat\\fR of its installation prefix.\n"
-                   u".SH COMMANDS\n"_s;
+    QString page =
+        u".TH PELORA\\-TOOL 1 \"\" \"Pelora "_s + version +
+        u"\" \"User Commands\"\n"_s
+        u".SH NAME\n"
+        u"pelora\\-tool \\- command\\-line companion of Pelora for its data files and holiday calendar\n"
+        u".SH SYNOPSIS\n"
+        u".B pelora\\-tool\n"
+        u".I COMMAND\n"
+        u"[\\fIARGUMENTS\\fR]\n"
+        u".br\n"
+        u".B pelora\\-tool\n"
+        u".I COMMAND\n"
+        u".B \\-\\-help\n"
+        u".br\n"
+        u".B pelora\\-tool \\-\\-help\n"
+        u".SH DESCRIPTION\n"
+        u"Pelora is a desktop reminder and birthday program. \\fBpelora\\-tool\\fR reads and "
+        u"writes its data files and computes its holiday calendar, for people who script or "
+        u"repair their data. It uses the program's own code, so what it reads and writes is "
+        u"exactly what Pelora reads and writes.\n"
+        u".PP\n"
+        u"The user's data lives in \\fI~/.local/share/quorel/Pelora/\\fR (or "
+        u"\\fI$XDG_DATA_HOME/quorel/Pelora/\\fR); the calendar installed with the program in "
+        u"\\fIshare/quorel/Pelora/holidays.dat\\fR of its installation prefix.\n"
+        u".SH COMMANDS\n"_s;
     for (const TToolCommand& command : ToolCommands()) {
-        page += u".SS "_s + roff(synopsis(command).mid(12)) + u'\n';
+        page += u".SS "_s + roff(commandLine(command)) + u'\n';
         page += roffParagraphs(command.Description);
-        if (!command.Options.empty())
-            page += u".PP\nOptions:\n"_s;
+        if (!command.Options.empty()) page += u".PP\nOptions:\n"_s;
         for (const TToolOption& option : command.Options)
             page += u".TP\n.B "_s + roff(text(option.Name)) + u'\n' + roff(text(option.Text)) + u'\n';
-        if (!command.Examples.empty())
-            page += u".PP\nExamples:\n"_s;
+        if (!command.Examples.empty()) page += u".PP\nExamples:\n"_s;
         for (const TToolExample& example : command.Examples)
             page += u".TP\n.B "_s + roff(text(example.Command)) + u'\n' + roff(text(example.Text)) + u'\n';
     }

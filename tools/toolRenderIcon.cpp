@@ -21,7 +21,8 @@ int main(int argc, char** argv)
     }
     QSvgRenderer renderer(arguments.first());
     if (!renderer.isValid()) {
-        std::fprintf(stderr, "pelora-render-icon: %s is not a valid SVG file\n", qPrintable(arguments.first()));
+        std::fprintf(stderr, "pelora-render-icon: %s is not a valid SVG file\n",
+                     qPrintable(arguments.first()));
         return 1;
     }
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {

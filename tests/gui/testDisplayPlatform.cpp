@@ -19,19 +19,21 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("logged");
 
-        QTest::newRow("X11 session") << QString() << u"x11"_s << QString() << u":0"_s << QString() << QString();
-        QTest::newRow("no session type") << QString() << QString() << QString() << u":1"_s << QString() << QString();
-        QTest::newRow("Wayland with XWayland") << QString() << u"wayland"_s << u"wayland-0"_s << u":0"_s << u"xcb"_s
-                                               << u"through XWayland"_s;
+        QTest::newRow("X11 session") << QString() << u"x11"_s << QString() << u":0"_s << QString()
+                                     << QString();
+        QTest::newRow("no session type")
+            << QString() << QString() << QString() << u":1"_s << QString() << QString();
+        QTest::newRow("Wayland with XWayland")
+            << QString() << u"wayland"_s << u"wayland-0"_s << u":0"_s << u"xcb"_s << u"through XWayland"_s;
         // Some sessions set only one of the two signs.
-        QTest::newRow("Wayland display only") << QString() << QString() << u"wayland-1"_s << u":2"_s << u"xcb"_s
-                                              << u"through XWayland"_s;
-        QTest::newRow("session type only") << QString() << u"Wayland"_s << QString() << u":0"_s << u"xcb"_s
-                                           << u"through XWayland"_s;
+        QTest::newRow("Wayland display only")
+            << QString() << QString() << u"wayland-1"_s << u":2"_s << u"xcb"_s << u"through XWayland"_s;
+        QTest::newRow("session type only")
+            << QString() << u"Wayland"_s << QString() << u":0"_s << u"xcb"_s << u"through XWayland"_s;
         QTest::newRow("Wayland without XWayland") << QString() << u"wayland"_s << u"wayland-0"_s << QString()
                                                   << QString() << u"pop-ups are placed by the compositor"_s;
-        QTest::newRow("user's choice kept") << u"wayland"_s << u"wayland"_s << u"wayland-0"_s << u":0"_s << QString()
-                                            << u"chosen by QT_QPA_PLATFORM: wayland"_s;
+        QTest::newRow("user's choice kept") << u"wayland"_s << u"wayland"_s << u"wayland-0"_s << u":0"_s
+                                            << QString() << u"chosen by QT_QPA_PLATFORM: wayland"_s;
         QTest::newRow("offscreen kept") << u"offscreen"_s << QString() << QString() << QString() << QString()
                                         << u"QT_QPA_PLATFORM: offscreen"_s;
     }
@@ -45,7 +47,8 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(QString, logged);
 
-        const TDisplayPlatformChoice choice = ChooseDisplayPlatform(qpaPlatform, sessionType, waylandDisplay, x11Display);
+        const TDisplayPlatformChoice choice =
+            ChooseDisplayPlatform(qpaPlatform, sessionType, waylandDisplay, x11Display);
         QCOMPARE(choice.Platform, platform);
         if (logged.isEmpty())
             QCOMPARE(choice.LogLine, QString());

@@ -51,10 +51,11 @@ private slots:
     {
         for (const char* program : {"dpkg-deb", "dpkg-shlibdeps", "file"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
-                     qPrintable(QString::fromLatin1(program) + u" is missing: tools/install-deps.sh installs it"_s));
+                     qPrintable(QString::fromLatin1(program) +
+                                u" is missing: tools/install-deps.sh installs it"_s));
         QVERIFY(mOut.isValid());
-        const TRun cpack = run(sibling("cpack"), {u"-G"_s, u"DEB"_s, u"--config"_s, kBuild + u"/CPackConfig.cmake"_s,
-                                                  u"-B"_s, mOut.path()});
+        const TRun cpack = run(sibling("cpack"), {u"-G"_s, u"DEB"_s, u"--config"_s,
+                                                  kBuild + u"/CPackConfig.cmake"_s, u"-B"_s, mOut.path()});
         QVERIFY2(cpack.status == 0, cpack.out.constData());
         const QStringList debs = QDir(mOut.path()).entryList({u"pelora_*.deb"_s}, QDir::Files);
         QCOMPARE(debs.size(), 1);
@@ -87,8 +88,7 @@ private slots:
         QCOMPARE(listing.status, 0);
         QStringList packaged;
         for (const QByteArray& line : listing.out.split('\n')) {
-            if (line.isEmpty() || line.startsWith('d'))
-                continue;
+            if (line.isEmpty() || line.startsWith('d')) continue;
             packaged.append(QString::fromUtf8(line).section(u' ', -1).mid(1)); // "./usr/…" → "/usr/…"
         }
         packaged.sort();
@@ -96,7 +96,8 @@ private slots:
         QTemporaryDir stage;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"DESTDIR"_s, stage.path());
-        const TRun install = run(QStringLiteral(PELORA_CMAKE), {u"--install"_s, kBuild, u"--prefix"_s, u"/usr"_s}, env);
+        const TRun install =
+            run(QStringLiteral(PELORA_CMAKE), {u"--install"_s, kBuild, u"--prefix"_s, u"/usr"_s}, env);
         QVERIFY2(install.status == 0, install.out.constData());
         QStringList installed;
         QDirIterator it(stage.path(), QDir::Files, QDirIterator::Subdirectories);
@@ -105,10 +106,11 @@ private slots:
         installed.sort();
 
         QCOMPARE(packaged, installed);
-        for (const char* path : {"/usr/bin/pelora", "/usr/bin/pelora-tool", "/usr/share/quorel/Pelora/holidays.dat",
-                                 "/usr/share/applications/com.quorel.Pelora.desktop",
-                                 "/usr/share/icons/hicolor/48x48/apps/com.quorel.Pelora.png",
-                                 "/usr/share/man/man1/pelora-tool.1"})
+        for (const char* path :
+             {"/usr/bin/pelora", "/usr/bin/pelora-tool", "/usr/share/quorel/Pelora/holidays.dat",
+              "/usr/share/applications/com.quorel.Pelora.desktop",
+              "/usr/share/icons/hicolor/48x48/apps/com.quorel.Pelora.png",
+              "/usr/share/man/man1/pelora-tool.1"})
             QVERIFY2(packaged.contains(QString::fromLatin1(path)), path);
     }
 

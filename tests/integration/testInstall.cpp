@@ -64,7 +64,8 @@ private slots:
         QVERIFY(mStage.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"DESTDIR"_s, mStage.path());
-        const TRun install = run(QStringLiteral(PELORA_CMAKE), {u"--install"_s, kBuild, u"--prefix"_s, kPrefix}, env);
+        const TRun install =
+            run(QStringLiteral(PELORA_CMAKE), {u"--install"_s, kBuild, u"--prefix"_s, kPrefix}, env);
         QVERIFY2(install.status == 0, install.out.constData());
         mRoot = mStage.path() + kPrefix + u'/';
     }
@@ -81,12 +82,12 @@ private slots:
     void installedFiles_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char* path : {"bin/pelora", "bin/pelora-tool", "share/quorel/Pelora/holidays.dat",
-                                 "share/applications/com.quorel.Pelora.desktop",
-                                 "share/metainfo/com.quorel.Pelora.metainfo.xml",
-                                 "share/icons/hicolor/scalable/apps/com.quorel.Pelora.svg",
-                                 "share/icons/hicolor/symbolic/apps/com.quorel.Pelora-symbolic.svg",
-                                 "share/man/man1/pelora-tool.1"})
+        for (const char* path :
+             {"bin/pelora", "bin/pelora-tool", "share/quorel/Pelora/holidays.dat",
+              "share/applications/com.quorel.Pelora.desktop", "share/metainfo/com.quorel.Pelora.metainfo.xml",
+              "share/icons/hicolor/scalable/apps/com.quorel.Pelora.svg",
+              "share/icons/hicolor/symbolic/apps/com.quorel.Pelora-symbolic.svg",
+              "share/man/man1/pelora-tool.1"})
             QTest::newRow(path) << QString::fromLatin1(path);
     }
 
@@ -95,14 +96,14 @@ private slots:
         QFETCH(QString, path);
         const QFileInfo file(mRoot + path);
         QVERIFY2(file.isFile() && file.size() > 0, qPrintable(path));
-        if (path.startsWith(u"bin/"_s))
-            QVERIFY(file.isExecutable());
+        if (path.startsWith(u"bin/"_s)) QVERIFY(file.isExecutable());
     }
 
     // Outside /usr and /usr/local the menu entry starts the installed program by its full path.
     void menuEntryStartsInstalledProgram()
     {
-        const QByteArray entry = TestSupport::readFile(mRoot + u"share/applications/com.quorel.Pelora.desktop"_s);
+        const QByteArray entry =
+            TestSupport::readFile(mRoot + u"share/applications/com.quorel.Pelora.desktop"_s);
         QVERIFY2(entry.contains("\nExec=\"" + kPrefix.toUtf8() + "/bin/pelora\"\n"), entry.constData());
         QVERIFY(entry.contains("\nIcon=com.quorel.Pelora\n"));
         QVERIFY(entry.contains("\nStartupWMClass=Pelora\n"));
@@ -133,9 +134,9 @@ private slots:
             QVERIFY2(TestSupport::readFile(staged + u'/' + file) ==
                          TestSupport::readFile(mRoot + u"share/quorel/"_s + file),
                      qPrintable(file));
-        const QStringList languages = QDir(staged + u"/Pelora/languages"_s).entryList({u"*.lng"_s}, QDir::Files);
-        if (languages.isEmpty())
-            qInfo("no language files staged by this build");
+        const QStringList languages =
+            QDir(staged + u"/Pelora/languages"_s).entryList({u"*.lng"_s}, QDir::Files);
+        if (languages.isEmpty()) qInfo("no language files staged by this build");
         for (const QString& language : languages)
             QVERIFY(QFileInfo::exists(mRoot + u"share/quorel/Pelora/languages/"_s + language));
     }
@@ -144,8 +145,8 @@ private slots:
     {
         QTest::addColumn<QString>("validator");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("desktop entry") << u"desktop-file-validate"_s
-                                       << QStringList{u"share/applications/com.quorel.Pelora.desktop"_s};
+        QTest::newRow("desktop entry")
+            << u"desktop-file-validate"_s << QStringList{u"share/applications/com.quorel.Pelora.desktop"_s};
         QTest::newRow("metainfo") << u"appstreamcli"_s
                                   << QStringList{u"validate"_s, u"--no-net"_s,
                                                  u"share/metainfo/com.quorel.Pelora.metainfo.xml"_s};
@@ -156,7 +157,8 @@ private slots:
         QFETCH(QString, validator);
         QFETCH(QStringList, arguments);
         const QString program = QStandardPaths::findExecutable(validator);
-        QVERIFY2(!program.isEmpty(), qPrintable(validator + u" is missing: tools/install-deps.sh installs it"_s));
+        QVERIFY2(!program.isEmpty(),
+                 qPrintable(validator + u" is missing: tools/install-deps.sh installs it"_s));
         arguments.last().prepend(mRoot);
         const TRun check = run(program, arguments);
         QVERIFY2(check.status == 0, (check.out + check.err).constData());
@@ -190,8 +192,8 @@ private slots:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QDir(home.path()).mkpath(u"run"_s);
-        QFile::setPermissions(home.filePath(u"run"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ExeOwner);
+        QFile::setPermissions(home.filePath(u"run"_s),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, home.path());
         env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
@@ -210,7 +212,8 @@ private slots:
         // Without persons every participant comes from the calendar.
         QVERIFY2(!QJsonDocument::fromJson(participants.out).array().isEmpty(), participants.out.constData());
 
-        const QByteArray autostart = TestSupport::readFile(home.filePath(u"config/autostart/Pelora.desktop"_s));
+        const QByteArray autostart =
+            TestSupport::readFile(home.filePath(u"config/autostart/Pelora.desktop"_s));
         QVERIFY2(autostart.contains("\nExec=\"" + program.toUtf8() + "\"\n"), autostart.constData());
         QVERIFY(autostart.contains("\nIcon=com.quorel.Pelora\n"));
     }

@@ -25,13 +25,11 @@ QRect serverGeometry(const QWidget& window)
 {
     QProcess xdotool;
     xdotool.start(u"xdotool"_s, {u"getwindowgeometry"_s, QString::number(window.winId())});
-    if (!xdotool.waitForFinished(kWait) || xdotool.exitCode() != 0)
-        return {};
+    if (!xdotool.waitForFinished(kWait) || xdotool.exitCode() != 0) return {};
     const QString out = QString::fromLocal8Bit(xdotool.readAllStandardOutput());
     const QRegularExpressionMatch position = QRegularExpression(u"Position: (-?\\d+),(-?\\d+)"_s).match(out);
     const QRegularExpressionMatch size = QRegularExpression(u"Geometry: (\\d+)x(\\d+)"_s).match(out);
-    if (!position.hasMatch() || !size.hasMatch())
-        return {};
+    if (!position.hasMatch() || !size.hasMatch()) return {};
     return {position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
             size.captured(2).toInt()};
 }
@@ -54,8 +52,7 @@ class TestPopupPlacementX11 : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != u"xcb"_s)
-            QSKIP("needs an X server: run through xSession.sh");
+        if (QGuiApplication::platformName() != u"xcb"_s) QSKIP("needs an X server: run through xSession.sh");
         mMode = qEnvironmentVariable("PELORA_X_PANEL");
         QVERIFY2(mMode == u"trayer"_s || mMode == u"icewm"_s, "PELORA_X_PANEL is trayer or icewm");
     }
@@ -78,7 +75,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(screen->availableGeometry().bottom() < full.bottom(), kWait);
         }
         // The panel is at the bottom, where the icon is.
-        QVERIFY2(iconRect.bottom() > full.height() - 64, qPrintable(u"icon at %1,%2"_s.arg(iconRect.x()).arg(iconRect.y())));
+        QVERIFY2(iconRect.bottom() > full.height() - 64,
+                 qPrintable(u"icon at %1,%2"_s.arg(iconRect.x()).arg(iconRect.y())));
 
         TaskBar().Refresh();
         QCOMPARE(int(TaskBar().Edge), int(tbeBottom));
@@ -97,8 +95,11 @@ private slots:
         QCOMPARE(placed, popup.geometry());
         QVERIFY(full.contains(placed));
         QVERIFY2(!placed.intersects(TaskBar().WindowRect),
-                 qPrintable(u"pop-up %1,%2 %3x%4 over the panel from y %5"_s.arg(placed.x()).arg(placed.y())
-                                .arg(placed.width()).arg(placed.height()).arg(TaskBar().WindowRect.y())));
+                 qPrintable(u"pop-up %1,%2 %3x%4 over the panel from y %5"_s.arg(placed.x())
+                                .arg(placed.y())
+                                .arg(placed.width())
+                                .arg(placed.height())
+                                .arg(TaskBar().WindowRect.y())));
         QVERIFY(!placed.intersects(iconRect));
         // In the corner: at the screen's right edge, right on top of the panel.
         QCOMPARE(placed.right(), full.right());
@@ -107,15 +108,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(popup.IsFree(), kWait);
 
         // The balloon stands above the panel too; only its arrow reaches down to the icon's middle.
-        tray.ShowBalloon(MakeBalloon(u"Placement"_s, u"Above the panel"_s, TBalloonIcon::Information, 10, btNone));
+        tray.ShowBalloon(
+            MakeBalloon(u"Placement"_s, u"Above the panel"_s, TBalloonIcon::Information, 10, btNone));
         QCOMPARE(tray.LastRoute(), TBalloonRoute::Tray);
         QWidget* balloon = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((balloon = shownBalloon()) != nullptr, kWait);
         const QRect balloonRect = balloon->frameGeometry();
         QVERIFY(full.contains(balloonRect));
         const QString where = u"balloon %1,%2 %3x%4, icon middle %5, panel from %6"_s.arg(balloonRect.x())
-                                  .arg(balloonRect.y()).arg(balloonRect.width()).arg(balloonRect.height())
-                                  .arg(iconRect.center().y()).arg(TaskBar().WindowRect.top());
+                                  .arg(balloonRect.y())
+                                  .arg(balloonRect.width())
+                                  .arg(balloonRect.height())
+                                  .arg(iconRect.center().y())
+                                  .arg(TaskBar().WindowRect.top());
         QVERIFY2(balloonRect.bottom() <= iconRect.center().y() + 1, qPrintable(where));
         QVERIFY2(balloonRect.center().y() < TaskBar().WindowRect.top(), qPrintable(where));
     }
