@@ -5,7 +5,7 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev fonts-dejavu-core
   zlib1g-dev libbz2-dev libbenchmark-dev clang libclang-rt-dev
   python3 python3-holidays dbus-daemon
-  desktop-file-utils appstream dpkg-dev file hicolor-icon-theme xvfb trayer xdotool icewm weston xwayland
+  desktop-file-utils appstream dpkg-dev file groff-base hicolor-icon-theme xvfb trayer xdotool icewm weston xwayland
   qt6-wayland"
 missing=""
 for package in $packages; do

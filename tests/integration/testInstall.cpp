@@ -182,6 +182,13 @@ private slots:
             QVERIFY2(manual.contains(".SS " + QByteArray(name).replace("-", "\\-")), command.Name);
         }
         QCOMPARE(run(tool, {u"no-such-command"_s}).status, 2);
+        // The page is clean man(7) markup: groff warns of nothing.
+        const QString groff = QStandardPaths::findExecutable(u"groff"_s);
+        QVERIFY2(!groff.isEmpty(), "groff is missing: tools/install-deps.sh installs it");
+        const TRun render = run(groff, {u"-man"_s, u"-Tutf8"_s, u"-z"_s, u"-ww"_s,
+                                        mRoot + u"share/man/man1/pelora-tool.1"_s});
+        QCOMPARE(render.status, 0);
+        QCOMPARE(render.err, QByteArray());
     }
 
     // The installed program starts with a profile of its own, reads the installed calendar
