@@ -17,6 +17,7 @@
 #include "infra/unitLog.h"
 #include "platform/platformStopSignals.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDisplayPlatform.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     }
 
     InitializeOptions();
+    SelectDisplayPlatform();
     int status = 0;
     {
         TApplication application(argc, argv);
