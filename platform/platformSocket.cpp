@@ -497,3 +497,20 @@ void TBlockSocket::DiscardPending()
         dropBuffered();
     succeed();
 }
+
+bool TBlockSocket::PeerIsLoopback() const
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (mFd < 0 || getpeername(mFd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    if (peer.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr.s_addr) >> 24) == 127;
+    if (peer.ss_family == AF_INET6) {
+        const in6_addr& address = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&address))
+            return address.s6_addr[12] == 127;
+        return IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    return false;
+}

@@ -51,6 +51,8 @@ public:
     void Close();
     bool IsConnected() const { return mFd >= 0; }
     bool IsTls() const { return mSsl != nullptr; }
+    // Whether the connection's other end is a loopback address (127.0.0.0/8, ::1).
+    bool PeerIsLoopback() const;
 
     bool Send(const QByteArray& data);
     // Waits up to timeout (-1: the socket's limit) for at least one byte and returns what is
