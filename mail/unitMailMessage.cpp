@@ -107,7 +107,8 @@ TEncodedBody EncodeBody(const QString& body)
     // Mostly Latin text stays readable as quoted-printable; other scripts are shorter in base64.
     if (foreign * 6 <= utf8.size())
         return {"quoted-printable"_ba, quotedPrintable(utf8)};
-    return {"base64"_ba, base64Lines(utf8)};
+    utf8.replace('\n', "\r\n"); // text is encoded in its canonical form, ending like the others
+    return {"base64"_ba, base64Lines(utf8 + "\r\n")};
 }
 
 QByteArrayList ComposeMessage(const TGreeting& letter, const QDateTime& date)

@@ -16,8 +16,12 @@ TSmtpTestResult SendTestMessage(const TSmtpSettings& settings)
     letter.Recipient = letter.Sender;
     letter.Subject = LoadMessage("msgSMTPTestSubject");
     letter.Body = LoadMessage("msgSMTPTestText");
-    if (const QByteArray key = LetterCheckFailure(settings, letter); !key.isEmpty())
+    if (QByteArray key = LetterCheckFailure(settings, letter); !key.isEmpty()) {
+        // The recipient is the sender here: name the field the user can fix.
+        if (key == "msgNoRecipientSpecified") key = "msgNoSenderSpecified";
+        if (key == "msgInvalidRecipient") key = "msgInvalidSender";
         return {false, LoadMessage(key)};
+    }
 
     TSMTPClient client;
     client.TargetHost = settings.Host;

@@ -42,7 +42,6 @@ struct TSMTPThread::TExchangeCall {
 TSMTPThread::TSMTPThread(TMailExchange exchange, QObject* context)
     : mExchange(std::move(exchange)), mContext(context)
 {
-    mClient.Timeout = kSocketTimeout;
     start();
 }
 
@@ -185,7 +184,7 @@ void TSMTPThread::sendLetter()
     take(mClient.UserName, mSettings.User);
     take(mClient.Password, mSettings.Password);
     take(mClient.FullSSL, mSettings.UseTls);
-    mClient.Timeout = kSocketTimeout;
+    mClient.Timeout = mSocketTimeout;
 
     if (const QByteArray key = LetterCheckFailure(mSettings, mLetter); !key.isEmpty())
         return failLetter(mTexts.value(key, QString::fromLatin1(key)));
@@ -195,8 +194,7 @@ void TSMTPThread::sendLetter()
         if (terminating())
             return true;
         if (mAbortPending.load()) {
-            failLetter(mClient.SocketError() == TBlockSocket::ErrAborted ? QString()
-                                                                          : TSMTPClient::CancelledMessage());
+            failLetter(TSMTPClient::CancelledMessage());
             return true;
         }
         return false;

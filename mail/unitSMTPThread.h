@@ -39,6 +39,8 @@ public:
     void Stop() override;
     // New work: the thread asks its owner at once instead of at the end of its idle wait.
     void Wake() override;
+    // The time limit of each network operation (kSocketTimeout); for tests, before the first letter.
+    void SetSocketTimeout(int milliseconds) { mSocketTimeout = milliseconds; }
 
 protected:
     void run() override;
@@ -60,6 +62,7 @@ private:
     TSmtpSettings mSettings;
     QHash<QByteArray, QString> mTexts; // the check messages, translated on the owner's thread
     bool mConnected = false;
+    int mSocketTimeout = kSocketTimeout;
 
     QMutex mLock; // guards the fields below
     QWaitCondition mWakeUp;
