@@ -191,6 +191,9 @@ private slots:
             << u"Party \U0001F389 at eight, see you there with the cake"_s
             << u"\U0001F382 Alles Gute zum Geburtstag, liebe Gr\u00E4fin \u0410\u043D\u043D\u0430 \U0001F389 und viele Gr\u00FC\u00DFe!"_s
             << u"quoted-printable"_s;
+        QTest::newRow("long line with soft breaks")
+            << u"Gr\u00FC\u00DFe"_s << u"Viele Gr\u00FC\u00DFe an alle Freunde und Nachbarn = "_s.repeated(12) + u"\n."_s
+            << u"Gr\u00FC\u00DFe"_s << u"quoted-printable"_s;
         QTest::newRow("line breaks in the subject are removed")
             << u"Hi\r\nBcc: eve@evil.org"_s << u"x"_s << u"HiBcc: eve@evil.org"_s << u"7bit"_s;
     }
@@ -229,6 +232,25 @@ private slots:
         QString expectedBody = body;
         expectedBody.replace(u"\r\n"_s, u"\n"_s);
         QCOMPARE(message[u"body"_s].toString(), expectedBody + u'\n');
+    }
+
+    void addressesCannotAddCommands()
+    {
+        TMailServer server;
+        QVERIFY(server.start(u"plain"_s));
+        TOwner owner;
+        owner.Queue.append({makeLetter("1", "bob@pelora.test>\r\nRCPT TO:<eve@evil.org>\r\nDATA\r\nSubject: forged\r\n"
+                                            "\r\nforged\r\n.\r\nRSET\r\nMAIL FROM:<ann@pelora.test>\r\nRCPT TO:<bob@pelora.test"),
+                             server.settings()});
+        owner.Queue.append({makeLetter("2", "carl@pelora.test"), server.settings()});
+        sendAll(owner);
+        // Whatever the server made of the mangled address, it never took a message of its own.
+        QVERIFY(server.received() >= 1);
+        for (int i = 1; i <= server.received(); ++i) {
+            QVERIFY(!server.envelope(i)[u"to"_s].toArray().contains(u"eve@evil.org"_s));
+            QVERIFY(server.parsed(i)[u"subject"_s].toString() != u"forged"_s);
+        }
+        QCOMPARE(owner.Results[1]->Status, qint32(gsSent));
     }
 
     void authentication_data()
