@@ -7,7 +7,8 @@
 # MODE: plain, auth (AUTH PLAIN/LOGIN/CRAM-MD5 in the clear, user "ann", password "s3cret"),
 # tls (implicit TLS, with AUTH), starttls (STARTTLS offered, AUTH after it), silent (accepts and
 # never answers), drop-data (closes the connection when the message has arrived), slow-data
-# (answers DATA's end after 60 seconds). Recipients beginning with "reject" get 550.
+# (answers DATA's end after 60 seconds), helo-only (an old server that refuses EHLO).
+# Recipients beginning with "reject" get 550.
 import asyncio
 import hmac
 import json
@@ -19,7 +20,7 @@ import threading
 import time
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 mode, out = sys.argv[1], sys.argv[2]
 USER, PASSWORD = b"ann", b"s3cret"
@@ -102,7 +103,17 @@ if mode == "tls":
     options["server_hostname"] = "localhost"
 if mode == "starttls":
     options["tls_context"] = context
-controller = Controller(Handler(), **options)
+class HeloOnly(SMTP):
+    async def smtp_EHLO(self, arg):
+        await self.push("502 5.5.2 Command not recognized")
+
+
+class HeloOnlyController(Controller):
+    def factory(self):
+        return HeloOnly(self.handler, **self.SMTP_kwargs)
+
+
+controller = (HeloOnlyController if mode == "helo-only" else Controller)(Handler(), **options)
 controller.start()
 print(port, flush=True)
 while True:

@@ -234,6 +234,18 @@ private slots:
         QCOMPARE(message[u"body"_s].toString(), expectedBody + u'\n');
     }
 
+    void oldServerIsGreetedWithHelo()
+    {
+        TMailServer server;
+        QVERIFY(server.start(u"helo-only"_s));
+        TOwner owner;
+        owner.Queue.append({makeLetter("1", "bob@pelora.test"), server.settings()});
+        sendAll(owner);
+        QCOMPARE(owner.Results.first()->ErrorText, QByteArray());
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(server.envelope(1)[u"options"_s].toArray(), QJsonArray()); // no SIZE where it is not offered
+    }
+
     void addressesCannotAddCommands()
     {
         TMailServer server;
