@@ -219,5 +219,5 @@ QString TSMTPClient::ErrorMessage() const
 
 QString TSMTPClient::CancelledMessage()
 {
-    return u"%1 - %2"_s.arg(TBlockSocket::ErrAborted).arg(u"The connection was cancelled"_s);
+    return u"%1 - %2"_s.arg(TBlockSocket::ErrAborted).arg(TBlockSocket::AbortedText());
 }

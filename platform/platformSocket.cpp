@@ -79,6 +79,11 @@ TBlockSocket::~TBlockSocket()
         ::close(mWakeFd);
 }
 
+QString TBlockSocket::AbortedText()
+{
+    return u"The connection was cancelled"_s;
+}
+
 void TBlockSocket::SetExtraCaFile(const QString& path)
 {
     QMutexLocker locker(&caFileLock);
@@ -97,7 +102,7 @@ bool TBlockSocket::fail(int code, const QString& text)
     // Whatever broke after an Abort broke because of it.
     if (mAborted.load()) {
         mLastError = ErrAborted;
-        mLastErrorText = u"The connection was cancelled"_s;
+        mLastErrorText = AbortedText();
         return false;
     }
     mLastError = code;

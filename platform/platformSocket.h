@@ -71,6 +71,9 @@ public:
     // Thread-safe: makes the blocked or next operation fail with ErrAborted until the next Connect.
     void Abort();
 
+    // The text of ErrAborted.
+    static QString AbortedText();
+
     int LastError() const { return mLastError; }
     QString LastErrorText() const { return mLastErrorText; }
 
