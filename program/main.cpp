@@ -112,7 +112,9 @@ int main(int argc, char** argv)
         // The window ends the program itself; hiding it in the tray must not.
         QApplication::setQuitOnLastWindowClosed(false);
 
-        TfrmMain window;
+        TProjectOptions projectOptions;
+        projectOptions.StartMailSenders = true;
+        TfrmMain window(projectOptions);
         TInstanceMessages messages;
         TStopSignals stopSignals;
         QObject::connect(&stopSignals, &TStopSignals::stopRequested, &window, [&window](int signal) {

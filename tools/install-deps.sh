@@ -7,7 +7,8 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   python3 python3-holidays dbus-daemon
   qtkeychain-qt6-dev gnome-keyring libsecret-tools util-linux
   desktop-file-utils appstream dpkg-dev file groff-base hicolor-icon-theme xvfb trayer xdotool icewm weston xwayland
-  qt6-wayland"
+  qt6-wayland
+  libssl-dev openssl python3-aiosmtpd"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -988,6 +988,7 @@ void TfrmMain::SendingStarted()
 {
     if (MailActivity) return;
     MailActivity = true;
+    MailCancelled = false;
     if (mProject) mProject->SendFailures.clear();
     bimCongrat->Start(TIndicatorRole::Mail);
 }
@@ -997,6 +998,8 @@ void TfrmMain::SendingFinished()
     if (!MailActivity) return;
     MailActivity = false;
     bimCongrat->Stop();
+    // A cancelled run did not send what was left; "sent" would be untrue.
+    if (std::exchange(MailCancelled, false)) return;
     if (mTray) mTray->ShowBalloon(SendingFinishedBalloon(mProject ? mProject->SendFailures : QStringList()));
 }
 
@@ -1004,6 +1007,7 @@ void TfrmMain::CancelCongratulations()
 {
     // The indicator stops when the sender reports the end of its run.
     if (!mProject) return;
+    if (MailActivity) MailCancelled = true;
     mProject->Greetings.Clear();
     if (mProject->CongratulationSender) mProject->CongratulationSender->Abort();
 }

@@ -179,6 +179,7 @@ public:
     bool ExitRequested = false;
     bool UpdateReady = false;
     bool MailActivity = false;
+    bool MailCancelled = false; // the user cancelled this sending run: its end reports nothing
     qint32 PendingEdit = 0;           // the reminder's ID; 0 for none
     qint32 PendingCongratulation = 0; // the participant's ID; 0 for none
     qint64 FirstUpdateCheckTick = 0;
