@@ -402,7 +402,8 @@ private slots:
         TfrmMain window(quietProject());
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
-        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actPreferences,
+        QVERIFY(window.actPreferences->isEnabled());
+        for (QAction* action : {window.actAddIdentity, window.actAddReminder,
                                 window.actImportContacts, window.actRestoreData, window.actFeedback,
                                 window.actCheckUpdates, window.actBackupData})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
