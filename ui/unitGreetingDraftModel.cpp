@@ -51,7 +51,7 @@ QString TGreetingDraftModel::StatusHint(const TGreetingDraft& draft)
 
 QVariant TGreetingDraftModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const TGreetingDraft& draft = mDrafts.at(index.row());
     switch (index.column()) {
     case colStatus:
@@ -75,7 +75,7 @@ QVariant TGreetingDraftModel::data(const QModelIndex& index, int role) const
 
 bool TGreetingDraftModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return false;
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return false;
     TGreetingDraft& draft = mDrafts[index.row()];
     if (index.column() != colStatus || role != Qt::CheckStateRole || draft.Status != TDraftStatus::ToSend)
         return false;
@@ -86,7 +86,7 @@ bool TGreetingDraftModel::setData(const QModelIndex& index, const QVariant& valu
 
 Qt::ItemFlags TGreetingDraftModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return Qt::NoItemFlags;
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == colStatus && mDrafts.at(index.row()).Status == TDraftStatus::ToSend)
         result |= Qt::ItemIsUserCheckable;

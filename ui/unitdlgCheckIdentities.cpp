@@ -45,7 +45,7 @@ int TIdentityCheckModel::rowCount(const QModelIndex& parent) const
 
 QVariant TIdentityCheckModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const TRow& row = mRows.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return row.Name;
     if (role == Qt::CheckStateRole) return row.Checked ? Qt::Checked : Qt::Unchecked;
@@ -54,7 +54,7 @@ QVariant TIdentityCheckModel::data(const QModelIndex& index, int role) const
 
 bool TIdentityCheckModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
         role != Qt::CheckStateRole)
         return false;
     mRows[index.row()].Checked = value.value<Qt::CheckState>() == Qt::Checked;
@@ -64,7 +64,7 @@ bool TIdentityCheckModel::setData(const QModelIndex& index, const QVariant& valu
 
 Qt::ItemFlags TIdentityCheckModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return Qt::NoItemFlags;
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
 }
 
