@@ -124,5 +124,6 @@ TSmtpSettings SmtpSettingsOf(const TPreferenceValues& values)
     settings.User = CodePage::ansiFromWide(values.SmtpUser);
     settings.Password = CodePage::ansiFromWide(values.SmtpPass);
     settings.UseTls = values.SmtpSsl;
+    settings.Sender = CodePage::ansiFromWide(values.Sender.trimmed());
     return settings;
 }

@@ -54,5 +54,5 @@ TPreferenceValues ReadPreferences(const TStringList& settings);
 void WritePreferences(TStringList& settings, const TPreferenceValues& values);
 // The "DefaultSound" value of the sound values: "1|count|interval|file", count 0 for ever.
 QByteArray DefaultSoundValue(const TPreferenceValues& values);
-// The mail server settings as typed, for a test letter before they are stored.
+// The mail server settings and the sender address as typed, for a test letter before they are stored.
 TSmtpSettings SmtpSettingsOf(const TPreferenceValues& values);

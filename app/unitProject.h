@@ -47,6 +47,9 @@ struct TProjectOptions {
     bool ReadOnly = false;
     // The settings list read for mail and proxy settings; null means the program's Settings.
     const TStringList* Settings = nullptr;
+    // True: the project starts its two mail sender threads (the program does; tests that need
+    // no network leave them out or attach their own).
+    bool StartMailSenders = false;
 };
 
 // What a mail sender thread calls, on the user-interface thread, before each attempt.

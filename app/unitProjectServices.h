@@ -17,6 +17,7 @@ struct TSmtpSettings {
     QByteArray User;
     QByteArray Password; // deciphered
     bool UseTls = false;
+    QByteArray Sender; // the letters' sender address
 };
 
 // The proxy of the internet workers; all empty for a direct connection.
@@ -44,6 +45,8 @@ class IMailSender : public IWorkerThread {
 public:
     // Aborts the socket so a blocked network call returns at once.
     virtual void Abort() = 0;
+    // A letter was queued: the sender asks for it now rather than after its idle wait.
+    virtual void Wake() = 0;
 };
 
 // Anything that connects through the program's HTTP proxy.

@@ -78,7 +78,9 @@ int main(int argc, char** argv)
         // The window ends the program itself; hiding it in the tray must not.
         QApplication::setQuitOnLastWindowClosed(false);
 
-        TfrmMain window;
+        TProjectOptions projectOptions;
+        projectOptions.StartMailSenders = true;
+        TfrmMain window(projectOptions);
         TInstanceMessages messages;
         QObject::connect(&messages, &TInstanceMessages::showMainFormRequested, &window,
                          &TfrmMain::RequestShowMainForm);

@@ -95,11 +95,6 @@ TPasswordStorage PasswordStorage()
     return passwordStorage();
 }
 
-TSmtpTester DefaultSmtpTester()
-{
-    return {};
-}
-
 TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skins, QWidget* parent)
     : QDialog(parent), mSkins(skins)
 {
@@ -152,7 +147,7 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
     refillSkins();
 
     connect(pcPreferences, &QTabWidget::currentChanged, this, &TDlgPreferences::pageChanged);
-    SetSmtpTester(DefaultSmtpTester());
+    SetSmtpTester(&SendTestMessage);
     SelectPage(pgGeneral);
     pageChanged(pcPreferences->currentIndex());
 }
@@ -471,30 +466,18 @@ void TDlgPreferences::SetSmtpTester(TSmtpTester tester)
 {
     mSmtpTester = std::move(tester);
     btnSendTestMessage->setEnabled(mSmtpTester && !mTestThread);
-    if (!mSmtpTester) btnSendTestMessage->setToolTip(LoadMessage("msgSMTPTestUnavailable"_ba));
-    else btnSendTestMessage->setToolTip(QString());
 }
 
 void TDlgPreferences::startSmtpTest()
 {
     if (!mSmtpTester || mTestThread) return;
-    const TPreferenceValues values = Values();
-    // What the user can put right without asking the server is said at once.
-    if (values.SmtpHost.trimmed().isEmpty()) {
-        finishSmtpTest({false, LoadMessage("msgNoSMTPHostSpecified"_ba)});
-        return;
-    }
-    if (values.Sender.trimmed().isEmpty()) {
-        finishSmtpTest({false, LoadMessage("msgNoSenderSpecified"_ba)});
-        return;
-    }
-    const TSmtpSettings settings = SmtpSettingsOf(values);
-    const QString sender = values.Sender.trimmed();
-    auto outcome = std::make_shared<TSmtpTestOutcome>();
+    // The settings as typed, not yet stored.
+    const TSmtpSettings settings = SmtpSettingsOf(Values());
+    auto outcome = std::make_shared<TSmtpTestResult>();
     // The worker works on copies; its outcome reaches the dialog only while the dialog exists.
-    mTestThread = QThread::create([tester = mSmtpTester, settings, sender, outcome] {
+    mTestThread = QThread::create([tester = mSmtpTester, settings, outcome] {
         try {
-            *outcome = tester(settings, sender);
+            *outcome = tester(settings);
         } catch (const std::exception& error) {
             *outcome = {false, QString::fromLocal8Bit(error.what())};
         }
@@ -510,7 +493,7 @@ void TDlgPreferences::startSmtpTest()
     mTestThread->start();
 }
 
-void TDlgPreferences::finishSmtpTest(const TSmtpTestOutcome& outcome)
+void TDlgPreferences::finishSmtpTest(const TSmtpTestResult& outcome)
 {
     pbSendTestMessage->setVisible(false);
     btnSendTestMessage->setEnabled(static_cast<bool>(mSmtpTester));

@@ -5,6 +5,7 @@
 // The E-Mail page can send a test letter with the settings as typed.
 
 #include "app/unitPreferences.h"
+#include "mail/unitSMTPTest.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,16 +32,10 @@ enum class TPasswordStorage { Unknown, Keyring, ConfigFile };
 void SetPasswordStorage(TPasswordStorage storage);
 TPasswordStorage PasswordStorage();
 
-// A test letter's outcome in plain words.
-struct TSmtpTestOutcome {
-    bool Ok = false;
-    QString Text;
-};
-// Sends one letter to the sender address with the settings given (blocking; run off the window's
-// thread). Null while the program has no mail client to test with.
-using TSmtpTester = std::function<TSmtpTestOutcome(const TSmtpSettings& settings, const QString& sender)>;
-// The program's tester; null until the mail client is there.
-TSmtpTester DefaultSmtpTester();
+// Sends one letter to the sender address with the settings given and answers the server's reply
+// or the error in plain words (blocking; run off the window's thread). SendTestMessage unless a
+// test replaces it.
+using TSmtpTester = std::function<TSmtpTestResult(const TSmtpSettings& settings)>;
 
 class TDlgPreferences : public QDialog {
     Q_OBJECT
@@ -139,7 +134,7 @@ private:
     void stopSound();
     void updateProxyFields();
     void startSmtpTest();
-    void finishSmtpTest(const TSmtpTestOutcome& outcome);
+    void finishSmtpTest(const TSmtpTestResult& outcome);
 
     QPointer<TSkinManager> mSkins;
     QString mOpeningSkin;
