@@ -12,8 +12,10 @@
 #include "platform/platformFolders.h"
 #include "support/testSupport.h"
 #include "ui/unitDlgNotifications.h"
+#include "ui/unitMain.h"
 #include "ui/unitModalRun.h"
 #include "ui/unitSkins.h"
+#include "ui/unitTrayIcon.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -21,6 +23,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -387,6 +391,34 @@ private slots:
         });
         QVERIFY(shown.contains(LoadMessage("msgSMTPTestFailed"_ba)));
         QVERIFY(shown.contains(LoadMessage("msgNoSMTPHostSpecified"_ba)));
+    }
+
+    // The main window's settings items and a balloon's settings target open the real dialog on
+    // their page; "OK" writes config.dat.
+    void mainWindowOpensThePage()
+    {
+        QStringList pages;
+        SetModalRunner([&pages](QDialog& dialog) {
+            auto& preferences = static_cast<TDlgPreferences&>(dialog);
+            pages.append(preferences.pcPreferences->currentWidget()->objectName());
+            preferences.btnOK->click();
+            return preferences.result();
+        });
+        TProjectOptions options;
+        options.StartTimer = false;
+        TfrmMain window(options);
+        QVERIFY(window.actPreferences->isEnabled());
+        QMenu* menu = nullptr;
+        for (QAction* item : window.menuBar()->actions())
+            if (item->text() == u"Options"_s) menu = item->menu();
+        QVERIFY(menu);
+        for (QAction* item : menu->actions())
+            if (item->text() == u"Internet Settings..."_s) item->trigger();
+        window.trayIcon()->ShowBalloon(MakeBalloon(u"Mail"_s, u"Failed"_s, TBalloonIcon::Warning, 20, btEmailSettings));
+        window.trayIcon()->BalloonClicked();
+        window.actPreferences->trigger();
+        QCOMPARE(pages, (QStringList{u"tsInternet"_s, u"tsEmail"_s, u"tsGeneral"_s}));
+        QVERIFY(QFile::exists(ConfigFile()));
     }
 
     // The note beside the password fields is hidden until the program says where passwords live.
