@@ -147,7 +147,8 @@ TdlgChooseGreets::TdlgChooseGreets(const TCongratulationPlan& plan, const QStrin
     mConventions->SetHintsAllowed([] { return !Settings || GetBool(*Settings, SettingKeys::ShowHints); });
     mConventions->SetIconColumns(vtUsers, {TGreetingDraftModel::colStatus, TGreetingDraftModel::colEmail},
                                  [](const QModelIndex& index, int icon) {
-                                     return icon == 0 ? index.data(Qt::ToolTipRole).toString() : QString();
+                                     return icon == 0 ? index.data(TGreetingDraftModel::HintRole).toString()
+                                                      : QString();
                                  });
 
     connect(vtUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -58,14 +58,14 @@ QVariant TGreetingDraftModel::data(const QModelIndex& index, int role) const
         if (role == Qt::CheckStateRole && draft.Status == TDraftStatus::ToSend)
             return draft.Checked ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DecorationRole && draft.Status != TDraftStatus::ToSend) return ActionIcon(statusImage(draft.Status));
-        if (role == Qt::ToolTipRole) return StatusHint(draft);
+        if (role == HintRole) return StatusHint(draft);
         break;
     case colEmail:
         if (role == Qt::DecorationRole && draft.Status != TDraftStatus::NoEmail) return ActionIcon(u"mail_24"_s);
-        if (role == Qt::ToolTipRole) return CodePage::wideFromAnsi(draft.Email);
+        if (role == HintRole) return CodePage::wideFromAnsi(draft.Email);
         break;
     case colName:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return draft.Name;
+        if (role == Qt::DisplayRole) return draft.Name;
         break;
     default:
         break;

@@ -12,6 +12,8 @@ class TGreetingDraftModel : public QAbstractTableModel {
 
 public:
     enum TColumn { colStatus = 0, colEmail = 1, colName = 2, colCount = 3 };
+    // The hint of a status or e-mail cell; the list shows it itself (no tooltip of the view).
+    static constexpr int HintRole = Qt::UserRole + 1;
 
     explicit TGreetingDraftModel(QList<TGreetingDraft> drafts, QObject* parent = nullptr);
 

@@ -47,7 +47,7 @@ QVariant TIdentityCheckModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const TRow& row = mRows.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return row.Name;
+    if (role == Qt::DisplayRole) return row.Name;
     if (role == Qt::CheckStateRole) return row.Checked ? Qt::Checked : Qt::Unchecked;
     return {};
 }

@@ -182,6 +182,20 @@ private slots:
             [&] { QCOMPARE(greets.pcGreeting->currentWidget(), greets.tsGreetingSent); }();
             greets.setCurrentRow(rowOf(greets, u"Dmitri"_s));
             [&] { QCOMPARE(greets.pcGreeting->currentWidget(), greets.tsNoEmailSpecified); }();
+            // The status cell explains itself; the e-mail cell shows the address.
+            const std::pair<QString, QByteArray> hints[] = {{u"Anna"_s, "msgGreetingSent"_ba},
+                                                            {u"boris"_s, "msgUncheckIdentity"_ba},
+                                                            {u"Clara"_s, "msgGreetingSending"_ba},
+                                                            {u"Dmitri"_s, "msgNoEmailSpecified"_ba}};
+            for (const auto& [name, key] : hints) {
+                const QModelIndex status = greets.model()->index(rowOf(greets, name), TGreetingDraftModel::colStatus);
+                [&] { QCOMPARE(status.data(TGreetingDraftModel::HintRole).toString(), LoadMessage(key)); }();
+            }
+            [&] {
+                QCOMPARE(greets.model()->index(rowOf(greets, u"Eva"_s), TGreetingDraftModel::colEmail)
+                             .data(TGreetingDraftModel::HintRole).toString(),
+                         u"eva@example.org"_s);
+            }();
             // A person with a state cannot be ticked.
             const QModelIndex anna = greets.model()->index(rowOf(greets, u"Anna"_s), TGreetingDraftModel::colStatus);
             [&] { QVERIFY(!greets.model()->setData(anna, Qt::Checked, Qt::CheckStateRole)); }();
