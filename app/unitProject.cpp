@@ -467,9 +467,11 @@ bool TProject::handleHoliminderAction(qint32 id, qint32 code)
             DateTime::DateOf(participant->NotifyAt) < day && today < day ? participant->Date : 0;
         Holiminders.Notify(participant, leChanged);
     } else {
+        // The window is told first, while the notice still stands: a congratulation that sends
+        // nothing gives it back.
+        if (mView) mView->RequestCongratulation(participant);
         participant->NotifyAt = 0;
         Holiminders.Notify(participant, leChanged);
-        if (mView) mView->RequestCongratulation(participant);
     }
     return true;
 }

@@ -71,7 +71,8 @@ public:
     // Asks the question with the buttons Yes and No; true for Yes.
     virtual bool Confirm(const QString& question) = 0;
     // The reminder editor and the congratulation dialog open once the pop-up's handler has
-    // returned; these record the request.
+    // returned; these record the request. A congratulation is requested before the
+    // participant's notice is cleared.
     virtual void RequestReminderEdit(TReminder* reminder) = 0;
     virtual void RequestCongratulation(THoliminder* participant) = 0;
 };
