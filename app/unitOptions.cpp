@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QResource>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -177,6 +178,12 @@ QByteArray gzipFrom(const QByteArray& bytes, qint64 start, qint32 outputFloor, q
     return output.AsString();
 }
 
+// The program's menu entry, compiled in; the autostart entry is written from it.
+QString programDesktopEntry()
+{
+    return QString::fromUtf8(QResource(u":/desktop/com.quorel.Pelora.desktop"_s).uncompressedData());
+}
+
 } // namespace
 
 QString ConfigFile()
@@ -296,7 +303,8 @@ void SetAutorun(bool on)
 {
     if (on) {
         const QString program = Folders::executablePath();
-        if (!program.isEmpty()) Autostart::writeCommand(kRunValue, Autostart::quotedArgument(program));
+        if (!program.isEmpty())
+            Autostart::writeCommand(kRunValue, Autostart::quotedArgument(program), programDesktopEntry());
     } else {
         Autostart::removeEntry(kRunValue);
     }

@@ -6,6 +6,7 @@
 #include "app/unitReminderActions.h"
 #include "infra/unitLog.h"
 #include "infra/unitUsageHistory.h"
+#include "mail/unitSMTPThread.h"
 #include "model/unitOldIdentity.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformFileStream.h"
@@ -84,7 +85,10 @@ TProjectPaths TProjectPaths::InFolders(const QString& userFolder, const QString&
     return paths;
 }
 
-TProject::TProject(QObject* parent) : TProject(TProjectPaths::FromOptions(), TProjectOptions{}, parent) {}
+TProject::TProject(QObject* parent)
+    : TProject(TProjectPaths::FromOptions(), TProjectOptions{.StartMailSenders = true}, parent)
+{
+}
 
 TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, QObject* parent)
     : QObject(parent), mPaths(paths), mOptions(options)
@@ -100,7 +104,11 @@ TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, Q
     Greetings.Subscribe(this,
                         [this](TNamedObject* record, int event) { return OnGreetingsEvent(record, event); });
 
-    // The mail senders and the feedback sender are attached by their owners once they exist.
+    if (mOptions.StartMailSenders) {
+        CongratulationSender = std::make_unique<TSMTPThread>(CongratulationExchange(), this);
+        ReminderMailSender = std::make_unique<TSMTPThread>(ReminderMailExchange(), this);
+    }
+    // The feedback sender is attached by its owner once it exists.
     UsageHistory = std::make_unique<TUsageHistory>();
     UsageHistory->SetFile(mPaths.History);
 
@@ -332,6 +340,7 @@ quint8 TProject::OnHolimindersEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnGreetingsEvent(TNamedObject* record, int event)
 {
+    if (record && event == leAdded && CongratulationSender) CongratulationSender->Wake();
     return OnHolimindersEvent(record, event);
 }
 
@@ -406,9 +415,10 @@ int TProject::ShowHolidayNotification(THoliminder* participant)
 
 void TProject::RunReminderActions(TReminder* reminder, const TStringList& options)
 {
-    if (reminder)
-        ::RunReminderActions(*reminder, options, GetOption(SettingsList(), SettingKeys::Sender),
-                             ReminderMails);
+    if (!reminder) return;
+    const int queued = ReminderMails.Count();
+    ::RunReminderActions(*reminder, options, GetOption(SettingsList(), SettingKeys::Sender), ReminderMails);
+    if (ReminderMails.Count() > queued && ReminderMailSender) ReminderMailSender->Wake();
 }
 
 bool TProject::HandleNotificationAction(qint32 id, qint32 code)
@@ -457,9 +467,11 @@ bool TProject::handleHoliminderAction(qint32 id, qint32 code)
             DateTime::DateOf(participant->NotifyAt) < day && today < day ? participant->Date : 0;
         Holiminders.Notify(participant, leChanged);
     } else {
+        // The window is told first, while the notice still stands: a congratulation that sends
+        // nothing gives it back.
+        if (mView) mView->RequestCongratulation(participant);
         participant->NotifyAt = 0;
         Holiminders.Notify(participant, leChanged);
-        if (mView) mView->RequestCongratulation(participant);
     }
     return true;
 }

@@ -47,6 +47,9 @@ struct TProjectOptions {
     bool ReadOnly = false;
     // The settings list read for mail and proxy settings; null means the program's Settings.
     const TStringList* Settings = nullptr;
+    // True: the project starts its two mail sender threads (the program does; tests that need
+    // no network leave them out or attach their own).
+    bool StartMailSenders = false;
 };
 
 // A data file found damaged at start: how many records could be read and were kept, and where

@@ -21,6 +21,7 @@ TSmtpSettings ReadSmtpSettings(const TStringList& settings)
     result.User = GetOption(settings, SettingKeys::SmtpUser);
     result.Password = deciphered(settings, SettingKeys::SmtpPass);
     result.UseTls = GetBool(settings, SettingKeys::SmtpSsl);
+    result.Sender = GetOption(settings, SettingKeys::Sender);
     return result;
 }
 

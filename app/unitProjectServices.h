@@ -17,6 +17,7 @@ struct TSmtpSettings {
     QByteArray User;
     QByteArray Password; // deciphered
     bool UseTls = false;
+    QByteArray Sender; // the letters' sender address
 };
 
 // The proxy of the internet workers; all empty for a direct connection.
@@ -44,6 +45,8 @@ class IMailSender : public IWorkerThread {
 public:
     // Aborts the socket so a blocked network call returns at once.
     virtual void Abort() = 0;
+    // A letter was queued: the sender asks for it now rather than after its idle wait.
+    virtual void Wake() = 0;
 };
 
 // Anything that connects through the program's HTTP proxy.
@@ -68,7 +71,8 @@ public:
     // Asks the question with the buttons Yes and No; true for Yes.
     virtual bool Confirm(const QString& question) = 0;
     // The reminder editor and the congratulation dialog open once the pop-up's handler has
-    // returned; these record the request.
+    // returned; these record the request. A congratulation is requested before the
+    // participant's notice is cleared.
     virtual void RequestReminderEdit(TReminder* reminder) = 0;
     virtual void RequestCongratulation(THoliminder* participant) = 0;
 };

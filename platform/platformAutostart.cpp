@@ -56,6 +56,35 @@ QString escapeDesktopString(const QString& value)
     return result;
 }
 
+// The desktop entry's [Desktop Entry] group with Exec= set to execLine (added when missing) and
+// TryExec= dropped; other groups (actions) are left out, as a session starts only the main one.
+QString withCommand(const QString& desktopEntry, const QString& execLine)
+{
+    QStringList lines;
+    bool inEntry = false;
+    bool execWritten = false;
+    for (const QString& raw : desktopEntry.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == u"[Desktop Entry]"_s;
+            if (inEntry) lines.append(line);
+            continue;
+        }
+        if (!inEntry || line.isEmpty()) continue;
+        const QString key = line.section(u'=', 0, 0).trimmed();
+        if (key == u"TryExec"_s) continue;
+        if (key == u"Exec"_s) {
+            if (!execWritten) lines.append(u"Exec="_s + execLine);
+            execWritten = true;
+            continue;
+        }
+        lines.append(line);
+    }
+    if (lines.isEmpty()) lines.append(u"[Desktop Entry]"_s);
+    if (!execWritten) lines.append(u"Exec="_s + execLine);
+    return lines.join(u'\n') + u'\n';
+}
+
 } // namespace
 
 namespace Autostart {
@@ -91,15 +120,16 @@ std::optional<QString> readCommand(const QString& name)
     return command;
 }
 
-bool writeCommand(const QString& name, const QString& command)
+bool writeCommand(const QString& name, const QString& command, const QString& desktopEntry)
 {
     const QString path = entryPath(name);
     if (path.isEmpty()) return false;
-    const QString text = u"[Desktop Entry]\n"
-                         u"Type=Application\n"
-                         u"Name="_s +
-                         escapeDesktopString(name) + u"\nExec="_s + escapeDesktopString(command) +
-                         u"\nTerminal=false\n"_s;
+    const QString text = desktopEntry.isEmpty()
+                             ? u"[Desktop Entry]\n"
+                               u"Type=Application\n"
+                               u"Name="_s + escapeDesktopString(name) + u"\nExec="_s +
+                                   escapeDesktopString(command) + u"\nTerminal=false\n"_s
+                             : withCommand(desktopEntry, escapeDesktopString(command));
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
         FileIO::WriteWholeFile(path, text.toUtf8());

@@ -17,8 +17,11 @@ QString entryPath(const QString& name);
 std::optional<QString> readCommand(const QString& name);
 
 // Writes the entry, replacing any other; the autostart folder is created when missing, as
-// desktops create it only on first use. False on failure.
-bool writeCommand(const QString& name, const QString& command);
+// desktops create it only on first use. With a desktopEntry (the program's menu entry) the
+// autostart entry is that entry with its Exec= line set to command and without TryExec=, so the
+// session shows the program's own name and icon; without one it is a minimal entry. False on
+// failure.
+bool writeCommand(const QString& name, const QString& command, const QString& desktopEntry = {});
 // Removes the entry; true when it is gone.
 bool removeEntry(const QString& name);
 

@@ -17,6 +17,7 @@
 #include "infra/unitLog.h"
 #include "platform/platformStopSignals.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDisplayPlatform.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     }
 
     InitializeOptions();
+    SelectDisplayPlatform();
     int status = 0;
     {
         TApplication application(argc, argv);
@@ -110,7 +112,9 @@ int main(int argc, char** argv)
         // The window ends the program itself; hiding it in the tray must not.
         QApplication::setQuitOnLastWindowClosed(false);
 
-        TfrmMain window;
+        TProjectOptions projectOptions;
+        projectOptions.StartMailSenders = true;
+        TfrmMain window(projectOptions);
         TInstanceMessages messages;
         TStopSignals stopSignals;
         QObject::connect(&stopSignals, &TStopSignals::stopRequested, &window, [&window](int signal) {

@@ -6,7 +6,10 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   zlib1g-dev libbz2-dev libbenchmark-dev clang libclang-rt-dev
   python3 python3-holidays dbus-daemon
   qt6-translations-l10n
-  qtkeychain-qt6-dev gnome-keyring libsecret-tools util-linux"
+  qtkeychain-qt6-dev gnome-keyring libsecret-tools util-linux
+  desktop-file-utils appstream dpkg-dev file groff-base hicolor-icon-theme xvfb trayer xdotool icewm weston xwayland
+  qt6-wayland
+  libssl-dev openssl python3-aiosmtpd"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

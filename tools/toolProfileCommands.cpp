@@ -3,6 +3,7 @@
 
 #include "app/unitBackupRestore.h"
 #include "app/unitContactImport.h"
+#include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "platform/platformError.h"
@@ -42,11 +43,26 @@ QString parseArguments(const QStringList& arguments, const QStringList& allowed,
 }
 
 // The data folder's project with its persons and reminders loaded; null after an error message.
+// A command that writes holds the folder's lock, as a running Pelora does: the program would not
+// see the change and would write over it with its next save.
 std::unique_ptr<TProject> openProfile(const QString& folder, bool readOnly, const TStringList& settings)
 {
     if (!QFileInfo(folder).isDir()) {
         Fail(u"%1: no such data folder"_s.arg(folder));
         return nullptr;
+    }
+    QString lockError;
+    if (!readOnly) {
+        switch (TakeDataFolderLock(folder, 0, &lockError)) {
+        case TDataFolderLock::Taken:
+            break;
+        case TDataFolderLock::HeldElsewhere:
+            Fail(u"%1 is a data folder in use by a running Pelora; close Pelora first"_s.arg(folder));
+            return nullptr;
+        case TDataFolderLock::Failed:
+            Fail(u"%1: the data folder cannot be locked: %2"_s.arg(folder, lockError));
+            return nullptr;
+        }
     }
     TProjectOptions options;
     options.StartTimer = false;

@@ -88,6 +88,11 @@ bool isMouseClick(QEvent::Type type)
 
 } // namespace
 
+std::unique_ptr<ISoundPlayer> CreateSoundPlayer()
+{
+    return std::make_unique<TSoundEffectPlayer>();
+}
+
 qint64 WaveDuration(QIODevice& device)
 {
     const QByteArray riff = device.read(12);

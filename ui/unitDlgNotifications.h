@@ -45,6 +45,9 @@ public:
     virtual void Stop() = 0;
 };
 
+// The program's player (Qt Multimedia); it opens the audio system on its first play.
+std::unique_ptr<ISoundPlayer> CreateSoundPlayer();
+
 // Called with (notification ID, action code); true lets the pop-up close.
 using TNotificationHandler = std::function<bool(qint32 id, qint32 code)>;
 using TImageProvider = std::function<QIcon(int imageIndex)>;

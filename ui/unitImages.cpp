@@ -166,7 +166,8 @@ QPixmap TImageList::Image(int index) const
 
 QIcon AppIcon()
 {
-    return iconFromResource(u":/images/pelora.svg"_s, {16, 22, 24, 32, 48, 64, 128});
+    return QIcon::fromTheme(QString::fromUtf16(kAppIconName),
+                            iconFromResource(u":/images/pelora.svg"_s, {16, 22, 24, 32, 48, 64, 128}));
 }
 
 TImageList TrayIcons()
@@ -181,7 +182,9 @@ TImageList TrayIcons()
 QIcon TrayIcon(int index)
 {
     const int clamped = std::clamp(index, 0, kTrayIconCount - 1);
-    return iconFromResource(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(kTrayFiles[clamped])), {16, 22, 24, 32, 48});
+    return QIcon::fromTheme(QString::fromUtf16(kAppIconName),
+                            iconFromResource(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(kTrayFiles[clamped])),
+                                             {16, 22, 24, 32, 48}));
 }
 
 TImageList FlagImages()

@@ -43,13 +43,17 @@ inline constexpr int kCountryFlagCount = 7;
 // Makes the compiled-in pictures and the default skin readable; every function here calls it.
 void InitImageResources();
 
-// The program's own icon, at every size a desktop asks for.
+// The name of the program's icon in the desktop's icon theme, as installed with its menu entry.
+inline constexpr char16_t kAppIconName[] = u"com.quorel.Pelora";
+// The program's own icon, at every size a desktop asks for: the installed theme icon (so the
+// window, the tray and the menu show one picture, and a panel that speaks the StatusNotifier
+// protocol gets its name and may pick the "-symbolic" variant), else the built-in picture.
 QIcon AppIcon();
 // The tray's list of 16 x 16 pictures. It holds one: the paused state (index 1) shows it too.
 TImageList TrayIcons();
 inline constexpr int kTrayIconCount = 1;
 // One tray icon at every size a panel asks for; an index past the last gives the last, one
-// below 0 the first.
+// below 0 the first. The installed theme icon where there is one, as for AppIcon.
 QIcon TrayIcon(int index);
 // The 24 x 24 flags in TCountryFlag order.
 TImageList FlagImages();

@@ -334,6 +334,9 @@ QAbstractItemModel* columnModel(QObject* object)
 {
     auto* view = qobject_cast<QAbstractItemView*>(object);
     if (!view || !(is<QTreeView>(object) || is<QTableView>(object))) return nullptr;
+    // A list that shows no column captions has none to translate.
+    if (auto* tree = qobject_cast<QTreeView*>(object); tree && tree->header()->isHidden()) return nullptr;
+    if (auto* table = qobject_cast<QTableView*>(object); table && table->horizontalHeader()->isHidden()) return nullptr;
     QAbstractItemModel* model = view->model();
     return model && model->columnCount() > 0 ? model : nullptr;
 }

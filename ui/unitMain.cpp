@@ -1,6 +1,7 @@
 #include "ui/unitMain.h"
 
 #include "app/unitLanguageTexts.h"
+#include "app/unitCongratulation.h"
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "infra/unitCrypt.h"
@@ -13,7 +14,9 @@
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitContextHelp.h"
 #include "ui/unitDataTransfer.h"
+#include "ui/unitDlgChooseGreets.h"
 #include "ui/unitDlgNotifications.h"
+#include "ui/unitDlgPreferences.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitLocalizator.h"
 #include "ui/unitImages.h"
@@ -51,6 +54,7 @@
 
 #include <array>
 #include <tuple>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -240,6 +244,8 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     createTray();
     reportDamagedFiles();
 
+    mPreferencesDialog = [this](int page) { return ShowPreferences(this, page, mSkins.get()); };
+
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
 
@@ -374,7 +380,7 @@ void TfrmMain::createActions()
     // Their dialogs and the lists' own work are not part of this window yet.
     for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
                             actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
-                            actPreferences, actFeedback, actCheckUpdates})
+                            actFeedback, actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
@@ -633,7 +639,7 @@ void TfrmMain::createTray()
     connect(mTray.get(), &TTrayIcon::restoreRequested, this, &TfrmMain::ShowFromTray);
     connect(mTray.get(), &TTrayIcon::nearestHolidaysRequested, this, &TfrmMain::ShowNearestHolidays);
     connect(mTray.get(), &TTrayIcon::preferencesRequested, this, [this](int page) {
-        // The preferences open on the balloon's page once their dialog is there.
+        // A balloon's settings target opens the preferences on its page.
         mPreferencesPage = page;
         actPreferences->trigger();
         mPreferencesPage = 0;
@@ -859,6 +865,7 @@ void TfrmMain::RequestCongratulation(THoliminder* participant)
 {
     if (!participant) return;
     PendingCongratulation = participant->ID;
+    PendingNotice = participant->NotifyAt;
     startDialogTimer();
 }
 
@@ -960,13 +967,42 @@ void TfrmMain::runPendingEdit()
 void TfrmMain::runPendingCongratulation()
 {
     const qint32 id = PendingCongratulation;
+    const TDateTime notice = std::exchange(PendingNotice, 0);
     PendingCongratulation = 0;
     THoliminder* participant =
         mProject ? mProject->Holiminders.ById(id) : nullptr;
     if (!participant) return;
     hideListHint();
     ShowFromTray();
-    if (mCongratulationRunner) mCongratulationRunner(*participant);
+    const int result = mCongratulationRunner ? mCongratulationRunner(*participant) : Congratulate(participant);
+    // Nothing sent although somebody waits for a letter: the notice comes back instead of being
+    // lost. The participant is looked up again, as the list may have been rebuilt meanwhile.
+    if (CongratulationSettlesNotice(result) || notice == 0 || !mProject) return;
+    participant = mProject->Holiminders.ById(id);
+    if (participant && participant->NotifyAt == 0) {
+        participant->NotifyAt = notice;
+        mProject->Holiminders.Notify(participant, leChanged);
+    }
+}
+
+int TfrmMain::Congratulate(THoliminder* participant)
+{
+    if (!participant || !mProject) return crFailed;
+    hideListHint();
+    const int result = ChooseGreets(this, *mProject, participant);
+    ReportCongratulation(result);
+    return result;
+}
+
+void TfrmMain::ReportCongratulation(int result)
+{
+    if (const std::optional<TBalloon> balloon = CongratulationBalloon(result)) {
+        if (mTray) mTray->ShowBalloon(*balloon);
+    } else if (result == crNobodyToCongratulate) {
+        ShowInformation(LoadMessage("msgNobodyToCongrat"_ba), "OK"_ba);
+    } else if (result == crEverybodyCongratulated) {
+        ShowInformation(LoadMessage("msgEverybodyCongrat"_ba), "OK"_ba);
+    }
 }
 
 void TfrmMain::CheckForUpdates(bool byProgram)
@@ -1013,6 +1049,7 @@ void TfrmMain::SendingStarted()
 {
     if (MailActivity) return;
     MailActivity = true;
+    MailCancelled = false;
     if (mProject) mProject->SendFailures.clear();
     bimCongrat->Start(TIndicatorRole::Mail);
 }
@@ -1022,6 +1059,8 @@ void TfrmMain::SendingFinished()
     if (!MailActivity) return;
     MailActivity = false;
     bimCongrat->Stop();
+    // A cancelled run did not send what was left; "sent" would be untrue.
+    if (std::exchange(MailCancelled, false)) return;
     if (mTray) mTray->ShowBalloon(SendingFinishedBalloon(mProject ? mProject->SendFailures : QStringList()));
 }
 
@@ -1029,6 +1068,7 @@ void TfrmMain::CancelCongratulations()
 {
     // The indicator stops when the sender reports the end of its run.
     if (!mProject) return;
+    if (MailActivity) MailCancelled = true;
     mProject->Greetings.Clear();
     if (mProject->CongratulationSender) mProject->CongratulationSender->Abort();
 }

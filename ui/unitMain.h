@@ -73,8 +73,8 @@ TUpdateRequest UpdateCheckRequest(const TStringList& settings);
 
 // The reminder editor on a copy of a reminder; true for "OK".
 using TReminderEditor = std::function<bool(TReminder& copy)>;
-// The congratulation for a holiday participant.
-using TCongratulationRunner = std::function<void(THoliminder& participant)>;
+// The congratulation for a holiday participant; answers its outcome code (TCongratulationResult).
+using TCongratulationRunner = std::function<int(THoliminder& participant)>;
 // The preferences dialog opened on a page (0 General, 1 Internet, 2 Sound, 3 E-mail, 4 Updates);
 // 1 for "OK", 2 cancelled, -1 failed.
 using TPreferencesDialog = std::function<int(int page)>;
@@ -158,6 +158,12 @@ public:
     void SetTrayAvailable(std::function<bool()> available) { mTrayAvailable = std::move(available); }
     bool TrayAvailable() const;
 
+    // The congratulation dialog for a participant, then its outcome shown: a balloon, or an
+    // information dialog when nobody is left to congratulate. Answers the outcome code.
+    int Congratulate(THoliminder* participant);
+    // The balloon or information dialog of a congratulation's outcome.
+    void ReportCongratulation(int result);
+
     // "Check For Updates...": from the menu it always runs; byProgram only when due.
     void CheckForUpdates(bool byProgram);
     // "Preferences..." from an item whose page is page; after "OK" the proxy settings go to the
@@ -186,8 +192,10 @@ public:
     bool ExitRequested = false;
     bool UpdateReady = false;
     bool MailActivity = false;
+    bool MailCancelled = false; // the user cancelled this sending run: its end reports nothing
     qint32 PendingEdit = 0;           // the reminder's ID; 0 for none
     qint32 PendingCongratulation = 0; // the participant's ID; 0 for none
+    TDateTime PendingNotice = 0;      // its NotifyAt when the notification asked; given back when nothing is sent
     qint64 FirstUpdateCheckTick = 0;
 
     QTabWidget* pcMain = nullptr;

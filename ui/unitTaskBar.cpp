@@ -23,6 +23,8 @@ bool isInset(const QScreen* screen)
     return TTaskBar::EdgeOf(screen->geometry(), screen->availableGeometry()) != tbeNone;
 }
 
+constexpr int kIconReachFloor = 48;
+
 } // namespace
 
 QRect TTaskBar::workAreaOf(const QRect& screen, const QRect& available)
@@ -79,32 +81,82 @@ QPoint TTaskBar::PopupPosition(const QSize& size) const
     return PopupPosition(Monitor, WorkArea, size);
 }
 
-void TTaskBar::Refresh(const QRect& screen, const QRect& available, int monitorNumber)
+TTaskBarEdge TTaskBar::EdgeOfIcon(const QRect& screen, const QRect& icon)
 {
+    if (icon.isEmpty() || !screen.contains(icon.center()))
+        return tbeNone;
+    struct TGap {
+        TTaskBarEdge Edge;
+        int Pixels;
+        int Limit;
+    };
+    const int across = std::max(kIconReachFloor, 2 * icon.height());
+    const int along = std::max(kIconReachFloor, 2 * icon.width());
+    const TGap gaps[] = {
+        {tbeBottom, bottomOf(screen) - bottomOf(icon), across},
+        {tbeTop, icon.y() - screen.y(), across},
+        {tbeLeft, icon.x() - screen.x(), along},
+        {tbeRight, rightOf(screen) - rightOf(icon), along},
+    };
+    const TGap* nearest = nullptr;
+    for (const TGap& gap : gaps)
+        if (gap.Pixels <= gap.Limit && (!nearest || gap.Pixels < nearest->Pixels))
+            nearest = &gap;
+    return nearest ? nearest->Edge : tbeNone;
+}
+
+QRect TTaskBar::WorkAreaWithIcon(const QRect& screen, const QRect& available, const QRect& icon)
+{
+    const QRect work = workAreaOf(screen, available);
+    if (EdgeOf(screen, work) != tbeNone)
+        return work;
+    const QRect seen = icon.intersected(screen);
+    switch (EdgeOfIcon(screen, icon)) {
+    case tbeBottom:
+        return QRect(screen.x(), screen.y(), screen.width(), seen.y() - screen.y());
+    case tbeTop:
+        return QRect(screen.x(), bottomOf(seen), screen.width(), bottomOf(screen) - bottomOf(seen));
+    case tbeLeft:
+        return QRect(rightOf(seen), screen.y(), rightOf(screen) - rightOf(seen), screen.height());
+    case tbeRight:
+        return QRect(screen.x(), screen.y(), seen.x() - screen.x(), screen.height());
+    case tbeNone:
+        break;
+    }
+    return work;
+}
+
+void TTaskBar::Refresh(const QRect& screen, const QRect& available, int monitorNumber, const QRect& trayIcon)
+{
+    const QRect work = WorkAreaWithIcon(screen, available, trayIcon);
     Monitor = screen;
-    WorkArea = workAreaOf(screen, available);
+    WorkArea = workAreaOf(screen, work);
     MonitorNumber = monitorNumber;
-    Edge = EdgeOf(screen, available);
-    WindowRect = PanelRect(screen, available, Edge);
+    Edge = EdgeOf(screen, work);
+    WindowRect = PanelRect(screen, work, Edge);
 }
 
 void TTaskBar::Refresh()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
+    const QRect trayIcon = TrayIconGeometry ? TrayIconGeometry() : QRect();
     QScreen* chosen = QGuiApplication::primaryScreen();
     if (chosen && !isInset(chosen)) {
+        QScreen* inset = nullptr;
+        QScreen* holdingIcon = nullptr;
         for (QScreen* screen : screens) {
-            if (isInset(screen)) {
-                chosen = screen;
-                break;
-            }
+            if (!inset && isInset(screen))
+                inset = screen;
+            if (!holdingIcon && !trayIcon.isEmpty() && screen->geometry().contains(trayIcon.center()))
+                holdingIcon = screen;
         }
+        chosen = inset ? inset : holdingIcon ? holdingIcon : chosen;
     }
     if (!chosen) {
         Refresh(QRect(), QRect(), 0);
         return;
     }
-    Refresh(chosen->geometry(), chosen->availableGeometry(), std::max<int>(0, screens.indexOf(chosen)));
+    Refresh(chosen->geometry(), chosen->availableGeometry(), std::max<int>(0, screens.indexOf(chosen)), trayIcon);
 }
 
 TTaskBar& TaskBar()

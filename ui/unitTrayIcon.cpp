@@ -7,6 +7,7 @@
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDesktopNotifier.h"
 #include "ui/unitImages.h"
+#include "ui/unitTaskBar.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -188,10 +189,13 @@ TTrayIcon::TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent)
         mTray->show();
     // An icon that is a window of ours gets the pointer's enter and leave events.
     QCoreApplication::instance()->installEventFilter(this);
+    // Where no work area is published, the icon tells the pop-up where the panel is.
+    TaskBar().TrayIconGeometry = [this] { return mTray->isVisible() ? mTray->geometry() : QRect(); };
 }
 
 TTrayIcon::~TTrayIcon()
 {
+    TaskBar().TrayIconGeometry = nullptr;
     QCoreApplication::instance()->removeEventFilter(this);
     delete mMenu;
 }

@@ -402,8 +402,8 @@ private slots:
         TfrmMain window(quietProject());
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
-        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actPreferences,
-                                window.actFeedback, window.actCheckUpdates})
+        QVERIFY(window.actPreferences->isEnabled());
+        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actFeedback, window.actCheckUpdates})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         QVERIFY(window.actImportContacts->isEnabled());
         QVERIFY(window.actRestoreData->isEnabled());

@@ -376,13 +376,17 @@ private slots:
         QVERIFY(window.isVisible());
         QCOMPARE(window.pcMain->currentIndex(), 2);
 
-        // A preferences balloon opens nothing while the preferences are not there.
+        // A preferences balloon opens the preferences on its page, and the list page stays.
         window.pcMain->setCurrentIndex(0);
-        QVERIFY(!window.actPreferences->isEnabled());
-        QSignalSpy preferences(window.actPreferences, &QAction::triggered);
+        QVERIFY(window.actPreferences->isEnabled());
+        QList<int> pages;
+        window.SetPreferencesDialog([&pages](int page) {
+            pages.append(page);
+            return 2;
+        });
         window.trayIcon()->ShowBalloon(MakeBalloon(u"Mail"_s, u"Failed"_s, TBalloonIcon::Warning, 20, btEmailSettings));
         window.trayIcon()->BalloonClicked();
-        QCOMPARE(preferences.size(), 0);
+        QCOMPARE(pages, QList<int>{3});
         QCOMPARE(window.pcMain->currentIndex(), 0);
     }
 

@@ -15,6 +15,8 @@ private slots:
     void placement();
     void growsFromTheCorner_data();
     void growsFromTheCorner();
+    void placementByTrayIcon_data();
+    void placementByTrayIcon();
     void refreshFromRectangles();
     void refreshFromScreens();
 };
@@ -118,6 +120,68 @@ void TestTaskBar::growsFromTheCorner()
         QCOMPARE(small.right(), available.right());
     }
     QCOMPARE(small.left(), full.left());
+}
+
+void TestTaskBar::placementByTrayIcon_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("icon");
+    QTest::addColumn<int>("edge");
+    QTest::addColumn<QRect>("panel");
+    QTest::addColumn<QPoint>("position");
+
+    // No work area published: the whole screen is "available", the icon tells the panel.
+    QTest::newRow("bottom panel") << kScreen << kScreen << QRect(1896, 1057, 22, 22) << int(tbeBottom)
+                                  << QRect(0, 1057, 1920, 23) << QPoint(1620, 897);
+    QTest::newRow("top panel") << kScreen << kScreen << QRect(1880, 2, 24, 24) << int(tbeTop)
+                               << QRect(0, 0, 1920, 26) << QPoint(1620, 26);
+    QTest::newRow("left panel") << kScreen << kScreen << QRect(4, 1040, 32, 32) << int(tbeLeft)
+                                << QRect(0, 0, 36, 1080) << QPoint(36, 920);
+    QTest::newRow("right panel, icon low") << kScreen << kScreen << QRect(1892, 900, 24, 24) << int(tbeRight)
+                                           << QRect(1892, 0, 28, 1080) << QPoint(1592, 920);
+    // A tall panel with small icons in its middle still counts.
+    QTest::newRow("tall bottom panel") << kScreen << kScreen << QRect(1700, 1044, 16, 16) << int(tbeBottom)
+                                       << QRect(0, 1044, 1920, 36) << QPoint(1620, 884);
+    QTest::newRow("icon in a corner: bottom first") << kScreen << kScreen << QRect(1896, 1056, 24, 24)
+                                                    << int(tbeBottom) << QRect(0, 1056, 1920, 24)
+                                                    << QPoint(1620, 896);
+    QTest::newRow("second monitor") << QRect(1920, 0, 1280, 1024) << QRect(1920, 0, 1280, 1024)
+                                    << QRect(3170, 1000, 22, 22) << int(tbeBottom)
+                                    << QRect(1920, 1000, 1280, 24) << QPoint(2900, 840);
+    // No panel told: the bottom right corner of the screen.
+    QTest::newRow("icon far from every edge") << kScreen << kScreen << QRect(900, 500, 22, 22) << int(tbeNone)
+                                              << QRect() << QPoint(1620, 920);
+    QTest::newRow("icon on another screen") << kScreen << kScreen << QRect(2000, 1057, 22, 22) << int(tbeNone)
+                                            << QRect() << QPoint(1620, 920);
+    QTest::newRow("no icon geometry") << kScreen << kScreen << QRect() << int(tbeNone) << QRect()
+                                      << QPoint(1620, 920);
+    // A published work area is the window manager's word, whatever the icon says.
+    QTest::newRow("work area wins") << kScreen << QRect(0, 30, 1920, 1050) << QRect(1896, 1057, 22, 22)
+                                    << int(tbeTop) << QRect(0, 0, 1920, 30) << QPoint(1620, 30);
+}
+
+void TestTaskBar::placementByTrayIcon()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(QRect, icon);
+    QFETCH(int, edge);
+    QFETCH(QRect, panel);
+    QFETCH(QPoint, position);
+
+    TTaskBar taskBar;
+    taskBar.Refresh(screen, available, 0, icon);
+    QCOMPARE(int(taskBar.Edge), edge);
+    QCOMPARE(taskBar.WindowRect, panel);
+    QCOMPARE(taskBar.PopupPosition(kPopup), position);
+    // Grown or still small, the window stays on the screen, off the panel and off the icon.
+    for (const QSize size : {kPopup, QSize(300, 16)}) {
+        const QRect window(taskBar.PopupPosition(size), size);
+        QVERIFY(screen.contains(window));
+        QVERIFY(!window.intersects(panel));
+        QVERIFY(edge == tbeNone || !window.intersects(icon));
+    }
 }
 
 void TestTaskBar::refreshFromRectangles()

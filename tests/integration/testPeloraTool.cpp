@@ -149,11 +149,25 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
     }
 
-    void packRefusesADataFolderPeloraHolds()
+    // pack, import and restore write into a data folder: while a running Pelora holds it they
+    // refuse and write nothing; backup only reads and works at any time.
+    void writersRefuseADataFolderPeloraHolds_data()
     {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("status");
+        QTest::newRow("pack") << QStringList{u"pack"_s, u"{dir}/in.json"_s, u"{dir}/people.dat"_s} << 1;
+        QTest::newRow("import") << QStringList{u"import"_s, fixture("import/google.csv"), u"{dir}"_s} << 1;
+        QTest::newRow("restore") << QStringList{u"restore"_s, u"{dir}/in.pbk"_s, u"{dir}"_s} << 1;
+        QTest::newRow("backup") << QStringList{u"backup"_s, u"{dir}/out.pbk"_s, u"{dir}"_s} << 0;
+    }
+    void writersRefuseADataFolderPeloraHolds()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, status);
         QTemporaryDir dir;
-        const QString json = dir.filePath(u"in.json"_s);
-        writeFile(json, R"([{"ID": 1, "Name": "k"}])");
+        writeFile(dir.filePath(u"in.json"_s), R"([{"ID": 1, "Name": "k"}])");
+        writeFile(dir.filePath(u"in.pbk"_s), QByteArray(8, '\0'));
+        command.replaceInStrings(u"{dir}"_s, dir.path());
         const QString lock = dir.filePath(u"pelora.lock"_s);
         writeFile(lock, QByteArray());
         // A running Pelora: another process holding the data folder's lock.
@@ -166,13 +180,15 @@ private slots:
             probe.waitForFinished();
             return probe.exitCode() != 0;
         }));
-        const TRun refused = tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)});
-        QCOMPARE(refused.status, 1);
-        QVERIFY2(refused.err.contains(u"in use by a running Pelora"_s), qPrintable(refused.err));
-        QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
+        const TRun run = tool(command);
+        QCOMPARE(run.status, status);
+        if (status != 0) {
+            QVERIFY2(run.err.contains(u"in use by a running Pelora"_s), qPrintable(run.err));
+            QVERIFY(!QFile::exists(dir.filePath(u"people.dat"_s)));
+        }
         holder.kill();
         holder.waitForFinished();
-        QCOMPARE(tool({u"pack"_s, json, dir.filePath(u"people.dat"_s)}).status, 0);
+        QCOMPARE(tool(command).status, 0);
     }
 
     void options()

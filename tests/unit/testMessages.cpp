@@ -133,6 +133,13 @@ const TExpectedMessage kTable[] = {
     {"msgActionHolHelp", u"9|31|Help..."},
     {"msgNotSet", u"Click to modify"},
     {"msgCannotOpenFile", u"Cannot open a file (%s)"},
+    {"msgSMTPTestSubject", u"Pelora test message"},
+    {"msgSMTPTestText", u"This is a test message from Pelora. Your e-mail settings work."},
+    {"msgSMTPTestSending", u"Sending a test message to the reply address..."},
+    {"msgSMTPTestSucceeded", u"The test message has been sent. The server answered:"},
+    {"msgSMTPTestFailed", u"The test message could not be sent:"},
+    {"msgPasswordInKeyring", u"The password is stored in the desktop's keyring"},
+    {"msgPasswordInConfig", u"The password is stored in config.dat"},
 };
 
 } // namespace

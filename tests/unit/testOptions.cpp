@@ -464,6 +464,11 @@ void TestOptions::setAutorunOnAndOff()
     const QByteArray text = TestSupport::readFile(autostartEntry());
     QVERIFY(text.startsWith("[Desktop Entry]\n"));
     QVERIFY2(text.contains("\nExec=\"" + Folders::executablePath().toUtf8() + "\"\n"), text.constData());
+    // The same entry as the menu's, so the session shows the program's name and icon.
+    for (const char* line : {"\nName=Pelora\n", "\nIcon=com.quorel.Pelora\n", "\nStartupWMClass=Pelora\n",
+                             "\nCategories=Office;Calendar;\n"})
+        QVERIFY2(text.contains(line), line);
+    QCOMPARE(text.count("\nExec="), 1);
 
     SetAutorun(true);
     QCOMPARE(TestSupport::readFile(autostartEntry()), text);

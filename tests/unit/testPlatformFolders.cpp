@@ -33,6 +33,8 @@ private slots:
     void quotedArgument();
     void autostartRoundTrip_data();
     void autostartRoundTrip();
+    void autostartFromDesktopEntry_data();
+    void autostartFromDesktopEntry();
     void autostartReadsDesktopEscapes();
     void removeEntry();
 
@@ -188,6 +190,31 @@ void TestPlatformFolders::autostartRoundTrip()
     const QByteArray text = TestSupport::readFile(Autostart::entryPath(u"Pelora"_s));
     QVERIFY(text.contains("\nType=Application\n"));
     QVERIFY(text.contains("\nName=Pelora\n"));
+}
+
+void TestPlatformFolders::autostartFromDesktopEntry_data()
+{
+    QTest::addColumn<QString>("desktopEntry");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("Exec replaced, TryExec dropped")
+        << u"[Desktop Entry]\nName=Pelora\nTryExec=pelora\nExec=pelora\nIcon=p\n"_s
+        << u"[Desktop Entry]\nName=Pelora\nExec=\"/opt/p q/pelora\"\nIcon=p\n"_s;
+    QTest::newRow("action groups left out")
+        << u"[Desktop Entry]\r\nExec=pelora\r\n\r\n[Desktop Action new]\r\nExec=pelora --new\r\n"_s
+        << u"[Desktop Entry]\nExec=\"/opt/p q/pelora\"\n"_s;
+    QTest::newRow("no Exec line") << u"[Desktop Entry]\nName=Pelora\n"_s
+                                  << u"[Desktop Entry]\nName=Pelora\nExec=\"/opt/p q/pelora\"\n"_s;
+}
+
+void TestPlatformFolders::autostartFromDesktopEntry()
+{
+    QFETCH(QString, desktopEntry);
+    QFETCH(QString, written);
+    const QString command = Autostart::quotedArgument(u"/opt/p q/pelora"_s);
+    QVERIFY(Autostart::writeCommand(u"Pelora"_s, command, desktopEntry));
+    QCOMPARE(QString::fromUtf8(TestSupport::readFile(Autostart::entryPath(u"Pelora"_s))), written);
+    QCOMPARE(Autostart::readCommand(u"Pelora"_s), command);
 }
 
 void TestPlatformFolders::autostartReadsDesktopEscapes()

@@ -36,6 +36,7 @@ public:
     ~FakeMailSender() override { journal.append(mName + u" freed"_s); }
     void Stop() override { journal.append(mName + u" stopped"_s); }
     void Abort() override { journal.append(mName + u" aborted"_s); }
+    void Wake() override { journal.append(mName + u" woken"_s); }
 
 private:
     QString mName;

@@ -1,0 +1,129 @@
+#include "app/unitPreferences.h"
+
+#include "app/unitOptions.h"
+#include "infra/unitCrypt.h"
+#include "model/unitReminder.h"
+#include "platform/platformCodePage.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char kExtendedBorders[] = "ExtendedBorders";
+constexpr char kOnUpdateAction[] = "On Update Action";
+constexpr char kUpdateOptional[] = "Update Optional";
+constexpr char kNotify[] = "Notify";
+
+QString text(const TStringList& settings, const char* key)
+{
+    return CodePage::wideFromAnsi(GetOption(settings, key));
+}
+
+void setText(TStringList& settings, const char* key, const QString& value)
+{
+    SetOption(settings, key, CodePage::ansiFromWide(value));
+}
+
+QString password(const TStringList& settings, const char* key)
+{
+    return CodePage::wideFromAnsi(DecipherText(GetOption(settings, key), FixedCipherKey()));
+}
+
+void setPassword(TStringList& settings, const char* key, const QString& value)
+{
+    const QByteArray plain = CodePage::ansiFromWide(value);
+    SetOption(settings, key, plain.isEmpty() ? QByteArray() : EncipherText(plain, FixedCipherKey()));
+}
+
+// A port number, or the fallback when the value is none or out of range.
+int port(const TStringList& settings, const char* key, int fallback)
+{
+    bool ok = false;
+    const int value = GetOption(settings, key).trimmed().toInt(&ok);
+    return ok && value >= kMinPort && value <= kMaxPort ? value : fallback;
+}
+
+// A missing key means true for the settings the start-up stores when missing.
+bool flagOr(const TStringList& settings, const char* key, bool fallback)
+{
+    return GetOption(settings, key).isEmpty() ? fallback : GetBool(settings, key);
+}
+
+} // namespace
+
+TPreferenceValues ReadPreferences(const TStringList& settings)
+{
+    TPreferenceValues values;
+    values.ShowHints = flagOr(settings, SettingKeys::ShowHints, true);
+    values.CloseToTray = flagOr(settings, SettingKeys::CloseToTray, true);
+    values.MinimizeOnStartup = flagOr(settings, SettingKeys::MinimizeOnStartup, true);
+    values.ExtendedBorders = GetBool(settings, kExtendedBorders);
+
+    values.UseProxy = GetBool(settings, SettingKeys::UseProxy);
+    values.ProxyHost = text(settings, SettingKeys::ProxyHost);
+    values.ProxyPort = port(settings, SettingKeys::ProxyPort, kDefaultProxyPort);
+    values.ProxyUser = text(settings, SettingKeys::ProxyUser);
+    values.ProxyPass = password(settings, SettingKeys::ProxyPass);
+
+    const TReminderSound sound = TReminderSound::fromText(GetOption(settings, SettingKeys::DefaultSound));
+    values.RepeatForever = sound.count <= 0;
+    values.RepeatCount = values.RepeatForever ? 1 : std::min(sound.count, kMaxRepeatCount);
+    values.RepeatInterval =
+        sound.pause < 0 ? kDefaultRepeatInterval : std::clamp(sound.pause, 1, kMaxRepeatInterval);
+    values.SoundFile = CodePage::wideFromAnsi(sound.file);
+
+    values.SmtpHost = text(settings, SettingKeys::SmtpHost);
+    values.SmtpPort = port(settings, SettingKeys::SmtpPort, kDefaultSmtpPort);
+    values.SmtpUser = text(settings, SettingKeys::SmtpUser);
+    values.SmtpPass = password(settings, SettingKeys::SmtpPass);
+    values.SmtpSsl = GetBool(settings, SettingKeys::SmtpSsl);
+    values.Sender = text(settings, SettingKeys::Sender).left(kMaxSenderLength);
+
+    values.CheckForUpdates = flagOr(settings, SettingKeys::CheckForUpdates, true);
+    values.UpdateNotify = GetOption(settings, kOnUpdateAction) == kNotify;
+    values.UpdateOptional = GetBool(settings, kUpdateOptional);
+    return values;
+}
+
+QByteArray DefaultSoundValue(const TPreferenceValues& values)
+{
+    return "1|"_ba + QByteArray::number(values.RepeatForever ? 0 : values.RepeatCount) + '|' +
+           QByteArray::number(values.RepeatInterval) + '|' + CodePage::ansiFromWide(values.SoundFile);
+}
+
+void WritePreferences(TStringList& settings, const TPreferenceValues& values)
+{
+    SetBool(settings, kExtendedBorders, values.ExtendedBorders);
+    SetBool(settings, SettingKeys::MinimizeOnStartup, values.MinimizeOnStartup);
+    SetBool(settings, SettingKeys::CloseToTray, values.CloseToTray);
+    SetBool(settings, SettingKeys::ShowHints, values.ShowHints);
+    SetBool(settings, SettingKeys::UseProxy, values.UseProxy);
+    setText(settings, SettingKeys::ProxyHost, values.ProxyHost);
+    SetOption(settings, SettingKeys::ProxyPort, QByteArray::number(values.ProxyPort));
+    setText(settings, SettingKeys::ProxyUser, values.ProxyUser);
+    setPassword(settings, SettingKeys::ProxyPass, values.ProxyPass);
+    SetOption(settings, SettingKeys::DefaultSound, DefaultSoundValue(values));
+    setText(settings, SettingKeys::SmtpHost, values.SmtpHost);
+    SetOption(settings, SettingKeys::SmtpPort, QByteArray::number(values.SmtpPort));
+    setText(settings, SettingKeys::SmtpUser, values.SmtpUser);
+    setPassword(settings, SettingKeys::SmtpPass, values.SmtpPass);
+    SetBool(settings, SettingKeys::SmtpSsl, values.SmtpSsl);
+    setText(settings, SettingKeys::Sender, values.Sender.left(kMaxSenderLength));
+    SetBool(settings, SettingKeys::CheckForUpdates, values.CheckForUpdates);
+    SetOption(settings, kOnUpdateAction, values.UpdateNotify ? QByteArray(kNotify) : QByteArray());
+    SetBool(settings, kUpdateOptional, values.UpdateOptional);
+}
+
+TSmtpSettings SmtpSettingsOf(const TPreferenceValues& values)
+{
+    TSmtpSettings settings;
+    settings.Host = CodePage::ansiFromWide(values.SmtpHost.trimmed());
+    settings.Port = QByteArray::number(values.SmtpPort);
+    settings.User = CodePage::ansiFromWide(values.SmtpUser);
+    settings.Password = CodePage::ansiFromWide(values.SmtpPass);
+    settings.UseTls = values.SmtpSsl;
+    settings.Sender = CodePage::ansiFromWide(values.Sender.trimmed());
+    return settings;
+}

@@ -1,0 +1,141 @@
+// The table of pelora-tool's commands. A new command is one entry here (and its Run function).
+
+#include "tools/toolCommands.h"
+#include "tools/toolHelp.h"
+
+namespace {
+
+const char kTypes[] =
+    "TYPE is one of object, person, old-person, reminder, holiday, holiminder, options and backup. "
+    "Without --type the type follows the file name: people.dat (person), users.dat (old-person), "
+    "reminders.dat (reminder), holidays.dat (holiday), holidays.tmp (holiminder), config.dat "
+    "(options) and *.pbk (backup).";
+
+} // namespace
+
+const std::vector<TToolCommand>& ToolCommands()
+{
+    static const std::vector<TToolCommand> commands = {
+        {"dump",
+         RunDump,
+         "[--type TYPE] [--keep-backup] FILE",
+         "print the records of a data file as JSON",
+         "Prints the records of a Pelora data file as a JSON array, one object per record, with the "
+         "record's field names as keys. A backup file (.pbk) prints an object with the arrays "
+         "\"persons\" and \"reminders\"; config.dat prints its settings as an object. A damaged file "
+         "reports the read error and what was read before it.",
+         {{"--type TYPE", kTypes},
+          {"--keep-backup", "read the file as a guarded list: its .crc checksum file is checked and "
+                            "the .bkp copy is read when the file is damaged"}},
+         {{"pelora-tool dump ~/.local/share/quorel/Pelora/people.dat", "the persons of the contact list"},
+          {"pelora-tool dump --type reminder saved.dat", "a reminder list under another name"}}},
+        {"pack",
+         RunPack,
+         "[--type TYPE] [--keep-backup] IN.json OUT",
+         "write a data file from JSON, as the program saves it",
+         "The inverse of dump: reads the JSON that dump prints and writes OUT exactly as Pelora "
+         "saves that file. Keys that are missing take the record's cleared values.",
+         {{"--type TYPE", kTypes},
+          {"--keep-backup", "write the .crc checksum file and the .bkp copy beside OUT, as a "
+                            "guarded list is saved"}},
+         {{"pelora-tool pack --keep-backup people.json people.dat",
+           "a contact list with its checksum and backup copy"}}},
+        {"holiday-date",
+         RunHolidayDate,
+         "RULE [YEAR]",
+         "the date a holiday rule gives (this year by default)",
+         "Computes the date of a holiday date rule, as the calendar does, for YEAR or the current "
+         "year. Prints the date as a day number (days since 1899-12-30) and, when the rule gives a "
+         "date, as YYYY-MM-DD on a second line; a rule that gives no date prints -1 alone.",
+         {},
+         {{"pelora-tool holiday-date 25.12 2026", "Christmas Day 2026"}}},
+        {"calendar",
+         RunCalendar,
+         "[--year Y] [FILE]",
+         "the holidays of a calendar file with their dates (the shipped calendar by default)",
+         "Prints the holidays of a calendar file as a JSON array with the dates their rules give. "
+         "Without FILE the calendar installed with Pelora is read.",
+         {{"--year Y", "compute the dates for year Y instead of the current year"}},
+         {{"pelora-tool calendar --year 2027", "next year's holidays of the installed calendar"}}},
+        {"build-calendar",
+         RunBuildCalendar,
+         "SOURCE.tsv OUT",
+         "turn the readable calendar source into a calendar file",
+         "Reads the tab-separated calendar source (one holiday a line) and writes the calendar file "
+         "OUT that Pelora reads (holidays.dat). The build uses it to make the shipped calendar.",
+         {},
+         {{"pelora-tool build-calendar holidays.tsv holidays.dat", "the calendar from its source"}}},
+        {"agenda",
+         RunAgenda,
+         "[--now \"YYYY-MM-DD hh:mm:ss\"] [--calendar FILE] [DATA-FOLDER]",
+         "what is coming up: the holiday participants and what every reminder will do",
+         "Loads a data folder as Pelora loads it at start (the user's own folder by default) and "
+         "prints as JSON the holiday participants of the next days and, for every reminder, what "
+         "Pelora would do with it at that moment. Nothing is written.",
+         {{"--now \"YYYY-MM-DD hh:mm:ss\"", "the moment to look from instead of now"},
+          {"--calendar FILE", "the calendar file instead of the installed one"}},
+         {{"pelora-tool agenda --now \"2026-12-24 18:00:00\"", "what Christmas Eve brings"}}},
+        {"import",
+         RunImport,
+         "FILE.csv [DATA-FOLDER]",
+         "merge the persons of an address-book export into the data folder",
+         "Reads a delimited text file with a header line, as address books export it (comma, "
+         "semicolon or tab separated; fields may be quoted; UTF-8, UTF-16 with a byte-order mark or "
+         "the ANSI code page), and merges its persons into the data folder (the user's own folder by "
+         "default): a line whose name matches a person's display name updates that person, any other "
+         "line adds one. Prints how many persons were added, updated, unchanged and skipped. Refused "
+         "while Pelora runs on the data folder.",
+         {},
+         {{"pelora-tool import contacts.csv", "the persons of an address-book export"}}},
+        {"backup",
+         RunBackup,
+         "OUT.pbk [DATA-FOLDER]",
+         "write the persons and reminders into a backup file",
+         "Writes the persons and reminders of the data folder (the user's own folder by default) "
+         "into a backup file, as \"Backup Data...\" does. An existing file is replaced only once the "
+         "new one is complete. Only reads the data folder, so it works while Pelora runs.",
+         {},
+         {{"pelora-tool backup ~/pelora-$(date +%F).pbk", "a dated backup, for example from cron"}}},
+        {"restore",
+         RunRestore,
+         "[--overwrite|--keep] IN.pbk [DATA-FOLDER]",
+         "merge a backup into the data folder",
+         "Merges the persons and reminders of a backup file into the data folder (the user's own "
+         "folder by default), as \"Restore Data...\" does: records are matched by their stored key; "
+         "records the folder does not hold are added, nothing is deleted. Refused while Pelora runs "
+         "on the data folder.",
+         {{"--overwrite", "write the backed-up records over the records they match"},
+          {"--keep", "keep the records the folder holds already (the default)"}},
+         {{"pelora-tool restore --overwrite saved.pbk", "bring every backed-up record back as it was"}}},
+        {"lng-unpack",
+         RunLanguageUnpack,
+         "FILE.lng",
+         "print a language file as readable UTF-8 text",
+         "Deciphers a language file and prints its sections as readable UTF-8 text: \"[section]\" "
+         "lines, then \"name=value\" lines. In a value \"\\n\" is a line break, \"\\t\" a tab, "
+         "\"\\\\\" a backslash and \"\\xHH\" any other byte, so the text packs back to the same file.",
+         {},
+         {{"pelora-tool lng-unpack /usr/share/quorel/Pelora/languages/German.lng", "the German texts"}}},
+        {"lng-pack",
+         RunLanguagePack,
+         "TEXT OUT.lng | --template OUT.txt",
+         "write a language file from readable text, or the English template",
+         "Reads the readable text that lng-unpack prints (lines starting with \"#\" are comments) and "
+         "writes the enciphered language file OUT.lng. With --template it writes the English template "
+         "a new translation starts from: every message and every text of every window.",
+         {{"--template", "write the English template instead"}},
+         {{"pelora-tool lng-pack --template Spanish.txt", "a new translation's starting point"},
+          {"pelora-tool lng-pack Spanish.txt Spanish.lng", "the language file from it"}}},
+        {"lng-check",
+         RunLanguageCheck,
+         "FILE.lng|TEXT",
+         "list what a translation misses or gets wrong against the English template",
+         "Compares a language file, or its readable text, with the English template and prints one "
+         "line per fault: sections and texts missing or unknown, placeholders such as %s that differ, "
+         "pop-up actions whose code or picture differ, lists with another number of lines. The exit "
+         "status is 1 when anything is wrong.",
+         {},
+         {{"pelora-tool lng-check Spanish.txt", "what the Spanish translation still lacks"}}},
+    };
+    return commands;
+}
