@@ -9,6 +9,7 @@
 #include "ui/unitLocalizator.h"
 
 #include "app/unitLanguageFile.h"
+#include "app/unitLanguageTexts.h"
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "infra/unitCrypt.h"
@@ -386,21 +387,44 @@ private slots:
         QCOMPARE(GetOption(*Settings, "Language"), config.isEmpty() ? QByteArray() : config.mid(9, config.size() - 11));
     }
 
+    void russianLeavesNoEnglish_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        for (const auto& [section, factory] : TranslatedWindowFactories()) QTest::newRow(section.constData()) << section;
+    }
+
     void russianLeavesNoEnglish()
     {
+        QFETCH(QByteArray, section);
         startProfile("Language=Russian\r\n"_ba);
-        TfrmMain window;
-        const QStringList texts = visibleTexts(&window, {window.trayIcon()->Menu()});
-        QVERIFY(texts.size() > 100);
+        Localizator().SwitchLanguage(LanguageFilePath(LanguagesFolder(), u"Russian"_s));
+        std::unique_ptr<QWidget> window;
+        for (const auto& [name, factory] : TranslatedWindowFactories()) {
+            if (name == section) window = factory();
+        }
+        QVERIFY(window);
+        QList<QObject*> parts;
+        auto* main = qobject_cast<TfrmMain*>(window.get());
+        if (main) parts.append(main->trayIcon()->Menu());
+        QStringList texts = visibleTexts(window.get(), parts);
+        texts.append(window->windowTitle());
+        // Names of the user's own choosing (skins) are no language.
+        if (auto* skins = window->findChild<QComboBox*>(u"cbSkinList"_s)) {
+            for (int i = 0; i < skins->count(); ++i) texts.removeAll(skins->itemText(i));
+        }
+        static const QRegularExpression kept(u"Pelora|SSL/TLS"_s);
         static const QRegularExpression latin(u"[A-Za-z]{2,}"_s);
         QStringList english;
-        for (QString text : texts) {
-            text.remove(u"Pelora"_s);
+        for (QString text : std::as_const(texts)) {
+            text.remove(kept);
             if (text.contains(latin)) english << text;
         }
         QVERIFY2(english.isEmpty(), qPrintable(english.join(u" | "_s)));
-        for (const TDelayMenuItem& item : window.delayMenu().Items) QVERIFY2(!item.Caption.contains(latin), qPrintable(item.Caption));
-        saveScreenshots(window, u"Russian"_s);
+        if (main) {
+            for (const TDelayMenuItem& item : main->delayMenu().Items)
+                QVERIFY2(!item.Caption.contains(latin), qPrintable(item.Caption));
+            saveScreenshots(*main, u"Russian"_s);
+        }
     }
 
     void germanScreenshots()
