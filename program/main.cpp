@@ -18,6 +18,7 @@
 #include "platform/platformStopSignals.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDisplayPlatform.h"
+#include "ui/unitDlgPreferences.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
         // the internet workers may come from it.
         SecretStore::Start(UserFolder, Settings, &SaveSettings, [&window] {
             if (TProject* project = window.project()) project->ApplyProxySettings();
+            SetPasswordStorage(SecretStore::PasswordsInSecretStore() ? TPasswordStorage::Keyring
+                                                                     : TPasswordStorage::ConfigFile);
         });
 
         window.ShowAtStart();
