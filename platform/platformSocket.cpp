@@ -1,5 +1,6 @@
 #include "platform/platformSocket.h"
 
+#include <QList>
 #include <QMutexLocker>
 
 #include <openssl/err.h>
