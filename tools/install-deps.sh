@@ -5,7 +5,8 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev fonts-dejavu-core
   zlib1g-dev libbz2-dev libbenchmark-dev clang libclang-rt-dev
   python3 python3-holidays dbus-daemon
-  libssl-dev openssl python3-aiosmtpd"
+  libssl-dev openssl python3-aiosmtpd
+  nginx-light tinyproxy curl"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
