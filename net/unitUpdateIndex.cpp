@@ -208,6 +208,7 @@ std::optional<TComponentFolders> ComponentFolders(const QByteArray& pathTemplate
     const QString installRoots[] = {install.AppDir, install.CommonDir, install.UserDir};
     static const char* const kLocalNames[] = {"appdir/", "commondir/", "userdir/"};
     TComponentFolders folders;
+    folders.InstallRoot = installRoots[root];
     folders.Install = folderText(installRoots[root], rest);
     folders.Download = folderText(localFolder + QString::fromLatin1(kLocalNames[root]), rest);
     QByteArray server = serverBase + kLocalNames[root] + rest;

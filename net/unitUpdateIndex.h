@@ -76,6 +76,7 @@ struct TUpdateRoots {
     QString UserDir;
 };
 struct TComponentFolders {
+    QString InstallRoot; // the root the template starts from
     QString Install;     // local path, ends with "/"
     QString Download;    // local path, ends with "/"
     QByteArray Server;   // URL, ends with "/"

@@ -10,6 +10,7 @@ int RunHolidayDate(const QStringList& arguments);
 int RunCalendar(const QStringList& arguments);
 int RunBuildCalendar(const QStringList& arguments);
 int RunAgenda(const QStringList& arguments);
+int RunUpdate(const QStringList& arguments);
 
 // Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
 int Fail(const QString& text);

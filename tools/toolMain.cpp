@@ -25,6 +25,8 @@ const char kUsage[] =
     "      turn the readable calendar source into a calendar file\n"
     "  agenda [--now \"YYYY-MM-DD hh:mm:ss\"] [--calendar FILE] [DATA-FOLDER]\n"
     "      what is coming up: the holiday participants and what every reminder will do\n"
+    "  update [--check] [--server URL] [--program-folder DIR] [--optional]\n"
+    "      check the maker's server for updates of the program and install them\n"
     "\n"
     "TYPE: object, person, old-person, reminder, holiday, holiminder, options, backup.\n"
     "Without --type the type follows the file name (people.dat, users.dat, reminders.dat,\n"
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
         return RunBuildCalendar(arguments);
     if (command == u"agenda"_s)
         return RunAgenda(arguments);
+    if (command == u"update"_s)
+        return RunUpdate(arguments);
     std::fputs(kUsage, stderr);
     return UsageError(u"unknown command \"%1\""_s.arg(command));
 }
