@@ -402,24 +402,33 @@ QByteArray GzipLogBytes(const QByteArray& bytes, qint32 outputFloor, qint32 outp
 
 QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor)
 {
+    return PackLogTailOf(LogFile(), byteLimit, outputFloor);
+}
+
+QByteArray PackLogTailOf(const QString& path, qint32 byteLimit, qint32 outputFloor)
+{
     // A limit of 0 or less would empty the log.
     if (outputFloor < 1024 || byteLimit <= 0) return {};
-    const QString path = LogFile();
     if (!QFileInfo(path).isFile()) return {};
     QByteArray tail;
-    qint64 size = 0;
-    try {
-        TFileStream log(path, TFileStream::OpenRead);
-        size = log.GetSize();
-        const qint64 count = qMin<qint64>(size, byteLimit);
-        tail.resize(count);
-        log.Seek(size - count, TStream::FromBeginning);
-        log.ReadBuffer(tail.data(), count);
-    } catch (const std::exception&) {
-        return {};
-    }
-    if (size > byteLimit) WriteTextFile(tail, path);
-    if (tail.isEmpty()) return {};
+    bool readFailed = false;
+    // A line appended between reading and cutting would be lost: both happen under the log's lock.
+    WithDefaultLogLocked([&] {
+        qint64 size = 0;
+        try {
+            TFileStream log(path, TFileStream::OpenRead);
+            size = log.GetSize();
+            const qint64 count = qMin<qint64>(size, byteLimit);
+            tail.resize(count);
+            log.Seek(size - count, TStream::FromBeginning);
+            log.ReadBuffer(tail.data(), count);
+        } catch (const std::exception&) {
+            readFailed = true;
+            return;
+        }
+        if (size > byteLimit) WriteTextFile(tail, path);
+    });
+    if (readFailed || tail.isEmpty()) return {};
     const QByteArray packed = GzipLogBytes(tail, outputFloor);
     return packed.isEmpty() ? QByteArray() : Base64Encode(packed);
 }

@@ -80,7 +80,10 @@ void AddSoundFile(const QString& path);
 void RefreshSoundFiles();
 QString SystemInfoText();
 // The log's last byteLimit bytes (the file is cut to them), gzip-packed and Base64-encoded.
+// Read and cut under the log's lock, so no line written meanwhile is lost.
 QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor);
+// The same for the log file at path.
+QByteArray PackLogTailOf(const QString& path, qint32 byteLimit, qint32 outputFloor);
 
 // The start counter "Shortcut5": four lower-case hex digits, one more at every start, modulo 65536.
 void IncrementStartCounter(TStringList& settings);

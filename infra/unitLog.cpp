@@ -442,6 +442,13 @@ void WriteNamedLog(const QString& name, const QString& text)
     }
 }
 
+void WithDefaultLogLocked(const std::function<void()>& work)
+{
+    TLogState& s = state();
+    QMutexLocker lock(&s.Default.Lock);
+    work();
+}
+
 QString DefaultLogFile()
 {
     TLogState& s = state();

@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 // One log file and how its lines look.
 struct TLogItem {
     QString Name;      // key of a named log (file name without folder and extension); empty for the default
@@ -49,6 +51,10 @@ void WriteDefaultLog(const QString& text);
 // One line to a named log; an unknown name does nothing. Goes to the default log once that is
 // configured. Never raises.
 void WriteNamedLog(const QString& name, const QString& text);
+
+// Runs work while no line can be written to the default log, so work may read and rewrite its
+// file without losing a line written meanwhile. work must not write to the log itself.
+void WithDefaultLogLocked(const std::function<void()>& work);
 
 // The file a line written now would go to; empty while the log has no place.
 QString DefaultLogFile();
