@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class TAutoUpdater;
+
 // Process-wide values; valid after InitializeOptions until FinalizeOptions.
 extern QString ProgramFolder;  // folder of the executable, with trailing separator
 extern QString LanguageName;   // English name of the user's locale language (at most 18 characters)
@@ -26,6 +28,7 @@ extern QString BuildText;      // the fourth version field
 extern TOptionsList* Settings;
 extern bool ConfigMissing;
 extern QStringList SoundFiles;
+extern TAutoUpdater* AutoUpdater; // created asleep at start-up, stopped by FinalizeOptions
 
 // The settings keys, spelled once.
 namespace SettingKeys {
@@ -48,6 +51,11 @@ inline constexpr char ProxyHost[] = "ProxyHost";
 inline constexpr char ProxyPort[] = "ProxyPort";
 inline constexpr char ProxyUser[] = "ProxyUser";
 inline constexpr char ProxyPass[] = "ProxyPass";
+inline constexpr char OnUpdateAction[] = "On Update Action";
+inline constexpr char UpdateOptional[] = "Update Optional";
+inline constexpr char SaveSenderInfo[] = "SaveSenderInfo";
+inline constexpr char SenderName[] = "SenderName";
+inline constexpr char SenderEmail[] = "SenderEmail";
 } // namespace SettingKeys
 
 // Full paths of the data files.
@@ -70,6 +78,9 @@ QString DefaultCommonFolder();
 // The settings unit's start-up sequence, in its order; and its end.
 void InitializeOptions();
 void FinalizeOptions();
+// A start with "/autoupdate": installs the downloaded update before any window exists and logs
+// the result. Ends the process at once when the installation takes more than 180 s.
+void InstallDownloadedUpdate();
 
 bool SaveSettings();
 bool IsAutorunOn();

@@ -192,20 +192,27 @@ void TAutoUpdater::callback(const std::function<void()>& work, bool forceUiThrea
 void TAutoUpdater::stageCallback()
 {
     progress(u"Stage %1"_s.arg(Stage.load()));
-    if (OnStage) callback([this] { OnStage(this); });
+    // Looked at where they run: the owner may clear them on its own thread at any time.
+    callback([this] {
+        if (OnStage) OnStage(this);
+    });
 }
 
 void TAutoUpdater::errorCallback()
 {
     progress(u"Ended: %1 (%2, %3)"_s.arg(ErrorText().isEmpty() ? u"no result"_s : ErrorText()).arg(ErrorKind).arg(ErrorCode));
     const bool flag = mCallbackFlag;
-    if (OnError) callback([this, flag] { OnError(this, flag); });
+    callback([this, flag] {
+        if (OnError) OnError(this, flag);
+    });
 }
 
 void TAutoUpdater::finishCallback()
 {
     progress(u"Finished stage %1"_s.arg(Stage.load()));
-    if (OnFinish) callback([this] { OnFinish(this); });
+    callback([this] {
+        if (OnFinish) OnFinish(this);
+    });
 }
 
 void TAutoUpdater::progress(const QString& line)
@@ -314,9 +321,11 @@ void TAutoUpdater::runCheck()
     }
     if (terminating()) return;
     // 8, 9
-    if (OnConfirm) {
-        bool confirmed = false;
-        callback([this, &confirmed] { confirmed = OnConfirm(this, Index); }, true);
+    {
+        bool confirmed = true;
+        callback([this, &confirmed] {
+            if (OnConfirm) confirmed = OnConfirm(this, Index);
+        }, true);
         if (terminating()) return;
         if (!confirmed) {
             LogMessage(u"AutoUpdater Confirmation: Aborted by the user"_s);

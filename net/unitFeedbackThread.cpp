@@ -94,7 +94,9 @@ void TFeedbackThread::run()
                 rest();
                 continue;
             }
-            if (OnStart) call([this] { OnStart(this); });
+            call([this] {
+                if (OnStart) OnStart(this);
+            });
             if (mTerminating.load()) break;
             TEntry entry;
             bool found = false;
@@ -106,7 +108,9 @@ void TFeedbackThread::run()
                 }
             }
             if (!found) {
-                if (OnDone) call([this] { OnDone(this); });
+                call([this] {
+                    if (OnDone) OnDone(this);
+                });
                 continue;
             }
             post(entry);
@@ -118,7 +122,9 @@ void TFeedbackThread::run()
                     if (!mQueue.isEmpty()) mQueue.removeFirst();
                     left = int(mQueue.size());
                 }
-                if (left == 0 && OnDone) call([this] { OnDone(this); });
+                if (left == 0) call([this] {
+                    if (OnDone) OnDone(this);
+                });
             } else {
                 // The failed message stays first; the sender rests until another is queued.
                 if (QueueLength() == 0) {
@@ -129,7 +135,9 @@ void TFeedbackThread::run()
                 const qint32 kind = ErrorKind;
                 const qint32 code = ErrorCode;
                 const QByteArray response = ResponseText;
-                if (OnError) call([this, kind, code, response] { OnError(this, kind, response, code); });
+                call([this, kind, code, response] {
+                    if (OnError) OnError(this, kind, response, code);
+                });
             }
         } catch (...) {
             rest();

@@ -52,7 +52,7 @@ public:
     qint32 ErrorCode = 0;
     QByteArray ResponseText;
 
-    // Run on the thread that created the sender, while the worker waits.
+    // Run on the thread that created the sender, while the worker waits; set and cleared there.
     std::function<void(TFeedbackThread*)> OnStart;
     std::function<void(TFeedbackThread*)> OnDone;
     std::function<void(TFeedbackThread*, qint32 errorKind, const QByteArray& responseText, qint32 errorCode)> OnError;

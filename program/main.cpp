@@ -71,6 +71,8 @@ int main(int argc, char** argv)
     if (!InstanceGuard(arguments)) return 0;
 
     InitializeOptions();
+    // A restart into an update installs it before any window exists.
+    if (arguments.value(0) == u"/autoupdate"_s) InstallDownloadedUpdate();
     int status = 0;
     {
         TApplication application(argc, argv);
