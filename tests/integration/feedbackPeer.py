@@ -2,7 +2,7 @@
 """The maker's server for feedback and manual update runs: POST /contact.php records the form
 fields (with the log excerpt decoded: Base64, then gzip) as one JSON object per line in the file
 given as first argument and answers "OK"; GET serves the files of the folder given as second
-argument (optional). Prints its port, then serves until killed. Answers 500 to a message whose
+argument (optional), an ".../index.php?…" as the "index.dat" beside it (the query is recorded). Prints its port, then serves until killed. Answers 500 to a message whose
 text holds "please fail"."""
 import base64
 import gzip
@@ -16,6 +16,15 @@ import urllib.parse
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        # The update index is asked for as index.php with the program's parameters.
+        path, _, query = self.path.partition("?")
+        if path.endswith("/index.php"):
+            with open(sys.argv[1] + ".queries", "a") as out:
+                out.write(query + "\n")
+            self.path = path[: -len("index.php")] + "index.dat"
+        return super().do_GET()
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))

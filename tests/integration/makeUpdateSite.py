@@ -2,12 +2,14 @@
 """Writes an update site for the updater: SITE/update2/index.dat and the files it lists.
 
 usage: makeUpdateSite.py SITE [--build N] [--evil] [--bomb] [--bad-crc] [--missing] [--restart]
+                         [--user-paths]
 
 Components: "Main" (plain, into the program folder, with a file in a sub-folder and one with a
 blank in its name), "Languages" (bzip2, into the program folder's languages/), "Extras" (optional,
 into the common data folder). --restart marks "Main" as needing a restart. --evil adds a file
 named "..\\..\\evil.txt"; --bomb states a decompressed size far below the real one; --bad-crc
-gives "Main"'s first file a wrong CRC; --missing lists a file the server does not have.
+gives "Main"'s first file a wrong CRC; --missing lists a file the server does not have;
+--user-paths puts what would go into the program folder into the user data folder's "apptest\".
 Prints the expected installed files as "relative-root|relative-path|size|crc" lines."""
 import bz2
 import os
@@ -28,6 +30,9 @@ def main():
     flags = set(a for a in sys.argv[2:] if a.startswith("--"))
     build = sys.argv[sys.argv.index("--build") + 1] if "--build" in sys.argv else "2"
     base = os.path.join(site, "update2")
+    app_path = "{{UserDir}}apptest\\" if "--user-paths" in flags else "{{AppDir}}"
+    app_local = "userdir/apptest" if "--user-paths" in flags else "appdir"
+    app_root = "user|apptest/" if "--user-paths" in flags else "app|"
     lines = ["[General]", "Application Build=" + build, ""]
     expected = []
 
@@ -40,15 +45,15 @@ def main():
     main_files = [("readme.txt", b"Pelora update notes\n" * 200),
                   ("doc\\guide.txt", b"A guide line\n" * 3000),
                   ("my file.txt", bytes(range(256)) * 40)]
-    lines += ["[Section_Main]", "Description=Pelora program", "Path={{AppDir}}",
+    lines += ["[Section_Main]", "Description=Pelora program", "Path=" + app_path,
               "Changes=" + escape("[1]\r\n<b>Old</b> change\r\n[2]\r\n<b>Version 2</b>: faster start")]
     if "--restart" in flags:
         lines.append("RestartMode=Restart")
     for n, (name, data) in enumerate(main_files, 1):
         stated_crc = crc(data) ^ 1 if "--bad-crc" in flags and n == 1 else crc(data)
         lines.append("File_%d=%d|%d|||%s" % (n, len(data), stated_crc, escape(name)))
-        put("appdir", name.replace("\\", "/"), data)
-        expected.append("app|%s|%d|%d" % (name.replace("\\", "/"), len(data), crc(data)))
+        put(app_local, name.replace("\\", "/"), data)
+        expected.append("%s%s|%d|%d" % (app_root, name.replace("\\", "/"), len(data), crc(data)))
     if "--missing" in flags:
         lines.append("File_9=5|1|||not-there.txt")
     if "--evil" in flags:
@@ -59,11 +64,11 @@ def main():
     lang = b"Language file line\n" * 5000
     packed = bz2.compress(lang)
     stated = 100 if "--bomb" in flags else len(lang)
-    lines += ["[Section_Languages]", "Description=Languages", "Path={{AppDir}}languages\\\\",
+    lines += ["[Section_Languages]", "Description=Languages", "Path=" + app_path + "languages\\\\",
               "Compression=bzip2",
               "File_1=%d|%d|%d|%d|de.lng" % (stated, crc(lang), len(packed), crc(packed)), ""]
-    put("appdir", "languages/de.lng", packed)
-    expected.append("app|languages/de.lng|%d|%d" % (len(lang), crc(lang)))
+    put(app_local, "languages/de.lng", packed)
+    expected.append("%slanguages/de.lng|%d|%d" % (app_root, len(lang), crc(lang)))
 
     extra = b"extra sound bytes" * 100
     lines += ["[Section_Extras]", "Description=Extra sounds", "Optional=TRUE",
