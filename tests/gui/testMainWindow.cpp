@@ -402,9 +402,11 @@ private slots:
         TfrmMain window(quietProject());
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
+        // The feedback sender and its form exist; the update check needs the settings unit's updater.
+        QVERIFY(window.actFeedback->isEnabled());
+        QCOMPARE(window.actCheckUpdates->isEnabled(), AutoUpdater != nullptr);
         for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actPreferences,
-                                window.actImportContacts, window.actRestoreData, window.actFeedback,
-                                window.actCheckUpdates, window.actBackupData})
+                                window.actImportContacts, window.actRestoreData, window.actBackupData})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
 
         // Once available, the rule decides: a backup needs a person or a reminder.
