@@ -44,6 +44,8 @@ void TfrmMain::createInternetServices()
     SetActionAvailable(actFeedback, true);
     connect(actFeedback, &QAction::triggered, this, &TfrmMain::SendFeedback);
 
+    // Without the settings unit's updater there is no check to run and nothing to cancel.
+    bimUpdate->CancelAction()->setEnabled(AutoUpdater != nullptr);
     if (!AutoUpdater) return;
     mProject->UpdaterProxy = AutoUpdater;
     AutoUpdater->OnStage = [this](TAutoUpdater* sender) { UpdaterStage(sender->Stage.load()); };
