@@ -106,6 +106,8 @@ int main(int argc, char** argv)
 
     InitializeOptions();
     SelectDisplayPlatform();
+    // A restart into an update installs it before any window exists.
+    if (arguments.value(0) == u"/autoupdate"_s) InstallDownloadedUpdate();
     int status = 0;
     {
         TApplication application(argc, argv);

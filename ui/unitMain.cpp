@@ -233,6 +233,7 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     reportDamagedFiles();
 
     mPreferencesDialog = [this](int page) { return ShowPreferences(this, page, mSkins.get()); };
+    AnnounceStartupUpdate();
 
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
@@ -264,6 +265,7 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mProject->LoadHoliminders();
     mProject->LoadHolidays();
     mProject->DelayMenu = &mDelayMenu;
+    createInternetServices();
     mProject->ApplyProxySettings();
 }
 
@@ -537,9 +539,7 @@ void TfrmMain::createStatusBar()
     bimUpdate = new TActivityIndicator(u"bimUpdate"_s, u"pmUpdate"_s, sbMain);
     bimFeedback = new TActivityIndicator(u"bimFeedback"_s, u"pmFeedback"_s, sbMain);
     connect(bimCongrat, &TActivityIndicator::cancelRequested, this, &TfrmMain::CancelCongratulations);
-    // No updater and no feedback sender reach this window yet, so there is nothing to cancel.
-    bimUpdate->CancelAction()->setEnabled(false);
-    bimFeedback->CancelAction()->setEnabled(false);
+    // Their cancel items are wired with the workers (createInternetServices).
     layoutStatusBar();
 }
 
@@ -1187,6 +1187,7 @@ void TfrmMain::RunDestructionSteps()
     }
     // Freeing the lists must not write them: every change was saved when it happened.
     mSavingLists = false;
+    detachInternetServices();
     if (mProject) {
         mProject->SetNotificationSink(nullptr);
         // Stopping the senders may still report the end of a run; the window no longer listens.

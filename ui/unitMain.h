@@ -7,6 +7,7 @@
 #include "app/unitNotifications.h"
 #include "app/unitProject.h"
 #include "app/unitProjectServices.h"
+#include "ui/unitDlgFeedback.h"
 #include "ui/unitImages.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ class QTabWidget;
 class QTreeView;
 class TActivityIndicator;
 class TContextHelp;
+class TFeedbackThread;
+class TMultiOptions;
 class TdlgNotifications;
 class TListConventions;
 class TSkinManager;
@@ -173,6 +176,24 @@ public:
     bool RestartStarted() const { return mRestartStarted; }
     // Opens the help page of a help number.
     void OpenHelp(int helpNumber) const;
+
+    // The internet workers (unitMainInternet.cpp). "Send Feedback...": the form, the remembered
+    // sender, the message queued; the settings written.
+    void SendFeedback();
+    // The updater's and the feedback sender's events, on this thread.
+    void UpdaterStage(qint32 stage);
+    bool UpdaterConfirm(TMultiOptions& index);
+    void UpdaterFinished(qint32 stage, qint32 installedSections);
+    void UpdaterFailed(const QString& errorText);
+    void FeedbackStarted();
+    void FeedbackDone();
+    void FeedbackFailed(qint32 errorCode);
+    TFeedbackThread* feedbackSender() const { return mFeedback; }
+    // After a start with "/autoupdate" that installed the update: the success balloon.
+    void AnnounceStartupUpdate();
+    // Replace the two dialogs (tests answer them).
+    void SetFeedbackDialog(std::function<bool(TFeedbackForm&)> dialog) { mFeedbackDialog = std::move(dialog); }
+    void SetUpdateDialog(std::function<int(TMultiOptions&)> dialog) { mUpdateDialog = std::move(dialog); }
     // The clipboard menu for field: items set by its rules, then shown at the given point.
     void PrepareEditorsMenu(QWidget* field);
     void AttachEditorsMenu(QWidget* field);
@@ -257,6 +278,8 @@ private:
     void createEditorsMenu();
     void applyEditorsItem(int item);
     void createProject(const TProjectOptions& options);
+    void createInternetServices();
+    void detachInternetServices();
     void subscribeLists();
     quint8 onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)());
     void wireSettingsWriters();
@@ -286,6 +309,9 @@ private:
     TReminderEditor mReminderEditor;
     TCongratulationRunner mCongratulationRunner;
     std::function<void(const TUpdateRequest&)> mUpdateCheck;
+    TFeedbackThread* mFeedback = nullptr; // owned by the project
+    std::function<bool(TFeedbackForm&)> mFeedbackDialog;
+    std::function<int(TMultiOptions&)> mUpdateDialog;
     TPreferencesDialog mPreferencesDialog;
     TProgramStarter mProgramStarter;
     std::function<bool()> mTrayAvailable;

@@ -403,7 +403,10 @@ private slots:
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
         QVERIFY(window.actPreferences->isEnabled());
-        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actFeedback, window.actCheckUpdates})
+        // The feedback sender and its form exist; the update check needs the settings unit's updater.
+        QVERIFY(window.actFeedback->isEnabled());
+        QCOMPARE(window.actCheckUpdates->isEnabled(), AutoUpdater != nullptr);
+        for (QAction* action : {window.actAddIdentity, window.actAddReminder})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         QVERIFY(window.actImportContacts->isEnabled());
         QVERIFY(window.actRestoreData->isEnabled());

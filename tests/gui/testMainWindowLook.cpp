@@ -233,10 +233,10 @@ private slots:
             QCOMPARE(indicator->ImageIndex(), -1);
             QVERIFY(!indicator->Menu());
         }
-        // Only the letters' queue can be cancelled until the other workers reach the window.
+        // Each worker that reaches the window can be cancelled; the updater only when there is one.
         QVERIFY(window.bimCongrat->CancelAction()->isEnabled());
-        QVERIFY(!window.bimUpdate->CancelAction()->isEnabled());
-        QVERIFY(!window.bimFeedback->CancelAction()->isEnabled());
+        QCOMPARE(window.bimUpdate->CancelAction()->isEnabled(), AutoUpdater != nullptr);
+        QVERIFY(window.bimFeedback->CancelAction()->isEnabled());
         verifyIdle(window);
     }
 
