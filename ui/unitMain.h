@@ -31,7 +31,10 @@ class QTreeView;
 class TActivityIndicator;
 class TContextHelp;
 class TdlgNotifications;
+class THolidaysList;
+class TIdentitiesList;
 class TListConventions;
+class TRemindersList;
 class TSkinManager;
 class TTrayIcon;
 
@@ -113,6 +116,9 @@ public:
     const TImageList& checkImages() const { return mCheckImages; }
     // The wheel, incremental search and hover hints of the three lists.
     TListConventions* listConventions() const { return mListConventions.get(); }
+    TIdentitiesList* identitiesList() const { return mIdentities.get(); }
+    TRemindersList* remindersList() const { return mReminders.get(); }
+    THolidaysList* holidaysList() const { return mHolidays.get(); }
 
     // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
     bool StartsHidden() const { return mStartsHidden; }
@@ -186,7 +192,7 @@ public:
     QTabWidget* pcMain = nullptr;
     QTreeView* vtIdentities = nullptr;
     QTreeView* vtReminders = nullptr;
-    QTreeView* vtHoliminders = nullptr;
+    QTreeView* vtHolidays = nullptr;
     QComboBox* cbIdentityFilter = nullptr;
     QComboBox* cbRemindersFilter = nullptr;
     QComboBox* cbHolidaysLanguage = nullptr;
@@ -248,9 +254,7 @@ private:
     void createEditorsMenu();
     void applyEditorsItem(int item);
     void createProject(const TProjectOptions& options);
-    void subscribeLists();
-    quint8 onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)());
-    void wireSettingsWriters();
+    void createLists();
     void storeSortAndSave(QTreeView* view, const QByteArray& key);
     void startDialogTimer();
     void runPendingEdit();
@@ -266,6 +270,10 @@ private:
     std::unique_ptr<TContextHelp> mContextHelp;
     TImageList mAnimationFrames;
     TImageList mCheckImages;
+    // The three lists outlive the project: they stop reading its records before it goes.
+    std::unique_ptr<TIdentitiesList> mIdentities;
+    std::unique_ptr<TRemindersList> mReminders;
+    std::unique_ptr<THolidaysList> mHolidays;
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;
@@ -282,7 +290,6 @@ private:
     std::function<bool()> mTrayAvailable;
     bool mStartsHidden = false;
     bool mShowRequested = false;
-    bool mSavingLists = false;
     bool mRestoring = false;
     bool mActionsUpdatePending = false;
     bool mDestroyed = false;
