@@ -125,6 +125,32 @@ void BM_TickNothingDue(benchmark::State& state)
         project.OnTimer();
 }
 
+// A pop-up that is always free: the tick then also looks for a participant to show.
+class TFreeSink : public INotificationSink {
+public:
+    bool IsFree() const override { return true; }
+    int ShowNotification(const TNotification&) override { return kNotificationShown; }
+    void CloseNotification(qint32) override {}
+};
+
+// Nothing due while the pop-up is free: the cost must not grow with the records.
+void BM_TickNothingDuePopupFree(benchmark::State& state)
+{
+    Clock::setNow(kNow);
+    TFreeSink sink;
+    TProject project(profile().paths(), quietOptions());
+    project.SetNotificationSink(&sink);
+    project.LoadPersons();
+    project.LoadReminders();
+    project.LoadHolidays();
+    // Every participant is told about already: none is due at kNow.
+    for (int i = 0; i < project.Holiminders.Count(); ++i) project.Holiminders.Item(i)->NotifyAt = kNow + 1;
+    project.Holiminders.Notify(nullptr, leRefresh);
+    for (auto _ : state)
+        project.OnTimer();
+    state.counters["participants"] = project.Holiminders.Count();
+}
+
 // A save while the list is being read is refused at once: it must cost nothing.
 void BM_SaveRefusedWhileReading(benchmark::State& state)
 {
@@ -142,5 +168,6 @@ void BM_SaveRefusedWhileReading(benchmark::State& state)
 BENCHMARK(BM_StartupLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildHoliminders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickNothingDuePopupFree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRefusedWhileReading)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
