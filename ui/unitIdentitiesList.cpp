@@ -249,7 +249,9 @@ quint8 TIdentitiesList::onPersonsEvent(TNamedObject* record, int event)
         mModel.ListEvent(record, event);
         if (!persons.IsUpdating()) {
             mListView.SelectAndShow(record);
-            refresh();
+            // A person of known groups only leaves the filter's items as they are.
+            if (groupsKnown(static_cast<const TIdentity*>(record))) save();
+            else refresh();
         }
         break;
     case leRemoving:
@@ -279,6 +281,14 @@ quint8 TIdentitiesList::onPersonsEvent(TNamedObject* record, int event)
         break;
     }
     return eaContinue;
+}
+
+bool TIdentitiesList::groupsKnown(const TIdentity* person) const
+{
+    if (!person || !mListView.Attached()) return true;
+    const QStringList names = SplitGroups(person->Groups);
+    return std::all_of(names.cbegin(), names.cend(),
+                       [this](const QString& name) { return mGroups.contains(name, Qt::CaseInsensitive); });
 }
 
 void TIdentitiesList::save()

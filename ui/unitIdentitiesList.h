@@ -128,6 +128,7 @@ private:
     quint8 onPersonsEvent(TNamedObject* record, int event);
     void refresh();
     void save();
+    bool groupsKnown(const TIdentity* person) const;
     void changeGroups(const QString& group, bool add);
     void createMenus();
     void fillGroupMenu(QMenu* menu, const QStringList& groups, bool add);
