@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -209,6 +211,8 @@ void THolidaysList::Attach()
 void THolidaysList::Detach()
 {
     if (mEnding) return;
+    // A save still waiting is done now: the program may end before the event loop runs again.
+    if (std::exchange(mSavePending, false)) saveNow();
     mEnding = true;
     mModel.Detach();
 }
@@ -255,6 +259,16 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
 }
 
 void THolidaysList::save()
+{
+    // A rebuild adds and changes participants one by one: they are written once, after it.
+    if (mSavePending) return;
+    mSavePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (std::exchange(mSavePending, false) && !mEnding) saveNow();
+    }, Qt::QueuedConnection);
+}
+
+void THolidaysList::saveNow()
 {
     THoliminderList& participants = mProject.Holiminders;
     if (participants.Loading || participants.Saving || participants.IsUpdating()) return;

@@ -94,6 +94,7 @@ signals:
 private:
     quint8 onHolimindersEvent(TNamedObject* record, int event);
     void save();
+    void saveNow();
 
     TProject& mProject;
     THolidaysWidgets mWidgets;
@@ -101,4 +102,5 @@ private:
     TRecordListView mListView;
     TIconCellDelegate* mDelegate = nullptr;
     bool mEnding = false;
+    bool mSavePending = false;
 };

@@ -44,6 +44,7 @@ protected:
     double SortNumber(const TNamedObject& record, int column) const override;
     QString SearchText(const TNamedObject& record) const override;
     QStringList FilterTerms(const TNamedObject& record) const override;
+    bool FilterUsesTerms() const override { return !mFilter.IsEmpty(); }
     bool Accepts(const TNamedObject& record, const QStringList& terms) const override;
 
 private:

@@ -229,6 +229,11 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
 
     UpdateActions();
 
+    // A window that is neither painted nor started hidden still gets its calendar.
+    mHolidaysFallback.setSingleShot(true);
+    connect(&mHolidaysFallback, &QTimer::timeout, this, &TfrmMain::LoadHolidaysNow);
+    mHolidaysFallback.start(1000);
+
     // 14: one more start.
     IncrementStartCounter(settingsList());
 }
@@ -251,7 +256,8 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mProject->LoadPersons();
     mProject->LoadReminders();
     mProject->LoadHoliminders();
-    mProject->LoadHolidays();
+    // The calendar and the rebuild of the participants wait until the window has been painted
+    // (LoadHolidaysNow): with thousands of persons they cost more than the rest of the start.
     // Shown once loaded: one sort and one filter pass instead of one per record.
     mIdentities->Attach();
     mReminders->Attach();
@@ -607,6 +613,9 @@ void TfrmMain::layoutStatusBar()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!mHolidaysLoaded && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        QMetaObject::invokeMethod(this, &TfrmMain::LoadHolidaysNow, Qt::QueuedConnection);
     if (event->type() == QEvent::ToolTip && !GetBool(settingsList(), SettingKeys::ShowHints)) return true;
     if (watched == sbMain && event->type() == QEvent::Resize) layoutStatusBar();
     if (event->type() == QEvent::ContextMenu) {
@@ -921,12 +930,22 @@ void TfrmMain::OpenHelp(int helpNumber) const
     if (!address.isEmpty()) Shell::ShellOpen(address);
 }
 
+void TfrmMain::LoadHolidaysNow()
+{
+    if (mHolidaysLoaded || !mProject || mDestroyed) return;
+    mHolidaysLoaded = true;
+    mHolidaysFallback.stop();
+    mProject->LoadHolidays();
+}
+
 void TfrmMain::ShowAtStart()
 {
     if (!mStartsHidden) {
         show();
         return;
     }
+    // Nothing is painted while hidden: the calendar comes as soon as the loop runs.
+    QTimer::singleShot(0, this, &TfrmMain::LoadHolidaysNow);
     // Minimising goes to the tray; without a tray host the window stays on the task bar.
     if (!TrayAvailable()) showMinimized();
 }
@@ -1085,6 +1104,7 @@ void TfrmMain::RunDestructionSteps()
     mDestroyed = true;
     TimerDialogs.stop();
     mFirstUpdateTimer.stop();
+    mHolidaysFallback.stop();
     qApp->removeEventFilter(this);
     try {
         if (Settings) {

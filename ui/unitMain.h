@@ -124,6 +124,10 @@ public:
     bool StartsHidden() const { return mStartsHidden; }
     // Shows the window as start-up wants it: hidden in the tray, minimised without a tray, or normal.
     void ShowAtStart();
+    // The holiday calendar and the participants' rebuild; once. Done right after the window's
+    // first paint (or at once when it starts hidden), so the start shows the window first.
+    void LoadHolidaysNow();
+    bool HolidaysLoaded() const { return mHolidaysLoaded; }
     // Layout, autostart on the first run, sorts, columns and filters; once.
     void FirstActivate();
     // Brings the window back from the tray.
@@ -282,6 +286,7 @@ private:
     QPointer<QWidget> mEditorsField;
     QLabel* mStatusText = nullptr;
     QTimer mFirstUpdateTimer;
+    QTimer mHolidaysFallback;
     TReminderEditor mReminderEditor;
     TCongratulationRunner mCongratulationRunner;
     std::function<void(const TUpdateRequest&)> mUpdateCheck;
@@ -289,6 +294,7 @@ private:
     TProgramStarter mProgramStarter;
     std::function<bool()> mTrayAvailable;
     bool mStartsHidden = false;
+    bool mHolidaysLoaded = false;
     bool mShowRequested = false;
     bool mRestoring = false;
     bool mActionsUpdatePending = false;

@@ -74,7 +74,7 @@ QVariant TRecordListModel::data(const QModelIndex& index, int role) const
     case Qt::SizeHintRole:
         return QSize(mColumns[index.column()].Width, TRecordListView::kRowHeight);
     case RecordSearchRole:
-        return keys(index.row()).Search;
+        return searchText(index.row());
     default:
         return CellData(*record, index.column(), role);
     }
@@ -141,7 +141,9 @@ bool TRecordListModel::Accepts(const TNamedObject&, const QStringList&) const
 bool TRecordListModel::AcceptsRow(int row) const
 {
     const TNamedObject* record = Record(row);
-    return record && Accepts(*record, keys(row).Terms);
+    if (!record) return false;
+    static const QStringList kNoTerms;
+    return Accepts(*record, FilterUsesTerms() ? filterTerms(row) : kNoTerms);
 }
 
 TNamedObject* TRecordListModel::Record(int row) const
@@ -164,10 +166,10 @@ int TRecordListModel::RowOf(const TNamedObject* record) const
     return found == mRows.end() ? -1 : static_cast<int>(found - mRows.begin());
 }
 
-const TRecordListModel::TRowKeys& TRecordListModel::keys(int row) const
+const TRecordListModel::TRowKeys& TRecordListModel::sortKeys(int row) const
 {
     TRowKeys& keys = mKeys[static_cast<size_t>(row)];
-    if (keys.Valid) return keys;
+    if (keys.SortValid) return keys;
     const TNamedObject& record = *mRows[static_cast<size_t>(row)];
     for (int column = 0; column < columnCount(); ++column) {
         switch (mColumns[column].Sort) {
@@ -182,17 +184,35 @@ const TRecordListModel::TRowKeys& TRecordListModel::keys(int row) const
             break;
         }
     }
-    keys.Search = SearchText(record);
-    keys.Terms = FilterTerms(record);
-    keys.Valid = true;
+    keys.SortValid = true;
     return keys;
+}
+
+const QString& TRecordListModel::searchText(int row) const
+{
+    TRowKeys& keys = mKeys[static_cast<size_t>(row)];
+    if (!keys.SearchValid) {
+        keys.Search = SearchText(*mRows[static_cast<size_t>(row)]);
+        keys.SearchValid = true;
+    }
+    return keys.Search;
+}
+
+const QStringList& TRecordListModel::filterTerms(int row) const
+{
+    TRowKeys& keys = mKeys[static_cast<size_t>(row)];
+    if (!keys.TermsValid) {
+        keys.Terms = FilterTerms(*mRows[static_cast<size_t>(row)]);
+        keys.TermsValid = true;
+    }
+    return keys.Terms;
 }
 
 bool TRecordListModel::LessThan(int left, int right, int column) const
 {
     if (column < 0 || column >= columnCount()) return false;
-    const TRowKeys& a = keys(left);
-    const TRowKeys& b = keys(right);
+    const TRowKeys& a = sortKeys(left);
+    const TRowKeys& b = sortKeys(right);
     const auto c = static_cast<size_t>(column);
     switch (mColumns[column].Sort) {
     case TSortKind::Text:
@@ -212,7 +232,7 @@ bool TRecordListModel::LessThan(int left, int right, int column) const
 
 void TRecordListModel::RecomputeAll()
 {
-    for (TRowKeys& keys : mKeys) keys.Valid = false;
+    for (TRowKeys& keys : mKeys) keys.Invalidate();
     if (!mRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -243,7 +263,7 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
     case leChanged: {
         const int row = RowOf(record);
         if (row < 0) return;
-        mKeys[static_cast<size_t>(row)].Valid = false;
+        mKeys[static_cast<size_t>(row)].Invalidate();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         break;
     }

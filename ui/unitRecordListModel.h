@@ -95,6 +95,8 @@ protected:
     virtual QString SearchText(const TNamedObject& record) const = 0;
     // What the filter looks at, prepared once per record and change; and the filter itself.
     virtual QStringList FilterTerms(const TNamedObject& record) const;
+    // Whether the filter in force looks at the terms; they are prepared only then.
+    virtual bool FilterUsesTerms() const { return false; }
     virtual bool Accepts(const TNamedObject& record, const QStringList& terms) const;
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
@@ -102,14 +104,20 @@ protected:
 private:
     // Computed once per record and change: sorting and searching 10,000 rows must not convert
     // 10,000 texts again for every comparison or key press.
+    // Each part is prepared when first needed: showing the rows costs none of it.
     struct TRowKeys {
-        bool Valid = false;
+        bool SortValid = false;
+        bool SearchValid = false;
+        bool TermsValid = false;
         std::array<QByteArray, kMaxColumns> Texts;
         std::array<double, kMaxColumns> Numbers{};
         QString Search;
         QStringList Terms;
+        void Invalidate() { SortValid = SearchValid = TermsValid = false; }
     };
-    const TRowKeys& keys(int row) const;
+    const TRowKeys& sortKeys(int row) const;
+    const QString& searchText(int row) const;
+    const QStringList& filterTerms(int row) const;
     void setRecordRow(int row);
 
     TNamedObjectList& mList;

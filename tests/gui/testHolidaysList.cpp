@@ -61,6 +61,7 @@ private:
         InitializeOptions();
         mWindow = std::make_unique<TfrmMain>(quietProject());
         // The calendar's own participants are not this test's business.
+        mWindow->LoadHolidaysNow();
         mWindow->project()->Holiminders.Clear();
         mWindow->pcMain->setCurrentIndex(2);
         mWindow->show();
@@ -108,6 +109,21 @@ private slots:
         FinalizeOptions();
         mProfile.reset();
         Clock::useSystemClock();
+    }
+
+    // The calendar waits for the window's first paint, then comes by itself.
+    void calendarLoadsAfterTheFirstPaint()
+    {
+        mProfile = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", mProfile->filePath(u"data"_s).toUtf8());
+        qputenv("XDG_CONFIG_HOME", mProfile->filePath(u"config"_s).toUtf8());
+        InitializeOptions();
+        mWindow = std::make_unique<TfrmMain>(quietProject());
+        QVERIFY(!mWindow->HolidaysLoaded());
+        QCOMPARE(project().Holidays.Count(), 0);
+        mWindow->show();
+        QTRY_VERIFY(mWindow->HolidaysLoaded());
+        QVERIFY(project().Holidays.Count() > 0);
     }
 
     void iconLetters_data()
@@ -177,7 +193,9 @@ private slots:
         QCOMPARE(shownIndex(project().Holiminders.Item(1), THolidaysModel::ColumnDays).data().toString(), u"-1"_s);
         mWindow->vtHolidays->header()->setSortIndicator(0, Qt::AscendingOrder);
         QCOMPARE(shownTitles(), (QStringList{u"a"_s, u"b"_s, QString()}));
-        // Each addition is written to holidays.tmp.
+        // The additions are written to holidays.tmp once the events settle.
+        QFile::remove(project().Paths().Holiminders);
+        QCoreApplication::processEvents();
         QVERIFY(QFile::exists(project().Paths().Holiminders));
     }
 
