@@ -260,6 +260,7 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
 
 void THolidaysList::save()
 {
+    if (!mListView.Attached()) return;
     // A rebuild adds and changes participants one by one: they are written once, after it.
     if (mSavePending) return;
     mSavePending = true;

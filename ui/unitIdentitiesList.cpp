@@ -222,8 +222,13 @@ void TIdentitiesList::UseConventions(TListConventions& conventions)
 void TIdentitiesList::Attach()
 {
     mListView.Attach();
-    RebuildFilterItems();
     ApplyFilter();
+    // Collecting the groups of every person is not needed for the first picture of the window.
+    QMetaObject::invokeMethod(this, [this] {
+        if (mEnding) return;
+        RebuildFilterItems();
+        emit selectionChanged(); // the actions' rules look at the groups
+    }, Qt::QueuedConnection);
 }
 
 void TIdentitiesList::Detach()
@@ -293,7 +298,8 @@ bool TIdentitiesList::groupsKnown(const TIdentity* person) const
 
 void TIdentitiesList::save()
 {
-    // A load or a save of the list itself never writes the file again.
+    // A load or a save of the list itself never writes the file again (persons carried over
+    // from the old file are saved, though).
     if (mProject.Persons.Loading || mProject.Persons.Saving) return;
     mProject.SavePersons();
 }

@@ -35,12 +35,29 @@ TRecordListModel::TRecordListModel(TNamedObjectList& list, QList<TRecordColumn> 
     : QAbstractItemModel(parent), mList(list), mColumns(std::move(columns))
 {
     Q_ASSERT(mColumns.size() <= kMaxColumns);
-    mRows.reserve(static_cast<size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) {
-        mRows.push_back(list.Items(i));
+}
+
+void TRecordListModel::Follow()
+{
+    if (mFollowing || mDetached) return;
+    beginResetModel();
+    mRows.clear();
+    mRows.reserve(static_cast<size_t>(mList.Count()));
+    for (int i = 0; i < mList.Count(); ++i) {
+        mRows.push_back(mList.Items(i));
         setRecordRow(i);
     }
+    mKeys.clear();
     mKeys.resize(mRows.size());
+    mFollowing = true;
+    endResetModel();
+}
+
+TRecordListModel::TRowKeys& TRecordListModel::rowKeys(int row) const
+{
+    std::unique_ptr<TRowKeys>& keys = mKeys[static_cast<size_t>(row)];
+    if (!keys) keys = std::make_unique<TRowKeys>();
+    return *keys;
 }
 
 QModelIndex TRecordListModel::index(int row, int column, const QModelIndex& parent) const
@@ -168,7 +185,7 @@ int TRecordListModel::RowOf(const TNamedObject* record) const
 
 const TRecordListModel::TRowKeys& TRecordListModel::sortKeys(int row) const
 {
-    TRowKeys& keys = mKeys[static_cast<size_t>(row)];
+    TRowKeys& keys = rowKeys(row);
     if (keys.SortValid) return keys;
     const TNamedObject& record = *mRows[static_cast<size_t>(row)];
     for (int column = 0; column < columnCount(); ++column) {
@@ -190,7 +207,7 @@ const TRecordListModel::TRowKeys& TRecordListModel::sortKeys(int row) const
 
 const QString& TRecordListModel::searchText(int row) const
 {
-    TRowKeys& keys = mKeys[static_cast<size_t>(row)];
+    TRowKeys& keys = rowKeys(row);
     if (!keys.SearchValid) {
         keys.Search = SearchText(*mRows[static_cast<size_t>(row)]);
         keys.SearchValid = true;
@@ -200,7 +217,7 @@ const QString& TRecordListModel::searchText(int row) const
 
 const QStringList& TRecordListModel::filterTerms(int row) const
 {
-    TRowKeys& keys = mKeys[static_cast<size_t>(row)];
+    TRowKeys& keys = rowKeys(row);
     if (!keys.TermsValid) {
         keys.Terms = FilterTerms(*mRows[static_cast<size_t>(row)]);
         keys.TermsValid = true;
@@ -232,13 +249,14 @@ bool TRecordListModel::LessThan(int left, int right, int column) const
 
 void TRecordListModel::RecomputeAll()
 {
-    for (TRowKeys& keys : mKeys) keys.Invalidate();
+    for (std::unique_ptr<TRowKeys>& keys : mKeys)
+        if (keys) keys->Invalidate();
     if (!mRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void TRecordListModel::ListEvent(TNamedObject* record, int event)
 {
-    if (mDetached) return;
+    if (!mFollowing || mDetached) return;
     switch (event) {
     case leAdded: {
         if (!record) return;
@@ -263,7 +281,7 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
     case leChanged: {
         const int row = RowOf(record);
         if (row < 0) return;
-        mKeys[static_cast<size_t>(row)].Invalidate();
+        if (mKeys[static_cast<size_t>(row)]) mKeys[static_cast<size_t>(row)]->Invalidate();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         break;
     }
@@ -347,6 +365,7 @@ void TRecordListView::Attach()
 {
     if (mAttached) return;
     mAttached = true;
+    mModel->Follow();
     mProxy->setSourceModel(mModel);
     mView->setModel(mProxy);
     QHeaderView* header = mView->header();

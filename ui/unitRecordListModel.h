@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -68,6 +69,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Takes the list's records as they are now and from then on mirrors its events. Before, the
+    // rows stay empty and events are ignored: a load of 10,000 records costs no row work.
+    void Follow();
+    bool Following() const { return mFollowing; }
     // Mirrors one event of the list (added, removing, changed, cleared) in the rows.
     void ListEvent(TNamedObject* record, int event);
     // Empties the rows (the records are about to be freed) and stops following the list.
@@ -115,6 +120,7 @@ private:
         QStringList Terms;
         void Invalidate() { SortValid = SearchValid = TermsValid = false; }
     };
+    TRowKeys& rowKeys(int row) const;
     const TRowKeys& sortKeys(int row) const;
     const QString& searchText(int row) const;
     const QStringList& filterTerms(int row) const;
@@ -123,7 +129,8 @@ private:
     TNamedObjectList& mList;
     QList<TRecordColumn> mColumns;
     std::vector<TNamedObject*> mRows;
-    mutable std::vector<TRowKeys> mKeys;
+    mutable std::vector<std::unique_ptr<TRowKeys>> mKeys;
+    bool mFollowing = false;
     bool mDetached = false;
 };
 

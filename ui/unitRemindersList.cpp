@@ -311,7 +311,8 @@ quint8 TRemindersList::onRemindersEvent(TNamedObject* record, int event)
 
 void TRemindersList::save()
 {
-    if (mProject.Reminders.Loading || mProject.Reminders.Saving) return;
+    // Before the rows are shown the only events are the load's own.
+    if (!mListView.Attached() || mProject.Reminders.Loading || mProject.Reminders.Saving) return;
     mProject.SaveReminders();
 }
 
