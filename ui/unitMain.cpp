@@ -403,6 +403,22 @@ QWidget* TfrmMain::createPage(const QList<QAction*>& tools, QWidget* filterPanel
 
     view = new QTreeView(page);
     view->setObjectName(QString::fromLatin1(viewName));
+    // Tab runs through the page's buttons, its filters and its list, in that order; every stop
+    // has a name for screen readers.
+    QWidget* previous = nullptr;
+    const auto chain = [&previous](QWidget* next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QAction* action : tools) {
+        QWidget* button = action ? toolbar->widgetForAction(action) : nullptr;
+        if (!button) continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleName(action->text());
+        chain(button);
+    }
+    for (QComboBox* filter : filterPanel->findChildren<QComboBox*>()) chain(filter);
+    chain(view);
     SetHelpNumber(view, helpNumber);
     SetHelpNumber(filterPanel, helpNumber);
     layout->addWidget(view);

@@ -13,13 +13,17 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -389,6 +393,46 @@ private slots:
         QCOMPARE(project().Persons.Count(), 0);
         QCOMPARE(saves, 1);
         QCOMPARE(storedNames(project()), QStringList());
+    }
+
+    // Tab reaches the page's buttons, its filter and its list, each with a name.
+    void tabReachesEveryControl()
+    {
+        openWindow();
+        addPerson(u"Anna"_s);
+        QCoreApplication::processEvents();
+        mWindow->activateWindow();
+        QWidget* first = nullptr;
+        for (QWidget* button : mWindow->pcMain->widget(0)->findChildren<QToolButton*>())
+            if (button->isEnabled() && button->focusPolicy() & Qt::TabFocus) {
+                first = button;
+                break;
+            }
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached{first};
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || reached.contains(focus)) break;
+            reached.append(focus);
+        }
+        const auto reachedAction = [&reached](QAction* action) {
+            return std::any_of(reached.cbegin(), reached.cend(), [action](QWidget* widget) {
+                auto* button = qobject_cast<QToolButton*>(widget);
+                return button && button->defaultAction() == action;
+            });
+        };
+        for (QAction* action : {mWindow->actAddIdentity, mWindow->actEditIdentity, mWindow->actDeleteIdentity})
+            QVERIFY2(reachedAction(action), qPrintable(action->objectName()));
+        const qsizetype filter = reached.indexOf(mWindow->cbIdentityFilter);
+        const qsizetype view = reached.indexOf(mWindow->vtIdentities);
+        QVERIFY(filter > 0);
+        QVERIFY(view > filter);
+        for (QWidget* widget : std::as_const(reached)) {
+            if (widget->window() != mWindow.get() || !mWindow->pcMain->widget(0)->isAncestorOf(widget)) continue;
+            QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
+        }
     }
 
     void incrementalSearchFindsNameAndBirthday()
