@@ -13,8 +13,13 @@
 #include "ui/unitContextHelp.h"
 #include "ui/unitDataTransfer.h"
 #include "ui/unitDlgChooseGreets.h"
+#include "ui/unitdlgEditIdentity.h"
+#include "ui/unitDlgEditReminder.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitDlgPreferences.h"
+#include "ui/unitHolidaysList.h"
+#include "ui/unitIdentitiesList.h"
+#include "ui/unitRemindersList.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitImages.h"
 #include "ui/unitIndicator.h"
@@ -90,12 +95,6 @@ struct TListKeys {
 constexpr TListKeys kIdentityKeys{"Identities Order", "Identities Width", "Identities Sort"};
 constexpr TListKeys kReminderKeys{"Reminders Order", "Reminders Width", "Reminders Sort"};
 constexpr TListKeys kHolidayKeys{"Holidays Order", "Holidays Width", "Holidays Sort"};
-
-bool hasSelection(const QTreeView* view)
-{
-    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
-    return selection && selection->hasSelection();
-}
 
 TStringList& settingsList()
 {
@@ -238,8 +237,12 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
 
-    wireSettingsWriters();
     UpdateActions();
+
+    // A window that is neither painted nor started hidden still gets its calendar.
+    mHolidaysFallback.setSingleShot(true);
+    connect(&mHolidaysFallback, &QTimer::timeout, this, &TfrmMain::LoadHolidaysNow);
+    mHolidaysFallback.start(1000);
 
     // 14: one more start.
     IncrementStartCounter(settingsList());
@@ -259,11 +262,16 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });
     mProject->OnSendingStarted = [this] { SendingStarted(); };
     mProject->OnSendingFinished = [this] { SendingFinished(); };
-    subscribeLists();
+    createLists();
     mProject->LoadPersons();
     mProject->LoadReminders();
     mProject->LoadHoliminders();
-    mProject->LoadHolidays();
+    // The calendar and the rebuild of the participants wait until the window has been painted
+    // (LoadHolidaysNow): with thousands of persons they cost more than the rest of the start.
+    // Shown once loaded: one sort and one filter pass instead of one per record.
+    mIdentities->Attach();
+    mReminders->Attach();
+    mHolidays->Attach();
     mProject->DelayMenu = &mDelayMenu;
     createInternetServices();
     mProject->ApplyProxySettings();
@@ -285,39 +293,49 @@ void TfrmMain::reportDamagedFiles()
                                    TBalloonIcon::Warning, 30, btNone));
 }
 
-void TfrmMain::subscribeLists()
+void TfrmMain::createLists()
 {
-    mSavingLists = true;
-    mProject->Persons.Subscribe(this, [this](TNamedObject*, int event) {
-        return onListEvent(mProject->Persons, event, &TProject::SavePersons);
-    });
-    mProject->Reminders.Subscribe(this, [this](TNamedObject*, int event) {
-        return onListEvent(mProject->Reminders, event, &TProject::SaveReminders);
-    });
-    mProject->Holiminders.Subscribe(this, [this](TNamedObject*, int event) {
-        return onListEvent(mProject->Holiminders, event, &TProject::SaveHoliminders);
-    });
-}
-
-quint8 TfrmMain::onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)())
-{
-    // A load or a save of the list itself never writes the file again: a file that failed to
-    // read would otherwise be replaced by the empty list.
-    if (!mSavingLists || !mProject || list.Loading || list.Saving) return 0;
-    switch (event) {
-    case leAdded:
-    case leRemoved:
-    case leChanged:
-        if (list.IsUpdating()) return 0;
-        break;
-    case leEndUpdate:
-        break;
-    default:
-        return 0;
+    TProject& project = *mProject;
+    mIdentities = std::make_unique<TIdentitiesList>(
+        project, TIdentitiesWidgets{vtIdentities, cbIdentityFilter, actAddIdentity, actEditIdentity, actDeleteIdentity,
+                                    actManageCategories});
+    mReminders = std::make_unique<TRemindersList>(
+        project, TRemindersWidgets{vtReminders, cbRemindersFilter, actAddReminder, actEditReminder, actDeleteReminder});
+    mHolidays = std::make_unique<THolidaysList>(
+        project, THolidaysWidgets{vtHolidays, cbHolidaysLanguage, cbHolidaysFilter, actCongratulate, actCheckIdentities});
+    mIdentities->SetEditor(&EditIdentity);
+    mReminders->SetEditor(&EditReminder);
+    mReminders->SetCheckImages(&mCheckImages);
+    mIdentities->UseConventions(*mListConventions);
+    mReminders->UseConventions(*mListConventions);
+    mHolidays->UseConventions(*mListConventions);
+    const auto filterChanged = [this] {
+        if (mRestoring) return;
+        StoreFilters();
+        SaveSettings();
+    };
+    connect(mIdentities.get(), &TIdentitiesList::filterChanged, this, filterChanged);
+    connect(mReminders.get(), &TRemindersList::filterChanged, this, filterChanged);
+    connect(mHolidays.get(), &THolidaysList::filterChanged, this, filterChanged);
+    const std::pair<TRecordListView*, const char*> sorts[] = {{&mIdentities->ListView(), kIdentityKeys.Sort},
+                                                              {&mReminders->ListView(), kReminderKeys.Sort},
+                                                              {&mHolidays->ListView(), kHolidayKeys.Sort}};
+    for (const auto& [list, key] : sorts) {
+        const QByteArray sortKey(key);
+        QTreeView* view = list->View();
+        connect(list, &TRecordListView::sorted, this, [this, view, sortKey] { storeSortAndSave(view, sortKey); });
+        connect(list, &TRecordListView::selectionChanged, this, &TfrmMain::UpdateActions);
     }
-    (mProject.get()->*save)();
-    if (&list != &mProject->Holiminders) scheduleUpdateActions();
-    return 0;
+    connect(mIdentities.get(), &TIdentitiesList::menuOpening, this, &TfrmMain::hideListHint);
+    connect(mReminders.get(), &TRemindersList::menuOpening, this, &TfrmMain::hideListHint);
+    connect(mHolidays.get(), &THolidaysList::menuOpening, this, &TfrmMain::hideListHint);
+    // Adding or removing records changes what the actions allow.
+    for (TNamedObjectList* list : {static_cast<TNamedObjectList*>(&project.Persons),
+                                   static_cast<TNamedObjectList*>(&project.Reminders)})
+        list->Subscribe(this, [this](TNamedObject*, int) {
+            if (!mDestroyed) scheduleUpdateActions();
+            return quint8(eaContinue);
+        });
 }
 
 void TfrmMain::scheduleUpdateActions()
@@ -364,10 +382,8 @@ void TfrmMain::createActions()
     actAbout = makeAction("actAbout", u"About..."_s, u"About..."_s, "help_24");
     actExit = makeAction("actExit", u"Exit"_s, u"Exit"_s, "door_24");
 
-    // Their dialogs and the lists' own work are not part of this window yet.
-    for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
-                            actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
-                            actFeedback, actCheckUpdates})
+    // Their dialogs wait for a holiday list selection and the internet services for their workers.
+    for (QAction* action : {actCongratulate, actCheckIdentities, actFeedback, actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
@@ -422,11 +438,22 @@ QWidget* TfrmMain::createPage(const QList<QAction*>& tools, QWidget* filterPanel
 
     view = new QTreeView(page);
     view->setObjectName(QString::fromLatin1(viewName));
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setSortingEnabled(true);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->header()->setSectionsMovable(true);
+    // Tab runs through the page's buttons, its filters and its list, in that order; every stop
+    // has a name for screen readers.
+    QWidget* previous = nullptr;
+    const auto chain = [&previous](QWidget* next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QAction* action : tools) {
+        QWidget* button = action ? toolbar->widgetForAction(action) : nullptr;
+        if (!button) continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleName(action->text());
+        chain(button);
+    }
+    for (QComboBox* filter : filterPanel->findChildren<QComboBox*>()) chain(filter);
+    chain(view);
     SetHelpNumber(view, helpNumber);
     SetHelpNumber(filterPanel, helpNumber);
     layout->addWidget(view);
@@ -438,7 +465,7 @@ void TfrmMain::createPages()
     pcMain = new QTabWidget(this);
     setCentralWidget(pcMain);
 
-    cbIdentityFilter = new QComboBox;
+    cbIdentityFilter = new TGroupFilterBox;
     cbIdentityFilter->setObjectName(u"cbIdentityFilter"_s);
     cbIdentityFilter->setEditable(true);
     cbIdentityFilter->setMaxVisibleItems(16);
@@ -468,8 +495,8 @@ void TfrmMain::createPages()
     cbHolidaysFilter->setCurrentIndex(2);
     pcMain->addTab(createPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}), vtHoliminders,
-                              "vtHoliminders", 30),
+                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}), vtHolidays,
+                              "vtHolidays", 30),
                    ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s);
 }
 
@@ -558,12 +585,12 @@ void TfrmMain::createSkin()
 void TfrmMain::createListConventions()
 {
     mListConventions = std::make_unique<TListConventions>(this);
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) mListConventions->AddView(view);
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) mListConventions->AddView(view);
     mListConventions->SetActiveView([this]() -> QTreeView* {
         switch (pcMain->currentIndex()) {
         case 0: return vtIdentities;
         case 1: return vtReminders;
-        case 2: return vtHoliminders;
+        case 2: return vtHolidays;
         default: return nullptr;
         }
     });
@@ -573,7 +600,7 @@ void TfrmMain::createListConventions()
 void TfrmMain::applySkinLook()
 {
     const TRowColours rows = mSkins->RowColours();
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) {
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) {
         QPalette palette = view->palette();
         palette.setColor(QPalette::Base, rows.Even);
         palette.setColor(QPalette::AlternateBase, rows.Odd);
@@ -589,6 +616,7 @@ void TfrmMain::applySkinLook()
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
     for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
     mCheckImages = CheckBoxImages(mSkins->Colours());
+    vtReminders->viewport()->update();
     layoutStatusBar();
 }
 
@@ -634,6 +662,9 @@ void TfrmMain::layoutStatusBar()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!mHolidaysLoaded && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        QMetaObject::invokeMethod(this, &TfrmMain::LoadHolidaysNow, Qt::QueuedConnection);
     if (event->type() == QEvent::ToolTip && !GetBool(settingsList(), SettingKeys::ShowHints)) return true;
     if (watched == sbMain && event->type() == QEvent::Resize) layoutStatusBar();
     if (event->type() == QEvent::ContextMenu) {
@@ -751,33 +782,6 @@ void TfrmMain::applyEditorsItem(int item)
     }
 }
 
-void TfrmMain::wireSettingsWriters()
-{
-    for (QComboBox* filter : {cbRemindersFilter, cbHolidaysLanguage, cbHolidaysFilter}) {
-        connect(filter, &QComboBox::currentIndexChanged, this, [this] {
-            if (mRestoring) return;
-            StoreFilters();
-            SaveSettings();
-        });
-    }
-    connect(cbIdentityFilter, &QComboBox::editTextChanged, this, [this] {
-        if (mRestoring) return;
-        StoreFilters();
-        SaveSettings();
-    });
-    const std::pair<QTreeView*, const char*> sorts[] = {
-        {vtIdentities, kIdentityKeys.Sort}, {vtReminders, kReminderKeys.Sort}, {vtHoliminders, kHolidayKeys.Sort}};
-    for (const auto& [view, key] : sorts) {
-        const QByteArray sortKey(key);
-        connect(view->header(), &QHeaderView::sortIndicatorChanged, this,
-                [this, view, sortKey] { storeSortAndSave(view, sortKey); });
-    }
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) {
-        // Selections come with the lists' models; the rules follow them.
-        connect(view, &QAbstractItemView::pressed, this, &TfrmMain::UpdateActions);
-    }
-}
-
 void TfrmMain::storeSortAndSave(QTreeView* view, const QByteArray& key)
 {
     if (mRestoring) return;
@@ -788,13 +792,14 @@ void TfrmMain::storeSortAndSave(QTreeView* view, const QByteArray& key)
 TActionFacts TfrmMain::currentFacts() const
 {
     TActionFacts facts;
-    facts.PersonSelected = hasSelection(vtIdentities);
-    facts.ReminderSelected = hasSelection(vtReminders);
-    facts.HolidaySelected = hasSelection(vtHoliminders);
-    if (mProject) {
-        facts.GroupsExist = !GroupsOfPersons(mProject->Persons).isEmpty();
-        facts.HasPersonsOrReminders = mProject->Persons.Count() > 0 || mProject->Reminders.Count() > 0;
-    }
+    if (!mProject || mDestroyed) return facts;
+    facts.PersonSelected = !mIdentities->SelectedPersons().isEmpty();
+    facts.ReminderSelected = mReminders->SelectedReminder() != nullptr;
+    const THoliminder* participant = mHolidays->SelectedParticipant();
+    facts.HolidaySelected = participant != nullptr;
+    facts.HolidayHasPeopleChoice = participant && HolidayHasPeopleChoice(*participant);
+    facts.GroupsExist = mIdentities->HasGroups();
+    facts.HasPersonsOrReminders = mProject->Persons.Count() > 0 || mProject->Reminders.Count() > 0;
     return facts;
 }
 
@@ -1004,12 +1009,22 @@ void TfrmMain::OpenHelp(int helpNumber) const
     if (!address.isEmpty()) Shell::ShellOpen(address);
 }
 
+void TfrmMain::LoadHolidaysNow()
+{
+    if (mHolidaysLoaded || !mProject || mDestroyed) return;
+    mHolidaysLoaded = true;
+    mHolidaysFallback.stop();
+    mProject->LoadHolidays();
+}
+
 void TfrmMain::ShowAtStart()
 {
     if (!mStartsHidden) {
         show();
         return;
     }
+    // Nothing is painted while hidden: the calendar comes as soon as the loop runs.
+    QTimer::singleShot(0, this, &TfrmMain::LoadHolidaysNow);
     // Minimising goes to the tray; without a tray host the window stays on the task bar.
     if (!TrayAvailable()) showMinimized();
 }
@@ -1088,15 +1103,18 @@ void TfrmMain::FirstActivate()
         setWindowState(windowState() | Qt::WindowMaximized);
         SaveWindowLayout(settings, "Layout"_ba, *this);
     }
-    vtHoliminders->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
+    vtHolidays->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
     bool columnsMissing = false;
     const std::pair<QTreeView*, TListKeys> lists[] = {
-        {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHoliminders, kHolidayKeys}};
+        {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHolidays, kHolidayKeys}};
     for (const auto& [view, keys] : lists) {
         RestoreSort(settings, keys.Sort, *view);
         if (!RestoreColumns(settings, keys.Order, keys.Width, *view)) columnsMissing = true;
     }
     RestoreFilters();
+    mIdentities->ApplyFilter();
+    mReminders->ApplyFilter();
+    mHolidays->ApplyFilters();
     mRestoring = false;
     if (firstRun || columnsMissing) SaveSettings();
 }
@@ -1169,6 +1187,7 @@ void TfrmMain::RunDestructionSteps()
     mDestroyed = true;
     TimerDialogs.stop();
     mFirstUpdateTimer.stop();
+    mHolidaysFallback.stop();
     qApp->removeEventFilter(this);
     try {
         if (Settings) {
@@ -1178,15 +1197,18 @@ void TfrmMain::RunDestructionSteps()
                 SaveWindowLayout(*Settings, "Layout"_ba, *this);
                 SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities);
                 SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders);
-                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHoliminders);
+                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHolidays);
             }
             SaveSettings();
         }
     } catch (...) {
         // A failed store skips the rest of the stores, never the freeing below.
     }
-    // Freeing the lists must not write them: every change was saved when it happened.
-    mSavingLists = false;
+    // Freeing the lists must not write them: every change was saved when it happened. The
+    // list views stop reading the records before they go.
+    if (mIdentities) mIdentities->Detach();
+    if (mReminders) mReminders->Detach();
+    if (mHolidays) mHolidays->Detach();
     detachInternetServices();
     if (mProject) {
         mProject->SetNotificationSink(nullptr);

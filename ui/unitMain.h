@@ -34,7 +34,10 @@ class TContextHelp;
 class TFeedbackThread;
 class TMultiOptions;
 class TdlgNotifications;
+class THolidaysList;
+class TIdentitiesList;
 class TListConventions;
+class TRemindersList;
 class TSkinManager;
 class TTrayIcon;
 
@@ -116,11 +119,18 @@ public:
     const TImageList& checkImages() const { return mCheckImages; }
     // The wheel, incremental search and hover hints of the three lists.
     TListConventions* listConventions() const { return mListConventions.get(); }
+    TIdentitiesList* identitiesList() const { return mIdentities.get(); }
+    TRemindersList* remindersList() const { return mReminders.get(); }
+    THolidaysList* holidaysList() const { return mHolidays.get(); }
 
     // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
     bool StartsHidden() const { return mStartsHidden; }
     // Shows the window as start-up wants it: hidden in the tray, minimised without a tray, or normal.
     void ShowAtStart();
+    // The holiday calendar and the participants' rebuild; once. Done right after the window's
+    // first paint (or at once when it starts hidden), so the start shows the window first.
+    void LoadHolidaysNow();
+    bool HolidaysLoaded() const { return mHolidaysLoaded; }
     // Layout, autostart on the first run, sorts, columns and filters; once.
     void FirstActivate();
     // Brings the window back from the tray.
@@ -215,7 +225,7 @@ public:
     QTabWidget* pcMain = nullptr;
     QTreeView* vtIdentities = nullptr;
     QTreeView* vtReminders = nullptr;
-    QTreeView* vtHoliminders = nullptr;
+    QTreeView* vtHolidays = nullptr;
     QComboBox* cbIdentityFilter = nullptr;
     QComboBox* cbRemindersFilter = nullptr;
     QComboBox* cbHolidaysLanguage = nullptr;
@@ -280,9 +290,8 @@ private:
     void createProject(const TProjectOptions& options);
     void createInternetServices();
     void detachInternetServices();
-    void subscribeLists();
-    quint8 onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)());
     void wireSettingsWriters();
+    void createLists();
     void storeSortAndSave(QTreeView* view, const QByteArray& key);
     void startDialogTimer();
     void runPendingEdit();
@@ -298,6 +307,10 @@ private:
     std::unique_ptr<TContextHelp> mContextHelp;
     TImageList mAnimationFrames;
     TImageList mCheckImages;
+    // The three lists outlive the project: they stop reading its records before it goes.
+    std::unique_ptr<TIdentitiesList> mIdentities;
+    std::unique_ptr<TRemindersList> mReminders;
+    std::unique_ptr<THolidaysList> mHolidays;
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;
@@ -306,6 +319,7 @@ private:
     QPointer<QWidget> mEditorsField;
     QLabel* mStatusText = nullptr;
     QTimer mFirstUpdateTimer;
+    QTimer mHolidaysFallback;
     TReminderEditor mReminderEditor;
     TCongratulationRunner mCongratulationRunner;
     std::function<void(const TUpdateRequest&)> mUpdateCheck;
@@ -316,8 +330,8 @@ private:
     TProgramStarter mProgramStarter;
     std::function<bool()> mTrayAvailable;
     bool mStartsHidden = false;
+    bool mHolidaysLoaded = false;
     bool mShowRequested = false;
-    bool mSavingLists = false;
     bool mRestoring = false;
     bool mActionsUpdatePending = false;
     bool mDestroyed = false;

@@ -4,6 +4,8 @@
 // counter; the lists' help numbers and the clipboard menu's rules.
 
 #include "ui/unitMain.h"
+#include "ui/unitRecordListModel.h"
+#include "ui/unitRemindersList.h"
 
 #include "app/unitOptions.h"
 #include "support/testSupport.h"
@@ -403,10 +405,13 @@ private slots:
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
         QVERIFY(window.actPreferences->isEnabled());
+        QVERIFY(window.actAddIdentity->isEnabled());
+        QVERIFY(window.actAddReminder->isEnabled());
         // The feedback sender and its form exist; the update check needs the settings unit's updater.
         QVERIFY(window.actFeedback->isEnabled());
         QCOMPARE(window.actCheckUpdates->isEnabled(), AutoUpdater != nullptr);
-        for (QAction* action : {window.actAddIdentity, window.actAddReminder})
+        // Nothing is selected in the holiday list.
+        for (QAction* action : {window.actCongratulate, window.actCheckIdentities})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         QVERIFY(window.actImportContacts->isEnabled());
         QVERIFY(window.actRestoreData->isEnabled());
@@ -666,21 +671,17 @@ private slots:
     {
         startProfile();
         TfrmMain window(quietProject());
-        QStandardItemModel model(1, 2);
-        model.setItem(0, 0, new QStandardItem(u"A rather long text that cannot fit the column at all"_s));
-        window.vtReminders->setModel(&model);
-        window.vtReminders->header()->setStretchLastSection(false);
-        window.vtReminders->header()->resizeSection(0, 60);
         window.pcMain->setCurrentIndex(1);
         window.show();
         QCoreApplication::processEvents();
-        window.listConventions()->HoverAt(window.vtReminders,
-                                          window.vtReminders->visualRect(model.index(0, 0)).topLeft() + QPoint(20, 2));
+        TReminder* reminder = addReminder(window, u"A rather long text that cannot fit the column at all "_s.repeated(8));
+        TRecordListView& list = window.remindersList()->ListView();
+        const QModelIndex row = list.Proxy()->mapFromSource(list.Model()->index(list.Model()->RowOf(reminder), 0));
+        window.listConventions()->HoverAt(window.vtReminders, window.vtReminders->visualRect(row).topLeft() + QPoint(30, 2));
         QVERIFY(window.listConventions()->HintShown());
-        QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
+        QVERIFY(window.project()->HandleNotificationAction(reminder->ID, naEdit));
         window.TimerDialogsStep();
         QVERIFY(!window.listConventions()->HintShown());
-        window.vtReminders->setModel(nullptr);
     }
 
     void aboutBoxTexts()

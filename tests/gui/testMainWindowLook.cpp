@@ -94,7 +94,7 @@ private:
 
     static void verifyListColours(const TfrmMain& window, const TRowColours& rows)
     {
-        for (const QTreeView* view : {window.vtIdentities, window.vtReminders, window.vtHoliminders}) {
+        for (const QTreeView* view : {window.vtIdentities, window.vtReminders, window.vtHolidays}) {
             QVERIFY2(view->alternatingRowColors(), qPrintable(view->objectName()));
             QCOMPARE(view->palette().color(QPalette::Base), rows.Even);
             QCOMPARE(view->palette().color(QPalette::AlternateBase), rows.Odd);
