@@ -66,6 +66,12 @@ QToolButton* toolButton(const char* name, const QString& text, const QString& ac
     return button;
 }
 
+TReminderEditorHook& editorHook()
+{
+    static TReminderEditorHook hook;
+    return hook;
+}
+
 TDateTime tomorrowAt(TDateTime now, int days, int hour)
 {
     const TDateTime day = DateTime::DateOf(now) + days;
@@ -648,6 +654,11 @@ void TdlgEditReminder::showEvent(QShowEvent* event)
     memoReminderDescr->setFocus();
 }
 
+void SetReminderEditorHook(TReminderEditorHook hook)
+{
+    editorHook() = std::move(hook);
+}
+
 int RunReminderEditor(QWidget* parent, TProject& project, TReminder& reminder, bool existing)
 {
     // No notification starts while the user edits; the pause ends however the editor ends.
@@ -657,7 +668,16 @@ int RunReminderEditor(QWidget* parent, TProject& project, TReminder& reminder, b
     try {
         TdlgEditReminder dialog(project.SettingsList(), parent);
         dialog.Fill(reminder, existing);
-        if (dialog.exec() == QDialog::Accepted) {
+        bool accepted = false;
+        if (editorHook()) {
+            dialog.setResult(QDialog::Rejected);
+            dialog.show();
+            editorHook()(dialog);
+            accepted = dialog.result() == QDialog::Accepted;
+        } else {
+            accepted = dialog.exec() == QDialog::Accepted;
+        }
+        if (accepted) {
             dialog.WriteTo(reminder);
             result = 1;
         } else {

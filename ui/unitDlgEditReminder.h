@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class ISoundPlayer;
@@ -35,6 +36,13 @@ bool EditReminder(QWidget* parent, TProject& project, TReminder* reminder);
 // "Cancel", -1 when the dialog failed (written to the log; reminder unchanged). Pauses the
 // project while it runs.
 int RunReminderEditor(QWidget* parent, TProject& project, TReminder& reminder, bool existing);
+
+class TdlgEditReminder;
+// Tests: while a hook is set, each editor run shows the filled dialog, hands it to the hook instead
+// of waiting for the user and ends with what the hook left (accept() or TryAccept() for "OK",
+// anything else is "Cancel"). An empty hook puts the user back.
+using TReminderEditorHook = std::function<void(TdlgEditReminder& dialog)>;
+void SetReminderEditorHook(TReminderEditorHook hook);
 
 // The items of the date-approximation menu.
 enum TApproximation : int {

@@ -10,6 +10,7 @@
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitDlgEditReminder.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitImages.h"
@@ -244,6 +245,10 @@ void TfrmMain::createProject(const TProjectOptions& options)
 {
     mProject = std::make_unique<TProject>(TProjectPaths::FromOptions(), options);
     mProject->SetView(this);
+    // "Edit..." of a notification; tests may put another editor in its place.
+    mReminderEditor = [this](TReminder& copy) {
+        return mProject && RunReminderEditor(this, *mProject, copy, true) == 1;
+    };
     mProject->SetNotificationSink(mPopup.get());
     TProject* project = mProject.get();
     mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });
@@ -338,13 +343,16 @@ void TfrmMain::createActions()
     actExit = makeAction("actExit", u"Exit"_s, u"Exit"_s, "door_24");
 
     // Their dialogs and the lists' own work are not part of this window yet.
-    for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
+    for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories,
                             actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
                             actImportContacts, actBackupData, actRestoreData, actPreferences, actFeedback,
                             actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
+    connect(actAddReminder, &QAction::triggered, this, [this] {
+        if (mProject) EditReminder(this, *mProject, nullptr);
+    });
     connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
     connect(actCheckUpdates, &QAction::triggered, this, [this] { CheckForUpdates(false); });
     // The toolbar buttons and the plain menu item stand for page 0; the settings items and the

@@ -402,7 +402,7 @@ private slots:
         TfrmMain window(quietProject());
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
-        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actPreferences,
+        for (QAction* action : {window.actAddIdentity, window.actPreferences,
                                 window.actImportContacts, window.actRestoreData, window.actFeedback,
                                 window.actCheckUpdates, window.actBackupData})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
@@ -674,6 +674,7 @@ private slots:
         window.listConventions()->HoverAt(window.vtReminders,
                                           window.vtReminders->visualRect(model.index(0, 0)).topLeft() + QPoint(20, 2));
         QVERIFY(window.listConventions()->HintShown());
+        window.SetReminderEditor([](TReminder&) { return false; });
         QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
         window.TimerDialogsStep();
         QVERIFY(!window.listConventions()->HintShown());
