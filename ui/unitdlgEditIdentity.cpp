@@ -273,6 +273,7 @@ QWidget* TdlgEditIdentity::createHolidaysPage()
     vtHolidays->setAccessibleName(u"Holidays"_s);
     vtHolidays->setRootIsDecorated(false);
     vtHolidays->setUniformRowHeights(true);
+    vtHolidays->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // a wheel notch moves three rows
     vtHolidays->setAlternatingRowColors(true);
     vtHolidays->setSelectionBehavior(QAbstractItemView::SelectRows);
     vtHolidays->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -7,6 +7,7 @@
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
+#include "infra/unitLog.h"
 #include "model/unitHoliday.h"
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
@@ -25,10 +26,17 @@
 #include <QTreeView>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QStringList logged;
+void recordLog(const QString& text)
+{
+    logged.append(text);
+}
 
 struct THolidaySpec {
     const char* Key;
@@ -505,6 +513,24 @@ private slots:
         QCOMPARE(added->DisplayName, u"Carla M."_s);
         QCOMPARE(added->Holidays, "11=+\r\n"_ba);
         QCOMPARE(changes, 1);
+
+        // A failing editor shows nothing and changes nothing; the failure goes to the log.
+        logged.clear();
+        const TLogWriter previous = CurrentLogWriter();
+        SetLogWriter(&recordLog);
+        SetIdentityEditorHook([](TdlgEditIdentity& dialog) {
+            dialog.editName->setText(u"Broken"_s);
+            dialog.TryAccept();
+            throw std::runtime_error("the dialog broke");
+        });
+        QVERIFY(!EditIdentity(nullptr, project, added));
+        QVERIFY(!EditIdentity(nullptr, project, nullptr));
+        SetLogWriter(previous);
+        QCOMPARE(added->DisplayName, u"Carla M."_s);
+        QCOMPARE(project.Persons.Count(), 1);
+        QCOMPARE(changes, 1);
+        QCOMPARE(logged.size(), 2);
+        QVERIFY(logged.first().contains(u"the dialog broke"_s));
         project.Persons.ClearSubscribers();
     }
 };

@@ -7,6 +7,7 @@
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
+#include "infra/unitLog.h"
 #include "model/unitReminder.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformRandom.h"
@@ -33,10 +34,17 @@
 #include <QToolButton>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+QStringList logged;
+void recordLog(const QString& text)
+{
+    logged.append(text);
+}
 
 struct TSoundLog {
     QStringList Played;
@@ -529,6 +537,34 @@ private slots:
         QVERIFY(!EditReminder(nullptr, *project, nullptr));
         QVERIFY(project->Paused);
         project->Reminders.ClearSubscribers();
+    }
+
+    void failingEditorChangesNothingAndLogs()
+    {
+        std::unique_ptr<TProject> project = makeProject();
+        auto* reminder = new TReminder;
+        reminder->Text = u"Keep me"_s;
+        QVERIFY(project->Reminders.Add(reminder));
+        logged.clear();
+        const TLogWriter previous = CurrentLogWriter();
+        SetLogWriter(&recordLog);
+        SetReminderEditorHook([](TdlgEditReminder& dialog) {
+            dialog.memoReminderDescr->setPlainText(u"Half done"_s);
+            dialog.TryAccept();
+            throw std::runtime_error("the dialog broke");
+        });
+        TReminder copy;
+        copy.Assign(reminder);
+        QCOMPARE(RunReminderEditor(nullptr, *project, copy, true), -1);
+        QCOMPARE(copy.Text, u"Keep me"_s);
+        QVERIFY(!EditReminder(nullptr, *project, reminder));
+        QVERIFY(!EditReminder(nullptr, *project, nullptr));
+        SetLogWriter(previous);
+        QCOMPARE(reminder->Text, u"Keep me"_s);
+        QCOMPARE(project->Reminders.Count(), 1);
+        QVERIFY(!project->Paused);
+        QCOMPARE(logged.size(), 3);
+        QVERIFY(logged.first().contains(u"the dialog broke"_s));
     }
 
     void editFromTheNotificationOpensTheEditor()
