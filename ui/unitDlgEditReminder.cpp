@@ -9,6 +9,7 @@
 #include "platform/platformCodePage.h"
 #include "platform/platformRandom.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDialogParts.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitFileDialogs.h"
 #include "ui/unitImages.h"
@@ -46,25 +47,6 @@ constexpr int kIconSide = 48;
 constexpr int kDateWidth = 170;
 constexpr int kTimeWidth = 100;
 constexpr int kRandomMinutes = 120;
-
-QLabel* hintLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A tool button that has only a symbol as its text still needs a name for screen readers.
-QToolButton* toolButton(const char* name, const QString& text, const QString& accessibleName)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    button->setAccessibleName(accessibleName);
-    button->setToolTip(accessibleName);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
 
 TReminderEditorHook& editorHook()
 {
@@ -118,10 +100,8 @@ TdlgEditReminder::TdlgEditReminder(const TStringList& settings, QWidget* parent)
     auto* icon = new QLabel;
     icon->setObjectName(u"imgIcon"_s);
     icon->setFixedSize(kIconSide, kIconSide);
-    auto* description = new QLabel(
-        u"Specify the reminder text, recurrence, date and time. Optionally, you can customize the sound settings."_s);
-    description->setObjectName(u"lDescription"_s);
-    description->setWordWrap(true);
+    auto* description = DialogHint("lDescription", u"Specify the reminder text, recurrence, date and time. "
+                                                   u"Optionally, you can customize the sound settings."_s);
     auto* header = new QHBoxLayout;
     header->addWidget(icon);
     header->addWidget(description, 1);
@@ -188,22 +168,19 @@ QWidget* TdlgEditReminder::createReminderPage()
     page->setObjectName(u"tsReminder"_s);
     cbReminderEnabled = new QCheckBox(u"Enable reminder"_s);
     cbReminderEnabled->setObjectName(u"cbReminderEnabled"_s);
-    auto* textLabel = new QLabel(u"Reminder text:"_s);
     memoReminderDescr = new QPlainTextEdit;
     memoReminderDescr->setObjectName(u"memoReminderDescr"_s);
     memoReminderDescr->setTabChangesFocus(true);
-    memoReminderDescr->setAccessibleName(u"Reminder text"_s);
-    textLabel->setBuddy(memoReminderDescr);
+    auto* textLabel = DialogLabel("lReminderText", u"Reminder text:"_s, memoReminderDescr);
 
-    auto* timeLabel = new QLabel(u"Time:"_s);
-    auto* timeHint = hintLabel(
-        u"Specify how often do you wish this reminder to occur. Also select the initial date and (or) time."_s);
+    auto* timeHint = DialogHint(
+        "lTimeHint", u"Specify how often do you wish this reminder to occur. Also select the initial date and (or) time."_s);
     cbReminderType = new QComboBox;
     cbReminderType->setObjectName(u"cbReminderType"_s);
     cbReminderType->addItems({u"Once"_s, u"Every day"_s, u"Specified days of a week"_s, u"Once a month"_s,
                               u"Once a year"_s});
     cbReminderType->setAccessibleName(u"Recurrence"_s);
-    timeLabel->setBuddy(cbReminderType);
+    auto* timeLabel = DialogLabel("lTime", u"Time:"_s, cbReminderType);
 
     // The date, the time and the menu button move with the kind, so they sit at fixed places.
     mTimeRow = new QWidget;
@@ -277,18 +254,16 @@ QWidget* TdlgEditReminder::createSoundPage()
     cbEnableSoundPlayback = new QCheckBox(u"Enable sound playback"_s);
     cbEnableSoundPlayback->setObjectName(u"cbEnableSoundPlayback"_s);
 
-    auto* fileLabel = new QLabel(u"Sound file:"_s);
-    auto* fileHint = hintLabel(u"Select the sound file to play when the reminder occurs"_s);
+    auto* fileHint = DialogHint("lSoundFileHint", u"Select the sound file to play when the reminder occurs"_s);
     cbSoundFilename = new QComboBox;
     cbSoundFilename->setObjectName(u"cbSoundFilename"_s);
     cbSoundFilename->setEditable(true);
     cbSoundFilename->setInsertPolicy(QComboBox::NoInsert);
-    cbSoundFilename->setAccessibleName(u"Sound file"_s);
-    fileLabel->setBuddy(cbSoundFilename);
-    btnSelectSound = toolButton("btnSelectSound", u"..."_s, u"Select the sound file"_s);
-    btnPlay = toolButton("btnPlay", {}, u"Play"_s);
+    auto* fileLabel = DialogLabel("lSoundFile", u"Sound file:"_s, cbSoundFilename);
+    btnSelectSound = DialogToolButton("btnSelectSound", u"..."_s, u"Select the sound file"_s);
+    btnPlay = DialogToolButton("btnPlay", {}, u"Play"_s);
     btnPlay->setIcon(ActionIcon(u"music_24"_s));
-    btnStop = toolButton("btnStop", {}, u"Stop"_s);
+    btnStop = DialogToolButton("btnStop", {}, u"Stop"_s);
     btnStop->setIcon(ActionIcon(u"music_close_24"_s));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(cbSoundFilename, 1);
@@ -296,7 +271,7 @@ QWidget* TdlgEditReminder::createSoundPage()
     fileRow->addWidget(btnPlay);
     fileRow->addWidget(btnStop);
 
-    auto* repeatLabel = new QLabel(u"Repeat:"_s);
+    auto* repeatLabel = DialogLabel("lRepeat", u"Repeat:"_s);
     rbRepeatForever = new QRadioButton(u"Repeat playback forever"_s);
     rbRepeatForever->setObjectName(u"rbRepeatForever"_s);
     rbRepeatCount = new QRadioButton(u"Specify the number of repeats"_s);
@@ -314,14 +289,13 @@ QWidget* TdlgEditReminder::createSoundPage()
     countRow->addWidget(seRepeatCount);
     countRow->addStretch(1);
 
-    auto* intervalLabel = new QLabel(u"Interval:"_s);
-    auto* intervalHint = hintLabel(u"Specify the interval (in seconds) between the repeats."_s);
+    auto* intervalHint = DialogHint("lIntervalHint", u"Specify the interval (in seconds) between the repeats."_s);
     seRepeatInterval = new QSpinBox;
     seRepeatInterval->setObjectName(u"seRepeatInterval"_s);
     seRepeatInterval->setRange(0, 6000);
     seRepeatInterval->setValue(10);
     seRepeatInterval->setAccessibleName(u"Interval between the repeats, in seconds"_s);
-    intervalLabel->setBuddy(seRepeatInterval);
+    auto* intervalLabel = DialogLabel("lInterval", u"Interval:"_s, seRepeatInterval);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(cbEnableSoundPlayback);
@@ -356,30 +330,29 @@ QWidget* TdlgEditReminder::createExtraPage()
     page->setObjectName(u"tsExtraFeatures"_s);
     cbLaunchApp = new QCheckBox(u"Launch application"_s);
     cbLaunchApp->setObjectName(u"cbLaunchApp"_s);
-    auto* launchHint = hintLabel(u"Specify an application, file or URL to launch when this reminder occurs"_s);
+    auto* launchHint = DialogHint("lLaunchApp", u"Specify an application, file or URL to launch when this reminder occurs"_s);
     feLaunchApp = new QLineEdit;
     feLaunchApp->setObjectName(u"feLaunchApp"_s);
     feLaunchApp->setMaxLength(255);
     feLaunchApp->setAccessibleName(u"Application, file or URL to launch"_s);
-    btnSelectLaunchApp = toolButton("btnSelectLaunchApp", u"..."_s, u"Select the file to launch"_s);
+    btnSelectLaunchApp = DialogToolButton("btnSelectLaunchApp", u"..."_s, u"Select the file to launch"_s);
     auto* launchRow = new QHBoxLayout;
     launchRow->addWidget(feLaunchApp, 1);
     launchRow->addWidget(btnSelectLaunchApp);
 
     cbSendEmail = new QCheckBox(u"Send e-mail message"_s);
     cbSendEmail->setObjectName(u"cbSendEmail"_s);
-    auto* mailHint = hintLabel(u"Specify a recipient's e-mail address"_s);
+    auto* mailHint = DialogHint("lSendEmail", u"Specify a recipient's e-mail address"_s);
     editSendEmail = new QLineEdit;
     editSendEmail->setObjectName(u"editSendEmail"_s);
     editSendEmail->setAccessibleName(u"Recipient's e-mail address"_s);
 
     cbSilentMode = new QCheckBox(u"Silent mode"_s);
     cbSilentMode->setObjectName(u"cbSilentMode"_s);
-    auto* silentHint = hintLabel(
-        u"When this options is checked, Pelora will neither show the notification dialog nor play any sound. "
+    auto* silentHint = DialogHint(
+        "lSilentMode", u"When this options is checked, Pelora will neither show the notification dialog nor play any sound. "
         u"You may wish to use it, if no user interaction is needed. It makes sense only when some of the above "
         u"options enabled."_s);
-    silentHint->setObjectName(u"lSilentMode"_s);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(cbLaunchApp);
@@ -411,6 +384,7 @@ void TdlgEditReminder::createApproximationMenu()
     };
     QMenu* in = pmDateApproximation->addMenu(u"In"_s);
     in->setObjectName(u"mnIn"_s);
+    in->menuAction()->setObjectName(u"mnIn"_s);
     add(in, "mnIn5Minutes", u"5 minutes"_s, apIn5Minutes);
     add(in, "mnIn10Minutes", u"10 minutes"_s, apIn10Minutes);
     add(in, "mnIn20Minutes", u"20 minutes"_s, apIn20Minutes);
@@ -420,12 +394,14 @@ void TdlgEditReminder::createApproximationMenu()
     add(in, "mnInFourHours", u"Four hours"_s, apInFourHours);
     QMenu* tomorrow = pmDateApproximation->addMenu(u"Tomorrow"_s);
     tomorrow->setObjectName(u"mnTomorrow"_s);
+    tomorrow->menuAction()->setObjectName(u"mnTomorrow"_s);
     add(tomorrow, "mnTomorrowSameTime", u"Same time"_s, apTomorrowSameTime);
     add(tomorrow, "mnTomorrowMorning", u"In the morning"_s, apTomorrowMorning);
     add(tomorrow, "mnTomorrowAfternoon", u"Afternoon"_s, apTomorrowAfternoon);
     add(tomorrow, "mnTomorrowEvening", u"In the evening"_s, apTomorrowEvening);
     QMenu* after = pmDateApproximation->addMenu(u"After tomorrow"_s);
     after->setObjectName(u"mnAfterTomorrow"_s);
+    after->menuAction()->setObjectName(u"mnAfterTomorrow"_s);
     add(after, "mnAfterTomorrowSameTime", u"Same time"_s, apAfterTomorrowSameTime);
     add(after, "mnAfterTomorrowMorning", u"In the morning"_s, apAfterTomorrowMorning);
     add(after, "mnAfterTomorrowAfternoon", u"Afternoon"_s, apAfterTomorrowAfternoon);
@@ -637,13 +613,11 @@ void TdlgEditReminder::TryAccept()
 
 void TdlgEditReminder::keyPressEvent(QKeyEvent* event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+    if (IsCtrlEnter(*event)) {
         TryAccept();
         return;
     }
-    // Enter alone belongs to the field; it never closes the dialog.
-    if (enter) return;
+    if (IsPlainEnter(*event)) return;
     QDialog::keyPressEvent(event);
 }
 

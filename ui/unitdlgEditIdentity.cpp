@@ -8,6 +8,7 @@
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDialogParts.h"
 #include "ui/unitHolidayChoiceModel.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
@@ -52,13 +53,6 @@ TIdentityEditorHook& editorHook()
 {
     static TIdentityEditorHook hook;
     return hook;
-}
-
-QLabel* hintLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
 }
 
 // The in-place date field of a private holiday's "Date" cell.
@@ -133,9 +127,7 @@ TdlgEditIdentity::TdlgEditIdentity(const THolidayList& calendar, int countryInde
     auto* icon = new QLabel;
     icon->setObjectName(u"imgIcon"_s);
     icon->setFixedSize(kIconSide, kIconSide);
-    lCaption = new QLabel;
-    lCaption->setObjectName(u"lCaption"_s);
-    lCaption->setWordWrap(true);
+    lCaption = DialogHint("lCaption", {});
     QFont bold = lCaption->font();
     bold.setBold(true);
     lCaption->setFont(bold);
@@ -205,40 +197,30 @@ QWidget* TdlgEditIdentity::createGeneralPage()
     page->setObjectName(u"tsGeneral"_s);
     editName = new QLineEdit;
     editName->setObjectName(u"editName"_s);
-    editName->setAccessibleName(u"Name"_s);
     deBirthday = new QDateEdit;
     deBirthday->setObjectName(u"deBirthday"_s);
     deBirthday->setDisplayFormat(u"dd.MM.yyyy"_s);
     deBirthday->setCalendarPopup(true);
     deBirthday->setMinimumDate(QDate(1752, 9, 14));
-    deBirthday->setAccessibleName(u"Birthday"_s);
     cbSex = new QComboBox;
     cbSex->setObjectName(u"cbSex"_s);
     cbSex->addItems({u"Male"_s, u"Female"_s, u"Unknown"_s});
-    cbSex->setAccessibleName(u"Gender"_s);
     editEmail = new QLineEdit;
     editEmail->setObjectName(u"editEmail"_s);
-    editEmail->setAccessibleName(u"E-mail"_s);
     cbGroups = new QComboBox;
     cbGroups->setObjectName(u"cbGroups"_s);
     cbGroups->setEditable(true);
     cbGroups->setInsertPolicy(QComboBox::NoInsert);
-    cbGroups->setAccessibleName(u"Groups"_s);
 
-    auto* nameLabel = new QLabel(u"Name:"_s);
-    nameLabel->setBuddy(editName);
-    auto* birthdayLabel = new QLabel(u"Birthday:"_s);
-    birthdayLabel->setBuddy(deBirthday);
-    auto* sexLabel = new QLabel(u"Gender:"_s);
-    sexLabel->setBuddy(cbSex);
-    auto* emailLabel = new QLabel(u"E-mail:"_s);
-    emailLabel->setBuddy(editEmail);
-    auto* groupsLabel = new QLabel(u"Groups:"_s);
-    groupsLabel->setBuddy(cbGroups);
+    auto* nameLabel = DialogLabel("lName", u"Name:"_s, editName);
+    auto* birthdayLabel = DialogLabel("lBirthday", u"Birthday:"_s, deBirthday);
+    auto* sexLabel = DialogLabel("lGender", u"Gender:"_s, cbSex);
+    auto* emailLabel = DialogLabel("lEmail", u"E-mail:"_s, editEmail);
+    auto* groupsLabel = DialogLabel("lGroups", u"Groups:"_s, cbGroups);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(nameLabel);
-    layout->addWidget(hintLabel(u"Specify the person name to be displayed in the people list."_s));
+    layout->addWidget(DialogHint("lNameHint", u"Specify the person name to be displayed in the people list."_s));
     layout->addWidget(editName);
     auto* row = new QHBoxLayout;
     auto* birthdayColumn = new QVBoxLayout;
@@ -252,10 +234,10 @@ QWidget* TdlgEditIdentity::createGeneralPage()
     row->addStretch(1);
     layout->addLayout(row);
     layout->addWidget(emailLabel);
-    layout->addWidget(hintLabel(u"Specify an e-mail address to send congratulations to."_s));
+    layout->addWidget(DialogHint("lEmailHint", u"Specify an e-mail address to send congratulations to."_s));
     layout->addWidget(editEmail);
     layout->addWidget(groupsLabel);
-    layout->addWidget(hintLabel(u"Type the group names (comma separated) or select one from the list."_s));
+    layout->addWidget(DialogHint("lGroupsHint", u"Type the group names (comma separated) or select one from the list."_s));
     layout->addWidget(cbGroups);
     layout->addStretch(1);
 
@@ -267,10 +249,8 @@ QWidget* TdlgEditIdentity::createHolidaysPage()
 {
     auto* page = new QWidget;
     page->setObjectName(u"tsHolidays"_s);
-    auto* listLabel = new QLabel(u"Holidays:"_s);
     vtHolidays = new QTreeView;
     vtHolidays->setObjectName(u"vtHolidays"_s);
-    vtHolidays->setAccessibleName(u"Holidays"_s);
     vtHolidays->setRootIsDecorated(false);
     vtHolidays->setUniformRowHeights(true);
     vtHolidays->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // a wheel notch moves three rows
@@ -287,32 +267,29 @@ QWidget* TdlgEditIdentity::createHolidaysPage()
     vtHolidays->header()->setSectionResizeMode(THolidayChoiceModel::colName, QHeaderView::Stretch);
     vtHolidays->installEventFilter(this);
     vtHolidays->viewport()->installEventFilter(this);
-    listLabel->setBuddy(vtHolidays);
+    auto* listLabel = DialogLabel("lHolidays", u"Holidays:"_s, vtHolidays);
     connect(vtHolidays->verticalScrollBar(), &QScrollBar::valueChanged, this, &TdlgEditIdentity::endDateEdit);
 
     cbCountries = new QComboBox;
     cbCountries->setObjectName(u"cbCountries"_s);
     cbCountries->addItems({u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
                            u"United Kingdom"_s, u"USA"_s});
-    cbCountries->setAccessibleName(u"Filter by country"_s);
     cbCategories = new QComboBox;
     cbCategories->setObjectName(u"cbCategories"_s);
     cbCategories->addItems({u"All categories"_s, u"Private"_s, u"State"_s, u"Professional"_s, u"Religion"_s,
                             u"Other"_s});
-    cbCategories->setAccessibleName(u"Filter by category"_s);
     editFilterName = new QLineEdit;
     editFilterName->setObjectName(u"editFilterName"_s);
-    editFilterName->setAccessibleName(u"Filter by holiday name"_s);
     editFilterName->setClearButtonEnabled(true);
 
     auto* filters = new QFormLayout;
-    filters->addRow(u"Filter by country:"_s, cbCountries);
-    filters->addRow(u"Filter by category:"_s, cbCategories);
-    filters->addRow(u"Filter by holiday name:"_s, editFilterName);
+    filters->addRow(DialogLabel("lCountries", u"Filter by country:"_s, cbCountries), cbCountries);
+    filters->addRow(DialogLabel("lCategories", u"Filter by category:"_s, cbCategories), cbCategories);
+    filters->addRow(DialogLabel("lFilterName", u"Filter by holiday name:"_s, editFilterName), editFilterName);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(listLabel);
-    layout->addWidget(hintLabel(u"Check all the holidays, you would like to congratulate this person with."_s));
+    layout->addWidget(DialogHint("lHolidaysHint", u"Check all the holidays, you would like to congratulate this person with."_s));
     layout->addWidget(vtHolidays, 1);
     layout->addLayout(filters);
 
@@ -471,12 +448,11 @@ bool TdlgEditIdentity::eventFilter(QObject* watched, QEvent* event)
 
 void TdlgEditIdentity::keyPressEvent(QKeyEvent* event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+    if (IsCtrlEnter(*event)) {
         TryAccept();
         return;
     }
-    if (enter) return;
+    if (IsPlainEnter(*event)) return;
     QDialog::keyPressEvent(event);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/unitHolidayChoiceModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -95,13 +96,6 @@ TIdentity person(qint32 sex, const QByteArray& holidays, const QByteArray& priva
     result.Holidays = holidays;
     result.PrivateDates = privateDates;
     return result;
-}
-
-TStringList lines(const QByteArray& text)
-{
-    TStringList list;
-    list.SetText(text);
-    return list;
 }
 
 } // namespace
@@ -363,7 +357,9 @@ private slots:
 
         // A blank that starts no search ticks the current row, as check lists do.
         Clock::advance(1.5 / 86400);
-        QVERIFY(!dialog.TypeAhead(u" "_s));
+        QVERIFY(!dialog.holidayModel()->IsChecked(rOldNewYear));
+        QTest::keyClick(dialog.vtHolidays, Qt::Key_Space);
+        QVERIFY(dialog.holidayModel()->IsChecked(rOldNewYear));
         QVERIFY(dialog.TypeAhead(u"w"_s));
         QVERIFY(dialog.TypeAhead(u" "_s));
         QCOMPARE(dialog.SearchText(), u"w "_s);
@@ -462,6 +458,16 @@ private slots:
             order.append(widget->objectName());
         }
         QCOMPARE(order, (QStringList{u"deBirthday"_s, u"cbSex"_s, u"editEmail"_s, u"cbGroups"_s}));
+    }
+
+    void everyTextHasAnObjectName()
+    {
+        // The interface language finds the texts by the names of their controls.
+        TdlgEditIdentity dialog(mCalendar, 0);
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (!label->text().isEmpty()) QVERIFY2(!label->objectName().isEmpty(), qPrintable(label->text()));
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            if (!button->text().isEmpty()) QVERIFY2(!button->objectName().isEmpty(), qPrintable(button->text()));
     }
 
     void editorOnTheProjectsList()

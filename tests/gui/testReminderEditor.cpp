@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -484,6 +485,18 @@ private slots:
                    qobject_cast<QLineEdit*>(widget));
             QCOMPARE(widget->objectName(), expected->objectName());
         }
+    }
+
+    void everyTextHasAnObjectName()
+    {
+        // The interface language finds the texts by the names of their controls.
+        TdlgEditReminder dialog(*Settings);
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (!label->text().isEmpty()) QVERIFY2(!label->objectName().isEmpty(), qPrintable(label->text()));
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            if (!button->text().isEmpty()) QVERIFY2(!button->objectName().isEmpty(), qPrintable(button->text()));
+        for (const QAction* action : dialog.pmDateApproximation->findChildren<QAction*>())
+            if (!action->text().isEmpty()) QVERIFY2(!action->objectName().isEmpty(), qPrintable(action->text()));
     }
 
     void editorOnTheProjectsList()
