@@ -20,7 +20,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +338,18 @@ private slots:
         QTRY_VERIFY(!dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s));
         QCOMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba),
                  "+|" + QByteArray::number(int(DateTime::EncodeDate(2016, 7, 9))));
+
+        // Scrolling the list ends the edit with the date chosen so far.
+        dialog.vtHolidays->setFixedHeight(dialog.vtHolidays->header()->height() + 3 * dialog.vtHolidays->sizeHintForRow(0));
+        QTRY_VERIFY(dialog.vtHolidays->verticalScrollBar()->maximum() > 0);
+        dialog.vtHolidays->setCurrentIndex(model->index(rEaster, 0));
+        dialog.vtHolidays->setCurrentIndex(model->index(rWedding, 1));
+        editor = dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s);
+        QVERIFY(editor);
+        editor->setDate(QDate(2017, 8, 1));
+        dialog.vtHolidays->verticalScrollBar()->setValue(dialog.vtHolidays->verticalScrollBar()->value() == 0 ? 1 : 0);
+        QTRY_COMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba),
+                     "+|" + QByteArray::number(int(DateTime::EncodeDate(2017, 8, 1))));
     }
 
     void typeAheadFindsTitles()
