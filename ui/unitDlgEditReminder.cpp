@@ -450,7 +450,6 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
     mFilling = true;
     const std::initializer_list<QCheckBox*> days = {cbMonday, cbTuesday, cbWednesday, cbThursday,
                                                     cbFriday, cbSaturday, cbSunday};
-    SoundFiles.removeAll(QString());
     cbSoundFilename->clear();
     cbSoundFilename->addItems(SoundFiles);
     if (existing) {
@@ -486,7 +485,6 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
     }
     ApplyKind(cbReminderType->currentIndex());
     updateSilentMode();
-    btnApproximately->parentWidget()->update();
     auto* icon = findChild<QLabel*>(u"imgIcon"_s);
     icon->setPixmap(ActionIcon(existing ? u"clock_edit_24"_s : u"clock_add_24"_s).pixmap(kIconSide, kIconSide));
     mFilling = false;
