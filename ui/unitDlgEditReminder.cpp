@@ -21,8 +21,6 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
