@@ -679,7 +679,8 @@ private slots:
         const QModelIndex row = list.Proxy()->mapFromSource(list.Model()->index(list.Model()->RowOf(reminder), 0));
         window.listConventions()->HoverAt(window.vtReminders, window.vtReminders->visualRect(row).topLeft() + QPoint(30, 2));
         QVERIFY(window.listConventions()->HintShown());
-        QVERIFY(window.project()->HandleNotificationAction(reminder->ID, naEdit));
+        window.SetReminderEditor([](TReminder&) { return false; });
+        QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
         window.TimerDialogsStep();
         QVERIFY(!window.listConventions()->HintShown());
     }

@@ -69,6 +69,7 @@ const TExpectedMessage kTable[] = {
     {"msgDlgIdentityHolidays", u"Check all the holidays, you would like to congratulate this person with. Click the \"Date\" column to modify the dates for the private holidays."},
     {"msgEmptyUserName", u"Please specify the person name"},
     {"msgEmptyReminderText", u"Please specify the reminder text"},
+    {"msgEmailOutsideCodePage", u"The e-mail address cannot be stored with these characters: %s\r\nPlease write the address without them."},
     {"msgGreetingSelection", u"Congratulations (%s)"},
     {"msgNobodyToCongrat", u"You select nobody to congratulate with this holiday"},
     {"msgEverybodyCongrat", u"You have already congratulated all the selected people"},
