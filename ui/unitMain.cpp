@@ -13,6 +13,7 @@
 #include "ui/unitContextHelp.h"
 #include "ui/unitDataTransfer.h"
 #include "ui/unitDlgChooseGreets.h"
+#include "ui/unitdlgCheckIdentities.h"
 #include "ui/unitdlgEditIdentity.h"
 #include "ui/unitDlgEditReminder.h"
 #include "ui/unitDlgNotifications.h"
@@ -333,6 +334,13 @@ void TfrmMain::createLists()
     connect(mIdentities.get(), &TIdentitiesList::menuOpening, this, &TfrmMain::hideListHint);
     connect(mReminders.get(), &TRemindersList::menuOpening, this, &TfrmMain::hideListHint);
     connect(mHolidays.get(), &THolidaysList::menuOpening, this, &TfrmMain::hideListHint);
+    // The selected occurrence's dialogs; the congratulation, like the pop-up's, through the dialog timer.
+    connect(actCongratulate, &QAction::triggered, this,
+            [this] { RequestCongratulation(mHolidays->SelectedParticipant()); });
+    connect(actCheckIdentities, &QAction::triggered, this, [this] {
+        if (THoliminder* participant = mHolidays->SelectedParticipant())
+            CheckIdentities(this, *mProject, participant);
+    });
     // Adding or removing records changes what the actions allow.
     for (TNamedObjectList* list : {static_cast<TNamedObjectList*>(&project.Persons),
                                    static_cast<TNamedObjectList*>(&project.Reminders)})
@@ -386,8 +394,8 @@ void TfrmMain::createActions()
     actAbout = makeAction("actAbout", u"About..."_s, u"About..."_s, "help_24");
     actExit = makeAction("actExit", u"Exit"_s, u"Exit"_s, "door_24");
 
-    // Their dialogs wait for a holiday list selection and the internet services for their workers.
-    for (QAction* action : {actCongratulate, actCheckIdentities, actFeedback, actCheckUpdates})
+    // The internet services wait for their workers.
+    for (QAction* action : {actFeedback, actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });

@@ -224,9 +224,19 @@ private slots:
         openWindow();
         THoliminder* item = add(u"Unity Day"_s, 1, "Germany", "State");
         QCOMPARE(list().SelectedParticipant(), item);
-        // Their dialogs come later: both stay off.
-        QVERIFY(!mWindow->actCongratulate->isEnabled());
-        QVERIFY(!mWindow->actCheckIdentities->isEnabled());
+        // A public holiday: both of its dialogs are at hand; the congratulation opens for this
+        // occurrence through the dialog timer.
+        QVERIFY(mWindow->actCongratulate->isEnabled());
+        QVERIFY(mWindow->actCheckIdentities->isEnabled());
+        QList<qint32> congratulated;
+        mWindow->SetCongratulationRunner([&congratulated](THoliminder& participant) {
+            congratulated.append(participant.ID);
+            return 0;
+        });
+        mWindow->actCongratulate->trigger();
+        QVERIFY(congratulated.isEmpty());
+        mWindow->TimerDialogsStep();
+        QCOMPARE(congratulated, QList<qint32>{item->ID});
         mWindow->vtHolidays->viewport()->grab();
         QCOMPARE(item->Icons, "Gs   "_ba);
         SetBool(*Settings, SettingKeys::ShowHints, true);
