@@ -171,6 +171,26 @@ private slots:
         QVERIFY(window.project());
     }
 
+    void damagedPeopleFileIsReportedOnce()
+    {
+        startProfile();
+        // Two contacts, the second cut short by one byte: the first is recovered.
+        const QByteArray record = TestSupport::fixture("person-record.bin");
+        const QByteArray damaged = (record + record).chopped(1);
+        TestSupport::writeFile(UserFolder + u"people.dat"_s, damaged);
+        TfrmMain window(quietProject());
+        QCOMPARE(window.project()->Persons.Count(), 1);
+        const QStringList copies = QDir(UserFolder).entryList({u"people.dat.damaged-*"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(TestSupport::readFile(UserFolder + copies.first()), damaged);
+        const TBalloon balloon = window.trayIcon()->LastBalloon();
+        QCOMPARE(balloon.Title, u"Damaged data file"_s);
+        QCOMPARE(balloon.Icon, TBalloonIcon::Warning);
+        QVERIFY2(balloon.Text.startsWith(u"people.dat was damaged. 1 records could be read and were kept"_s),
+                 qPrintable(balloon.Text));
+        QVERIFY2(balloon.Text.contains(copies.first()), qPrintable(balloon.Text));
+    }
+
     void exitEndsEvenWithCloseToTray()
     {
         startProfile();

@@ -134,6 +134,18 @@ const TExpectedMessage kTable[] = {
     {"msgActionHolHelp", u"9|31|Help..."},
     {"msgNotSet", u"Click to modify"},
     {"msgCannotOpenFile", u"Cannot open a file (%s)"},
+    {"msgDamagedFileTitle", u"Damaged data file"},
+    {"msgDamagedFileRecovered",
+     u"%1 was damaged. %2 records could be read and were kept; the damaged file is kept as %3"},
+    {"msgDamagedFileNotCopied",
+     u"%1 was damaged. %2 records could be read and were kept; the damaged file could not be copied aside, so "
+     u"Pelora does not write it until the next start"},
+    {"msgDataFolderInUse",
+     u"Pelora is already running on the data folder %1, in another session or from another login. Only one "
+     u"Pelora may use a data folder at a time; close the other one first."},
+    {"msgDataFolderLockFailed",
+     u"Pelora cannot lock its data folder %1 (%2), so it cannot make sure that no other Pelora uses the same "
+     u"data. Check that the folder exists and that you may write into it."},
     {"msgSMTPTestSubject", u"Pelora test message"},
     {"msgSMTPTestText", u"This is a test message from Pelora. Your e-mail settings work."},
     {"msgSMTPTestSending", u"Sending a test message to the reply address..."},
