@@ -136,7 +136,7 @@ void TGroupFilterBox::showPopup()
 }
 
 TIdentitiesList::TIdentitiesList(TProject& project, const TIdentitiesWidgets& widgets, QObject* parent)
-    : QObject(parent), mProject(project), mWidgets(widgets), mModel(project.Persons, this),
+    : TRecordList(parent), mProject(project), mWidgets(widgets), mModel(project.Persons, this),
       mListView(widgets.View, &mModel, true, this)
 {
     mDelegate = new TIconCellDelegate({TIdentitiesModel::ColumnIcons}, [](char letter) {
@@ -158,7 +158,7 @@ TIdentitiesList::TIdentitiesList(TProject& project, const TIdentitiesWidgets& wi
     connect(widgets.Delete, &QAction::triggered, this, &TIdentitiesList::Remove);
     connect(widgets.ManageGroups, &QAction::triggered, this, &TIdentitiesList::showManageMenu);
     mListView.SetRowActions(widgets.Edit, widgets.Delete);
-    connect(&mListView, &TRecordListView::selectionChanged, this, &TIdentitiesList::selectionChanged);
+    connect(&mListView, &TRecordListView::selectionChanged, this, &TRecordList::selectionChanged);
     connect(widgets.Filter, &QComboBox::editTextChanged, this, [this] {
         if (mRebuilding) return;
         ApplyFilter();
