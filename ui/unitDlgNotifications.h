@@ -45,6 +45,9 @@ public:
     virtual void Stop() = 0;
 };
 
+// The desktop's player: QSoundEffect, made on the first play; no audio device plays nothing.
+std::unique_ptr<ISoundPlayer> MakeSoundPlayer();
+
 // Called with (notification ID, action code); true lets the pop-up close.
 using TNotificationHandler = std::function<bool(qint32 id, qint32 code)>;
 using TImageProvider = std::function<QIcon(int imageIndex)>;

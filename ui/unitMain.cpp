@@ -247,6 +247,10 @@ void TfrmMain::createProject(const TProjectOptions& options)
 {
     mProject = std::make_unique<TProject>(TProjectPaths::FromOptions(), options);
     mProject->SetView(this);
+    // "Edit..." of a notification; tests may put another editor in its place.
+    mReminderEditor = [this](TReminder& copy) {
+        return mProject && RunReminderEditor(this, *mProject, copy, true) == 1;
+    };
     mProject->SetNotificationSink(mPopup.get());
     TProject* project = mProject.get();
     mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });

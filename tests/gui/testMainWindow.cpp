@@ -673,6 +673,7 @@ private slots:
         const QModelIndex row = list.Proxy()->mapFromSource(list.Model()->index(list.Model()->RowOf(reminder), 0));
         window.listConventions()->HoverAt(window.vtReminders, window.vtReminders->visualRect(row).topLeft() + QPoint(30, 2));
         QVERIFY(window.listConventions()->HintShown());
+        window.SetReminderEditor([](TReminder&) { return false; });
         QVERIFY(window.project()->HandleNotificationAction(reminder->ID, naEdit));
         window.TimerDialogsStep();
         QVERIFY(!window.listConventions()->HintShown());

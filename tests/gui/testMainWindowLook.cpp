@@ -3,6 +3,7 @@
 // the mail indicator's run, the tray menu, the paused tray icon, balloon clicks, minimising to
 // the tray, and no timer running while nothing moves.
 
+#include "ui/unitDlgEditReminder.h"
 #include "ui/unitMain.h"
 
 #include "app/unitOptions.h"
@@ -341,8 +342,12 @@ private slots:
         window.SetActionAvailable(window.actAddReminder, true);
         QVERIFY(add->isEnabled());
         QSignalSpy added(window.actAddReminder, &QAction::triggered);
+        int editorRuns = 0;
+        SetReminderEditorHook([&editorRuns](TdlgEditReminder&) { ++editorRuns; });
         add->trigger();
+        SetReminderEditorHook({});
         QCOMPARE(added.size(), 1);
+        QCOMPARE(editorRuns, 1); // the reminder editor opened for a new reminder
         window.SetActionAvailable(window.actAddReminder, false);
         QVERIFY(!add->isEnabled());
     }
