@@ -223,12 +223,8 @@ void TIdentitiesList::Attach()
 {
     mListView.Attach();
     ApplyFilter();
-    // Collecting the groups of every person is not needed for the first picture of the window.
-    QMetaObject::invokeMethod(this, [this] {
-        if (mEnding) return;
-        RebuildFilterItems();
-        emit selectionChanged(); // the actions' rules look at the groups
-    }, Qt::QueuedConnection);
+    // The filter's items (the groups of every person) are collected by the window after its
+    // first paint, or when the drop-down opens.
 }
 
 void TIdentitiesList::Detach()

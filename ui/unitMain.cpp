@@ -894,6 +894,9 @@ void TfrmMain::LoadHolidaysNow()
     mHolidaysLoaded = true;
     mHolidaysFallback.stop();
     mProject->LoadHolidays();
+    // The group filter's items are not needed for the first picture either.
+    mIdentities->RebuildFilterItems();
+    UpdateActions();
 }
 
 void TfrmMain::ShowAtStart()

@@ -125,7 +125,8 @@ public:
     bool StartsHidden() const { return mStartsHidden; }
     // Shows the window as start-up wants it: hidden in the tray, minimised without a tray, or normal.
     void ShowAtStart();
-    // The holiday calendar and the participants' rebuild, once, just after the first paint.
+    // The holiday calendar, the participants' rebuild and the group filter's items, once, just
+    // after the first paint.
     void LoadHolidaysNow();
     bool HolidaysLoaded() const { return mHolidaysLoaded; }
     // Layout, autostart on the first run, sorts, columns and filters; once.
