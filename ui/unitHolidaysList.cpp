@@ -147,7 +147,7 @@ bool THolidaysModel::Accepts(const TNamedObject& record, const QStringList&) con
 }
 
 THolidaysList::THolidaysList(TProject& project, const THolidaysWidgets& widgets, QObject* parent)
-    : QObject(parent), mProject(project), mWidgets(widgets), mModel(project.Holiminders, this),
+    : TRecordList(parent), mProject(project), mWidgets(widgets), mModel(project.Holiminders, this),
       mListView(widgets.View, &mModel, false, this)
 {
     mDelegate = new TIconCellDelegate({THolidaysModel::ColumnIcons}, [](char letter) {
@@ -168,10 +168,10 @@ THolidaysList::THolidaysList(TProject& project, const THolidaysWidgets& widgets,
         return onHolimindersEvent(record, event);
     });
     mListView.SetRowActions(widgets.Congratulate, nullptr);
-    connect(&mListView, &TRecordListView::selectionChanged, this, &THolidaysList::selectionChanged);
+    connect(&mListView, &TRecordListView::selectionChanged, this, &TRecordList::selectionChanged);
     for (QComboBox* filter : {widgets.Country, widgets.Period}) {
         connect(filter, &QComboBox::currentIndexChanged, this, [this] {
-            ApplyFilters();
+            ApplyFilter();
             emit filterChanged();
         });
     }
@@ -180,7 +180,7 @@ THolidaysList::THolidaysList(TProject& project, const THolidaysWidgets& widgets,
     pmHoliminders->addAction(widgets.Congratulate);
     pmHoliminders->setDefaultAction(widgets.Congratulate);
     pmHoliminders->addAction(widgets.People);
-    connect(pmHoliminders, &QMenu::aboutToShow, this, &THolidaysList::menuOpening);
+    connect(pmHoliminders, &QMenu::aboutToShow, this, &TRecordList::menuOpening);
     mListView.SetContextMenu(pmHoliminders);
 }
 
@@ -205,7 +205,7 @@ void THolidaysList::UseConventions(TListConventions& conventions)
 void THolidaysList::Attach()
 {
     mListView.Attach();
-    ApplyFilters();
+    ApplyFilter();
 }
 
 void THolidaysList::Detach()
@@ -249,7 +249,7 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
         break;
     case leEndUpdate:
         mWidgets.View->setUpdatesEnabled(true);
-        if (mListView.Attached()) ApplyFilters();
+        if (mListView.Attached()) ApplyFilter();
         save();
         break;
     default:
@@ -276,7 +276,7 @@ void THolidaysList::saveNow()
     mProject.SaveHoliminders();
 }
 
-void THolidaysList::ApplyFilters()
+void THolidaysList::ApplyFilter()
 {
     mModel.SetFilters(mWidgets.Period->currentIndex(), mWidgets.Country->currentIndex(), Clock::Today());
     mListView.Refilter();

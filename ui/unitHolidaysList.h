@@ -64,7 +64,7 @@ struct THolidaysWidgets {
     QAction* People = nullptr;
 };
 
-class THolidaysList : public QObject {
+class THolidaysList : public TRecordList {
     Q_OBJECT
 
 public:
@@ -73,23 +73,19 @@ public:
     THolidaysList(const THolidaysList&) = delete;
     THolidaysList& operator=(const THolidaysList&) = delete;
 
-    void Attach();
-    void Detach();
-    void UseConventions(TListConventions& conventions);
+    void Attach() override;
+    void Detach() override;
+    void UseConventions(TListConventions& conventions) override;
     // The participant of the first selected row; null when none. The congratulation and the
     // participants dialog work on it.
     THoliminder* SelectedParticipant() const;
 
-    TRecordListView& ListView() { return mListView; }
+    TRecordListView& ListView() override { return mListView; }
     THolidaysModel& Model() { return mModel; }
-    void ApplyFilters();
+    // Both filters, the period and the country.
+    void ApplyFilter() override;
 
     QMenu* pmHoliminders = nullptr;
-
-signals:
-    void filterChanged();
-    void selectionChanged();
-    void menuOpening();
 
 private:
     quint8 onHolimindersEvent(TNamedObject* record, int event);

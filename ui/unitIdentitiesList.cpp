@@ -136,7 +136,7 @@ void TGroupFilterBox::showPopup()
 }
 
 TIdentitiesList::TIdentitiesList(TProject& project, const TIdentitiesWidgets& widgets, QObject* parent)
-    : QObject(parent), mProject(project), mWidgets(widgets), mModel(project.Persons, this),
+    : TRecordList(parent), mProject(project), mWidgets(widgets), mModel(project.Persons, this),
       mListView(widgets.View, &mModel, true, this)
 {
     mDelegate = new TIconCellDelegate({TIdentitiesModel::ColumnIcons}, [](char letter) {
@@ -158,7 +158,7 @@ TIdentitiesList::TIdentitiesList(TProject& project, const TIdentitiesWidgets& wi
     connect(widgets.Delete, &QAction::triggered, this, &TIdentitiesList::Remove);
     connect(widgets.ManageGroups, &QAction::triggered, this, &TIdentitiesList::showManageMenu);
     mListView.SetRowActions(widgets.Edit, widgets.Delete);
-    connect(&mListView, &TRecordListView::selectionChanged, this, &TIdentitiesList::selectionChanged);
+    connect(&mListView, &TRecordListView::selectionChanged, this, &TRecordList::selectionChanged);
     connect(widgets.Filter, &QComboBox::editTextChanged, this, [this] {
         if (mRebuilding) return;
         ApplyFilter();
@@ -223,12 +223,8 @@ void TIdentitiesList::Attach()
 {
     mListView.Attach();
     ApplyFilter();
-    // Collecting the groups of every person is not needed for the first picture of the window.
-    QMetaObject::invokeMethod(this, [this] {
-        if (mEnding) return;
-        RebuildFilterItems();
-        emit selectionChanged(); // the actions' rules look at the groups
-    }, Qt::QueuedConnection);
+    // The filter's items (the groups of every person) are collected by the window after its
+    // first paint, or when the drop-down opens.
 }
 
 void TIdentitiesList::Detach()

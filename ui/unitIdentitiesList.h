@@ -75,7 +75,7 @@ struct TIdentitiesWidgets {
     QAction* ManageGroups = nullptr;
 };
 
-class TIdentitiesList : public QObject {
+class TIdentitiesList : public TRecordList {
     Q_OBJECT
 
 public:
@@ -85,16 +85,14 @@ public:
     TIdentitiesList(const TIdentitiesList&) = delete;
     TIdentitiesList& operator=(const TIdentitiesList&) = delete;
 
-    // After the load: the rows, the sort and the filter items.
-    void Attach();
-    // The program is ending: every list event is ignored, the rows are dropped.
-    void Detach();
+    void Attach() override;
+    void Detach() override;
     void SetEditor(TIdentityEditor editor) { mEditor = std::move(editor); }
     bool HasEditor() const { return static_cast<bool>(mEditor); }
     // Hover hints of the icon column, incremental search of name and birthday.
-    void UseConventions(TListConventions& conventions);
+    void UseConventions(TListConventions& conventions) override;
 
-    TRecordListView& ListView() { return mListView; }
+    TRecordListView& ListView() override { return mListView; }
     TIdentitiesModel& Model() { return mModel; }
     QList<TIdentity*> SelectedPersons() const;
     // The group names the filter offers (without the empty first item).
@@ -104,8 +102,7 @@ public:
     void Add();
     void Edit();
     void Remove();
-    // The filter text as it stands now applied to every row.
-    void ApplyFilter();
+    void ApplyFilter() override;
     void RebuildFilterItems();
     // The chosen group added to or removed from every selected person, in one bulk update.
     void AddToGroup(const QString& group);
@@ -117,13 +114,6 @@ public:
     QMenu* pmManageCategories = nullptr;
     QMenu* mnAddToGroup = nullptr;
     QMenu* mnRemoveFromGroup = nullptr;
-
-signals:
-    // The user changed the filter text (the window stores it).
-    void filterChanged();
-    void selectionChanged();
-    // A menu of the list opens: the list hint goes.
-    void menuOpening();
 
 private:
     quint8 onPersonsEvent(TNamedObject* record, int event);

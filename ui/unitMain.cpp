@@ -22,6 +22,7 @@
 #include "ui/unitIdentitiesList.h"
 #include "ui/unitRemindersList.h"
 #include "ui/unitListConventions.h"
+#include "ui/unitListPage.h"
 #include "ui/unitImages.h"
 #include "ui/unitIndicator.h"
 #include "ui/unitLayout.h"
@@ -62,7 +63,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kToolbarHeight = 36;
 constexpr int kStatusBarHeight = 19;
 constexpr int kIndicatorOffsets[3] = {2, 26, 50};
 constexpr int kStatusReserve = 123;
@@ -274,9 +274,7 @@ void TfrmMain::createProject(const TProjectOptions& options)
     // The calendar and the rebuild of the participants wait until the window has been painted
     // (LoadHolidaysNow): with thousands of persons they cost more than the rest of the start.
     // Shown once loaded: one sort and one filter pass instead of one per record.
-    mIdentities->Attach();
-    mReminders->Attach();
-    mHolidays->Attach();
+    for (TRecordList* list : recordLists()) list->Attach();
     mProject->DelayMenu = &mDelayMenu;
     createInternetServices();
     mProject->ApplyProxySettings();
@@ -298,6 +296,11 @@ void TfrmMain::reportDamagedFiles()
                                    TBalloonIcon::Warning, 30, btNone));
 }
 
+QList<TRecordList*> TfrmMain::recordLists() const
+{
+    return {mIdentities.get(), mReminders.get(), mHolidays.get()};
+}
+
 void TfrmMain::createLists()
 {
     TProject& project = *mProject;
@@ -311,29 +314,21 @@ void TfrmMain::createLists()
     mIdentities->SetEditor(&EditIdentity);
     mReminders->SetEditor(&EditReminder);
     mReminders->SetCheckImages(&mCheckImages);
-    mIdentities->UseConventions(*mListConventions);
-    mReminders->UseConventions(*mListConventions);
-    mHolidays->UseConventions(*mListConventions);
-    const auto filterChanged = [this] {
-        if (mRestoring) return;
-        StoreFilters();
-        SaveSettings();
-    };
-    connect(mIdentities.get(), &TIdentitiesList::filterChanged, this, filterChanged);
-    connect(mReminders.get(), &TRemindersList::filterChanged, this, filterChanged);
-    connect(mHolidays.get(), &THolidaysList::filterChanged, this, filterChanged);
-    const std::pair<TRecordListView*, const char*> sorts[] = {{&mIdentities->ListView(), kIdentityKeys.Sort},
-                                                              {&mReminders->ListView(), kReminderKeys.Sort},
-                                                              {&mHolidays->ListView(), kHolidayKeys.Sort}};
-    for (const auto& [list, key] : sorts) {
-        const QByteArray sortKey(key);
-        QTreeView* view = list->View();
-        connect(list, &TRecordListView::sorted, this, [this, view, sortKey] { storeSortAndSave(view, sortKey); });
-        connect(list, &TRecordListView::selectionChanged, this, &TfrmMain::UpdateActions);
+    const std::pair<TRecordList*, const char*> lists[] = {
+        {mIdentities.get(), kIdentityKeys.Sort}, {mReminders.get(), kReminderKeys.Sort}, {mHolidays.get(), kHolidayKeys.Sort}};
+    for (const auto& [list, key] : lists) {
+        list->UseConventions(*mListConventions);
+        connect(list, &TRecordList::filterChanged, this, [this] {
+            if (mRestoring) return;
+            StoreFilters();
+            SaveSettings();
+        });
+        connect(list, &TRecordList::selectionChanged, this, &TfrmMain::UpdateActions);
+        connect(list, &TRecordList::menuOpening, this, &TfrmMain::hideListHint);
+        QTreeView* view = list->ListView().View();
+        connect(&list->ListView(), &TRecordListView::sorted, this,
+                [this, view, sortKey = QByteArray(key)] { storeSortAndSave(view, sortKey); });
     }
-    connect(mIdentities.get(), &TIdentitiesList::menuOpening, this, &TfrmMain::hideListHint);
-    connect(mReminders.get(), &TRemindersList::menuOpening, this, &TfrmMain::hideListHint);
-    connect(mHolidays.get(), &THolidaysList::menuOpening, this, &TfrmMain::hideListHint);
     // The selected occurrence's dialogs; the congratulation, like the pop-up's, through the dialog timer.
     connect(actCongratulate, &QAction::triggered, this,
             [this] { RequestCongratulation(mHolidays->SelectedParticipant()); });
@@ -416,62 +411,6 @@ void TfrmMain::createActions()
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
-QWidget* TfrmMain::createFilterPanel(int width, const QList<QComboBox*>& filters)
-{
-    auto* panel = new QWidget;
-    panel->setFixedWidth(width);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(new QLabel(u"View:"_s, panel));
-    for (QComboBox* filter : filters) layout->addWidget(filter, 1);
-    return panel;
-}
-
-QWidget* TfrmMain::createPage(const QList<QAction*>& tools, QWidget* filterPanel, QTreeView*& view,
-                              const char* viewName, int helpNumber)
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* toolbar = new QToolBar(page);
-    toolbar->setFixedHeight(kToolbarHeight);
-    toolbar->setIconSize(QSize(24, 24));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (QAction* action : tools) {
-        if (action) toolbar->addAction(action);
-        else toolbar->addSeparator();
-    }
-    auto* spacer = new QWidget(toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-    toolbar->addWidget(filterPanel);
-    layout->addWidget(toolbar);
-
-    view = new QTreeView(page);
-    view->setObjectName(QString::fromLatin1(viewName));
-    // Tab runs through the page's buttons, its filters and its list, in that order; every stop
-    // has a name for screen readers.
-    QWidget* previous = nullptr;
-    const auto chain = [&previous](QWidget* next) {
-        if (previous) QWidget::setTabOrder(previous, next);
-        previous = next;
-    };
-    for (QAction* action : tools) {
-        QWidget* button = action ? toolbar->widgetForAction(action) : nullptr;
-        if (!button) continue;
-        button->setFocusPolicy(Qt::TabFocus);
-        button->setAccessibleName(action->text());
-        chain(button);
-    }
-    for (QComboBox* filter : filterPanel->findChildren<QComboBox*>()) chain(filter);
-    chain(view);
-    SetHelpNumber(view, helpNumber);
-    SetHelpNumber(filterPanel, helpNumber);
-    layout->addWidget(view);
-    return page;
-}
-
 void TfrmMain::createPages()
 {
     pcMain = new QTabWidget(this);
@@ -482,9 +421,9 @@ void TfrmMain::createPages()
     cbIdentityFilter->setEditable(true);
     cbIdentityFilter->setMaxVisibleItems(16);
     cbIdentityFilter->addItem(QString());
-    pcMain->addTab(createPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
+    pcMain->addTab(CreateListPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
                                nullptr, actPreferences, nullptr, actFeedback},
-                              createFilterPanel(266, {cbIdentityFilter}), vtIdentities, "vtIdentities", 10),
+                                   266, {cbIdentityFilter}, vtIdentities, u"vtIdentities"_s, 10),
                    ActionIcon(u"clients_24"_s), u"Contacts"_s);
 
     cbRemindersFilter = new QComboBox;
@@ -492,9 +431,9 @@ void TfrmMain::createPages()
     cbRemindersFilter->setMaxVisibleItems(16);
     cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s,
                                  u"Only active"_s});
-    pcMain->addTab(createPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
+    pcMain->addTab(CreateListPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(266, {cbRemindersFilter}), vtReminders, "vtReminders", 20),
+                                   266, {cbRemindersFilter}, vtReminders, u"vtReminders"_s, 20),
                    ActionIcon(u"clock_24"_s), u"Reminders"_s);
 
     cbHolidaysLanguage = new QComboBox;
@@ -505,10 +444,9 @@ void TfrmMain::createPages()
     cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
     cbHolidaysFilter->addItems({u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
     cbHolidaysFilter->setCurrentIndex(2);
-    pcMain->addTab(createPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
+    pcMain->addTab(CreateListPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}), vtHolidays,
-                              "vtHolidays", 30),
+                                   428, {cbHolidaysLanguage, cbHolidaysFilter}, vtHolidays, u"vtHolidays"_s, 30),
                    ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s);
 }
 
@@ -1027,6 +965,9 @@ void TfrmMain::LoadHolidaysNow()
     mHolidaysLoaded = true;
     mHolidaysFallback.stop();
     mProject->LoadHolidays();
+    // The group filter's items are not needed for the first picture either.
+    mIdentities->RebuildFilterItems();
+    UpdateActions();
 }
 
 void TfrmMain::ShowAtStart()
@@ -1124,9 +1065,7 @@ void TfrmMain::FirstActivate()
         if (!RestoreColumns(settings, keys.Order, keys.Width, *view)) columnsMissing = true;
     }
     RestoreFilters();
-    mIdentities->ApplyFilter();
-    mReminders->ApplyFilter();
-    mHolidays->ApplyFilters();
+    for (TRecordList* list : recordLists()) list->ApplyFilter();
     mRestoring = false;
     if (firstRun || columnsMissing) SaveSettings();
 }
@@ -1218,9 +1157,8 @@ void TfrmMain::RunDestructionSteps()
     }
     // Freeing the lists must not write them: every change was saved when it happened. The
     // list views stop reading the records before they go.
-    if (mIdentities) mIdentities->Detach();
-    if (mReminders) mReminders->Detach();
-    if (mHolidays) mHolidays->Detach();
+    for (TRecordList* list : recordLists())
+        if (list) list->Detach();
     detachInternetServices();
     if (mProject) {
         mProject->SetNotificationSink(nullptr);

@@ -37,6 +37,7 @@ class TdlgNotifications;
 class THolidaysList;
 class TIdentitiesList;
 class TListConventions;
+class TRecordList;
 class TRemindersList;
 class TSkinManager;
 class TTrayIcon;
@@ -127,8 +128,8 @@ public:
     bool StartsHidden() const { return mStartsHidden; }
     // Shows the window as start-up wants it: hidden in the tray, minimised without a tray, or normal.
     void ShowAtStart();
-    // The holiday calendar and the participants' rebuild; once. Done right after the window's
-    // first paint (or at once when it starts hidden), so the start shows the window first.
+    // The holiday calendar, the participants' rebuild and the group filter's items, once, just
+    // after the first paint.
     void LoadHolidaysNow();
     bool HolidaysLoaded() const { return mHolidaysLoaded; }
     // Layout, autostart on the first run, sorts, columns and filters; once.
@@ -271,9 +272,6 @@ private:
     QAction* makeAction(const char* name, const QString& caption, const QString& hint,
                         const char* image);
     void createPages();
-    QWidget* createPage(const QList<QAction*>& tools, QWidget* filterPanel, QTreeView*& view,
-                        const char* viewName, int helpNumber);
-    QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters);
     void createMenus();
     void createStatusBar();
     void createSkin();
@@ -292,6 +290,7 @@ private:
     void detachInternetServices();
     void wireSettingsWriters();
     void createLists();
+    QList<TRecordList*> recordLists() const;
     void storeSortAndSave(QTreeView* view, const QByteArray& key);
     void startDialogTimer();
     void runPendingEdit();

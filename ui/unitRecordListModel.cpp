@@ -460,3 +460,4 @@ void TRecordListView::SetContextMenu(QMenu* menu)
         menu->popup(mView->viewport()->mapToGlobal(pos));
     });
 }
+

@@ -153,6 +153,33 @@ private:
     TRecordListModel* mModel;
 };
 
+class TListConventions;
+class TRecordListView;
+
+// What the window sees of each of its lists.
+class TRecordList : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    virtual TRecordListView& ListView() = 0;
+    // After the load: the rows shown, sorted and filtered.
+    virtual void Attach() = 0;
+    // The program is ending: every list event is ignored, the rows are dropped.
+    virtual void Detach() = 0;
+    // The filters' settings as they stand now applied to every row.
+    virtual void ApplyFilter() = 0;
+    // Hover hints and incremental search.
+    virtual void UseConventions(TListConventions& conventions) = 0;
+
+signals:
+    // The user changed a filter (the window stores it).
+    void filterChanged();
+    void selectionChanged();
+    // A menu of the list opens: the list hint goes.
+    void menuOpening();
+};
+
 // A record model shown in a tree view, with the selection rules the lists share.
 class TRecordListView : public QObject {
     Q_OBJECT

@@ -185,7 +185,7 @@ bool TRemindersModel::Accepts(const TNamedObject& record, const QStringList&) co
 }
 
 TRemindersList::TRemindersList(TProject& project, const TRemindersWidgets& widgets, QObject* parent)
-    : QObject(parent), mProject(project), mWidgets(widgets), mModel(project.Reminders, this),
+    : TRecordList(parent), mProject(project), mWidgets(widgets), mModel(project.Reminders, this),
       mListView(widgets.View, &mModel, false, this)
 {
     mDelegate = new TIconCellDelegate({TRemindersModel::ColumnIcons}, [](char letter) {
@@ -214,7 +214,7 @@ TRemindersList::TRemindersList(TProject& project, const TRemindersWidgets& widge
     connect(widgets.Edit, &QAction::triggered, this, &TRemindersList::Edit);
     connect(widgets.Delete, &QAction::triggered, this, &TRemindersList::Remove);
     mListView.SetRowActions(widgets.Edit, widgets.Delete);
-    connect(&mListView, &TRecordListView::selectionChanged, this, &TRemindersList::selectionChanged);
+    connect(&mListView, &TRecordListView::selectionChanged, this, &TRecordList::selectionChanged);
     connect(widgets.Filter, &QComboBox::currentIndexChanged, this, [this] {
         ApplyFilter();
         emit filterChanged();
@@ -227,7 +227,7 @@ TRemindersList::TRemindersList(TProject& project, const TRemindersWidgets& widge
     pmReminders->addAction(widgets.Edit);
     pmReminders->setDefaultAction(widgets.Edit);
     pmReminders->addAction(widgets.Delete);
-    connect(pmReminders, &QMenu::aboutToShow, this, &TRemindersList::menuOpening);
+    connect(pmReminders, &QMenu::aboutToShow, this, &TRecordList::menuOpening);
     mListView.SetContextMenu(pmReminders);
 }
 

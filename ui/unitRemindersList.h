@@ -71,7 +71,7 @@ struct TRemindersWidgets {
     QAction* Delete = nullptr;
 };
 
-class TRemindersList : public QObject {
+class TRemindersList : public TRecordList {
     Q_OBJECT
 
 public:
@@ -80,29 +80,24 @@ public:
     TRemindersList(const TRemindersList&) = delete;
     TRemindersList& operator=(const TRemindersList&) = delete;
 
-    void Attach();
-    void Detach();
+    void Attach() override;
+    void Detach() override;
     void SetEditor(TReminderListEditor editor) { mEditor = std::move(editor); }
     bool HasEditor() const { return static_cast<bool>(mEditor); }
     // The skin's check-box images (0 unchecked, 1 checked); not owned.
     void SetCheckImages(const TImageList* images);
-    void UseConventions(TListConventions& conventions);
+    void UseConventions(TListConventions& conventions) override;
 
-    TRecordListView& ListView() { return mListView; }
+    TRecordListView& ListView() override { return mListView; }
     TRemindersModel& Model() { return mModel; }
     TReminder* SelectedReminder() const;
 
     void Add();
     void Edit();
     void Remove();
-    void ApplyFilter();
+    void ApplyFilter() override;
 
     QMenu* pmReminders = nullptr;
-
-signals:
-    void filterChanged();
-    void selectionChanged();
-    void menuOpening();
 
 private:
     quint8 onRemindersEvent(TNamedObject* record, int event);

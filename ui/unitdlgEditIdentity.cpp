@@ -105,17 +105,6 @@ private:
 
 } // namespace
 
-QString CharactersOutsideCodePage(const QString& text)
-{
-    QString outside;
-    for (const char32_t code : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&code, 1);
-        if (CodePage::wideFromAnsi(CodePage::ansiFromWide(character)) != character && !outside.contains(character))
-            outside += character;
-    }
-    return outside;
-}
-
 TdlgEditIdentity::TdlgEditIdentity(const THolidayList& calendar, int countryIndex, QWidget* parent)
     : QDialog(parent), mModel(std::make_unique<THolidayChoiceModel>(calendar, mPrivateDates, mHolidays))
 {

@@ -3,6 +3,7 @@
 // congratulated on.
 
 #include "data/unitOptionsList.h"
+#include "model/unitGroupFilter.h" // CharactersOutsideCodePage, shared with the contacts list
 #include "platform/platformDateTime.h"
 
 #include <QDialog>
@@ -41,9 +42,6 @@ class TdlgEditIdentity;
 // of waiting for the user and ends with what the hook left (TryAccept() or accept() for "OK").
 using TIdentityEditorHook = std::function<void(TdlgEditIdentity& dialog)>;
 void SetIdentityEditorHook(TIdentityEditorHook hook);
-
-// The characters of text the program's ANSI code page cannot hold, each once, in order.
-QString CharactersOutsideCodePage(const QString& text);
 
 class TdlgEditIdentity : public QDialog {
     Q_OBJECT

@@ -10,11 +10,13 @@
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitMain.h"
+#include "ui/unitdlgEditIdentity.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -433,6 +435,25 @@ private slots:
             if (widget->window() != mWindow.get() || !mWindow->pcMain->widget(0)->isAncestorOf(widget)) continue;
             QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
         }
+    }
+
+    // The real person editor, driven through its test hook.
+    void addAndEditThroughThePersonEditor()
+    {
+        openWindow();
+        list().SetEditor(&EditIdentity);
+        QString name = u"Real Anna"_s;
+        SetIdentityEditorHook([&name](TdlgEditIdentity& dialog) {
+            dialog.editName->setText(name);
+            dialog.TryAccept();
+        });
+        mWindow->actAddIdentity->trigger();
+        QCOMPARE(storedNames(project()), QStringList{u"Real Anna"_s});
+        QCOMPARE(list().SelectedPersons().size(), 1);
+        name = u"Real Anna Berg"_s;
+        mWindow->actEditIdentity->trigger();
+        SetIdentityEditorHook(nullptr);
+        QCOMPARE(storedNames(project()), QStringList{u"Real Anna Berg"_s});
     }
 
     void incrementalSearchFindsNameAndBirthday()

@@ -700,7 +700,7 @@ private slots:
         window.listConventions()->HoverAt(window.vtReminders, window.vtReminders->visualRect(row).topLeft() + QPoint(30, 2));
         QVERIFY(window.listConventions()->HintShown());
         window.SetReminderEditor([](TReminder&) { return false; });
-        QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
+        QVERIFY(window.project()->HandleNotificationAction(reminder->ID, naEdit));
         window.TimerDialogsStep();
         QVERIFY(!window.listConventions()->HintShown());
     }

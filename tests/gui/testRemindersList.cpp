@@ -9,10 +9,12 @@
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitMain.h"
+#include "ui/unitDlgEditReminder.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -326,6 +328,25 @@ private slots:
         QCOMPARE(AnsweredDialogs().first().Text, u"Are you sure you wish to delete this reminder?"_s);
         QCOMPARE(project().Reminders.Count(), 0);
         QCOMPARE(storedReminders(project()), QStringList());
+    }
+
+    // The real reminder editor, driven through its test hook.
+    void addAndEditThroughTheReminderEditor()
+    {
+        openWindow();
+        list().SetEditor(&EditReminder);
+        QString text = u"Real reminder"_s;
+        SetReminderEditorHook([&text](TdlgEditReminder& dialog) {
+            dialog.memoReminderDescr->setPlainText(text);
+            dialog.TryAccept();
+        });
+        mWindow->actAddReminder->trigger();
+        QCOMPARE(storedReminders(project()), QStringList{u"Real reminder"_s});
+        QVERIFY(list().SelectedReminder());
+        text = u"Real reminder, changed"_s;
+        mWindow->actEditReminder->trigger();
+        SetReminderEditorHook(nullptr);
+        QCOMPARE(storedReminders(project()), QStringList{u"Real reminder, changed"_s});
     }
 
     void iconHintsFromTheDrawnLetters()
