@@ -265,6 +265,9 @@ QStringList LanguageFileProblems(TMultiOptions& translation, TMultiOptions& lang
                 if (b.size() != a.size() || (a.size() >= 2 && (a[0] != b[0] || a[1] != b[1])))
                     problems.append(where + u": action fields \"%1\" instead of \"%2\""_s.arg(text, source));
             }
+            if (source.contains(u"(*."_s) &&
+                (source.count(u'|') != text.count(u'|') || source.count(u";;"_s) != text.count(u";;"_s)))
+                problems.append(where + u": file filter \"%1\" not built like \"%2\""_s.arg(text, source));
             if (valueLines(source).size() != valueLines(text).size())
                 problems.append(where + u": %1 lines instead of %2"_s.arg(valueLines(text).size())
                                             .arg(valueLines(source).size()));

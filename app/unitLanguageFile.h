@@ -35,7 +35,7 @@ void BuildLanguageTemplate(const QByteArray& messageTable, const QByteArray& win
 
 // What a translation gets wrong against the template, one line per fault: sections or entries
 // missing or unknown, printf placeholders that differ in kind or order, pop-up action entries
-// whose code or image differ, multi-line values (column lists, item lists) whose line count
+// whose code or image differ, file-dialog filters with other separators, multi-line values (column lists, item lists) whose line count
 // differs. Empty when it matches.
 QStringList LanguageFileProblems(TMultiOptions& translation, TMultiOptions& languageTemplate);
 

@@ -5,6 +5,8 @@
 #include "infra/unitFileUtils.h"
 #include "infra/unitLog.h"
 #include "infra/unitStrUtils.h"
+#include "net/unitAutoUpdater2.h"
+#include "net/unitServerAddress.h"
 #include "platform/platformAutostart.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformFileStream.h"
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,7 @@ TOptionsList* Settings = nullptr;
 bool ConfigMissing = false;
 bool ConfigReadable = true;
 QStringList SoundFiles;
+TAutoUpdater* AutoUpdater = nullptr;
 
 namespace {
 
@@ -271,10 +275,32 @@ void InitializeOptions()
     storeDefaults(*Settings);
     SoundFiles.clear();
     RefreshSoundFiles();
+    delete AutoUpdater;
+    AutoUpdater = new TAutoUpdater;
+    AutoUpdater->AppFolder = ProgramFolder;
+    AutoUpdater->CommonRoot = CommonDataBase;
+    AutoUpdater->UserRoot = UserDataBase;
+    AutoUpdater->LocalFolder = UpdateFolder();
+    AutoUpdater->ServerBase = UpdateServerBase().toUtf8();
+}
+
+void InstallDownloadedUpdate()
+{
+    if (!AutoUpdater) return;
+    LogMessage(u"Updating program files..."_s);
+    AutoUpdater->StartInstall(true, false);
+    if (!AutoUpdater->WaitUntilIdle(180000)) {
+        LogMessage(u"Update timeout"_s);
+        _exit(1);
+    }
+    LogMessage(u"%1 (%2)"_s.arg(AutoUpdater->ErrorText()).arg(AutoUpdater->ErrorCode));
 }
 
 void FinalizeOptions()
 {
+    // The updater's thread ends first: it may be writing into the folders.
+    delete AutoUpdater;
+    AutoUpdater = nullptr;
     SoundFiles.clear();
     delete Settings;
     Settings = nullptr;
@@ -423,9 +449,13 @@ QByteArray GzipLogBytes(const QByteArray& bytes, qint32 outputFloor, qint32 outp
 
 QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor)
 {
+    return PackLogTailOf(LogFile(), byteLimit, outputFloor);
+}
+
+QByteArray PackLogTailOf(const QString& path, qint32 byteLimit, qint32 outputFloor)
+{
     // A limit of 0 or less would empty the log.
     if (outputFloor < 1024 || byteLimit <= 0) return {};
-    const QString path = LogFile();
     if (!QFileInfo(path).isFile()) return {};
     // Under the log's own lock: a line another process appends meanwhile is not cut away.
     QByteArray tail;

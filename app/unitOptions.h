@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class TAutoUpdater;
+
 // Process-wide values; valid after InitializeOptions until FinalizeOptions.
 extern QString ProgramFolder;  // folder of the executable, with trailing separator
 extern QString LanguageName;   // English name of the user's locale language (at most 18 characters)
@@ -29,6 +31,7 @@ extern bool ConfigMissing;
 // never writes over the file in this run.
 extern bool ConfigReadable;
 extern QStringList SoundFiles;
+extern TAutoUpdater* AutoUpdater; // created asleep at start-up, stopped by FinalizeOptions
 
 // The settings keys, spelled once.
 namespace SettingKeys {
@@ -51,6 +54,11 @@ inline constexpr char ProxyHost[] = "ProxyHost";
 inline constexpr char ProxyPort[] = "ProxyPort";
 inline constexpr char ProxyUser[] = "ProxyUser";
 inline constexpr char ProxyPass[] = "ProxyPass";
+inline constexpr char OnUpdateAction[] = "On Update Action";
+inline constexpr char UpdateOptional[] = "Update Optional";
+inline constexpr char SaveSenderInfo[] = "SaveSenderInfo";
+inline constexpr char SenderName[] = "SenderName";
+inline constexpr char SenderEmail[] = "SenderEmail";
 } // namespace SettingKeys
 
 // Full paths of the data files.
@@ -73,6 +81,9 @@ QString DefaultCommonFolder();
 // The settings unit's start-up sequence, in its order; and its end.
 void InitializeOptions();
 void FinalizeOptions();
+// A start with "/autoupdate": installs the downloaded update before any window exists and logs
+// the result. Ends the process at once when the installation takes more than 180 s.
+void InstallDownloadedUpdate();
 
 // False without writing anything while ConfigReadable is false.
 bool SaveSettings();
@@ -84,7 +95,10 @@ void AddSoundFile(const QString& path);
 void RefreshSoundFiles();
 QString SystemInfoText();
 // The log's last byteLimit bytes (the file is cut to them), gzip-packed and Base64-encoded.
+// Read and cut under the log's lock, so no line written meanwhile is lost.
 QByteArray PackLogTail(qint32 byteLimit, qint32 outputFloor);
+// The same for the log file at path.
+QByteArray PackLogTailOf(const QString& path, qint32 byteLimit, qint32 outputFloor);
 
 // The start counter "Shortcut5": four lower-case hex digits, one more at every start, modulo 65536.
 void IncrementStartCounter(TStringList& settings);

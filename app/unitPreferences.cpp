@@ -1,7 +1,7 @@
 #include "app/unitPreferences.h"
 
 #include "app/unitOptions.h"
-#include "infra/unitCrypt.h"
+#include "app/unitSecretStore.h"
 #include "model/unitReminder.h"
 #include "platform/platformCodePage.h"
 
@@ -26,15 +26,15 @@ void setText(TStringList& settings, const char* key, const QString& value)
     SetOption(settings, key, CodePage::ansiFromWide(value));
 }
 
+// Passwords live in the desktop's secret store where one answers, else enciphered in settings.
 QString password(const TStringList& settings, const char* key)
 {
-    return CodePage::wideFromAnsi(DecipherText(GetOption(settings, key), FixedCipherKey()));
+    return CodePage::wideFromAnsi(SecretStore::Password(settings, key));
 }
 
 void setPassword(TStringList& settings, const char* key, const QString& value)
 {
-    const QByteArray plain = CodePage::ansiFromWide(value);
-    SetOption(settings, key, plain.isEmpty() ? QByteArray() : EncipherText(plain, FixedCipherKey()));
+    SecretStore::SetPassword(settings, key, CodePage::ansiFromWide(value));
 }
 
 // A port number, or the fallback when the value is none or out of range.

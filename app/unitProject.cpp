@@ -331,6 +331,7 @@ quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnHolimindersEvent(TNamedObject* record, int event)
 {
+    mEarliestHoliminderDue.reset();
     if (record && event == leAdded)
         record->ID = NextId();
     else if (record && event == leRemoved)
@@ -372,7 +373,10 @@ TTickPlan TProject::PlanTick(TDateTime now, bool popupFree) const
     // the reminder list reports a change.
     if (!mEarliestReminderDue)
         mEarliestReminderDue = EarliestReminderDue(Reminders);
-    return ::PlanTick(Reminders, Holiminders, now, popupFree && !Paused, *mEarliestReminderDue);
+    if (!mEarliestHoliminderDue)
+        mEarliestHoliminderDue = EarliestHoliminderDue(Holiminders);
+    return ::PlanTick(Reminders, Holiminders, now, popupFree && !Paused, *mEarliestReminderDue,
+                      *mEarliestHoliminderDue);
 }
 
 void TProject::runTick(TDateTime now)

@@ -200,8 +200,19 @@ TDateTime EarliestReminderDue(const TReminderList& reminders)
     return earliest;
 }
 
+TDateTime EarliestHoliminderDue(const THoliminderList& holiminders)
+{
+    TDateTime earliest = kNeverDue;
+    for (int i = 0; i < holiminders.Count(); ++i) {
+        const THoliminder* participant = holiminders.Item(i);
+        if (participant && participant->NotifyAt != 0 && !TrimControlW(participant->Names).isEmpty())
+            earliest = std::min(earliest, participant->NotifyAt);
+    }
+    return earliest;
+}
+
 TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now,
-                   bool canShow, TDateTime earliestReminderDue)
+                   bool canShow, TDateTime earliestReminderDue, TDateTime earliestHoliminderDue)
 {
     TTickPlan plan;
     const int reminderCount = now < earliestReminderDue ? 0 : reminders.Count();
@@ -216,7 +227,7 @@ TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holimi
         }
         // Otherwise it stays due and is tried again at the next tick.
     }
-    if (!canShow) return plan;
+    if (!canShow || now < earliestHoliminderDue) return plan;
     for (int i = 0; i < holiminders.Count(); ++i) {
         THoliminder* participant = holiminders.Item(i);
         if (participant && IsHoliminderDue(*participant, now)) {

@@ -137,6 +137,18 @@ void TStringList::rebuildIndex() const
 
 int TStringList::IndexOfName(const QByteArray& name) const
 {
+    // The option lists inside records hold a few lines and are read once or twice: a scan
+    // costs less than building the index. The last line of a name wins, as in the index.
+    constexpr int kScanLimit = 16;
+    if (!mIndexValid && Count() <= kScanLimit) {
+        const QByteArray wanted = CodePage::ansiUpperCase(name);
+        for (int i = Count() - 1; i >= 0; --i) {
+            const QByteArray& line = mLines.at(i);
+            const qsizetype separator = line.indexOf('=');
+            if (separator == wanted.size() && CodePage::ansiUpperCase(line.left(separator)) == wanted) return i;
+        }
+        return -1;
+    }
     if (!mIndexValid || mIndexCodePage != CodePage::ansiCodePage())
         rebuildIndex();
     return mIndex.value(CodePage::ansiUpperCase(name), -1);

@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 // One log file and how its lines look.
 struct TLogItem {
     QString Name;      // key of a named log (file name without folder and extension); empty for the default

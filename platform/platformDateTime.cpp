@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -167,7 +168,21 @@ TDateTime Clock::Now()
 {
     if (clockFixed.load())
         return fixedNow.load();
-    return DateTime::FromQDateTime(QDateTime::currentDateTime());
+    // The local offset is looked up once per second: the lookup reads the time zone each time,
+    // and a load of 10,000 reminders asks for the time once per reminder. Offsets change only on
+    // whole seconds.
+    thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMSecs = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
+    if (second != offsetSecond) {
+        offsetMSecs = qint64(QDateTime::fromMSecsSinceEpoch(second * 1000).offsetFromUtc()) * 1000;
+        offsetSecond = second;
+    }
+    const qint64 local = utc + offsetMSecs;
+    const qint64 day = local >= 0 ? local / qint64(DateTime::kMSecsPerDay) : (local - 86399999) / 86400000;
+    const qint64 msOfDay = local - day * 86400000;
+    return DateTime::Combine(DateTime::kUnixEpochDay + double(day), double(msOfDay) / DateTime::kMSecsPerDay);
 }
 
 qint64 Clock::TickCount()

@@ -161,11 +161,26 @@ int RemoveStaleTemporaries(const QString& folder, const QDateTime& before)
 
 QString KeepDamagedCopy(const QString& path, const QDateTime& when)
 {
+    const QByteArray bytes = ReadWholeFile(path);
+    // A file that stays damaged over several starts is kept once.
+    const QFileInfo info(path);
+    const QStringList earlier = QDir(info.absolutePath())
+                                    .entryList({info.fileName() + u".damaged-*"_s}, QDir::Files | QDir::Hidden);
+    for (const QString& name : earlier) {
+        const QString copy = info.absolutePath() + u'/' + name;
+        if (QFileInfo(copy).size() != bytes.size())
+            continue;
+        try {
+            if (ReadWholeFile(copy) == bytes)
+                return copy;
+        } catch (const EPeloraError&) {
+        }
+    }
     const QString stem = path + u".damaged-"_s + when.toString(u"yyyyMMdd-HHmmss"_s);
     QString copy = stem;
     for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
         copy = stem + u'-' + QString::number(n);
-    WriteWholeFile(copy, ReadWholeFile(path));
+    WriteWholeFile(copy, bytes);
     return copy;
 }
 

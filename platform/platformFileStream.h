@@ -84,7 +84,8 @@ bool IsTemporaryName(const QString& name);
 // Answers how many were removed.
 int RemoveStaleTemporaries(const QString& folder, const QDateTime& before);
 // Copies path to path + ".damaged-YYYYMMDD-hhmmss" (at when, local time; "-2", "-3" ... added
-// when that name is taken) and answers the copy's path. Raises EFileError.
+// when that name is taken) and answers the copy's path; an earlier copy with the same bytes is
+// answered instead of a new one. Raises EFileError.
 QString KeepDamagedCopy(const QString& path, const QDateTime& when);
 
 // The steps of a save, in order, for tests that interrupt one.

@@ -1,5 +1,6 @@
 #include "platform/platformSocket.h"
 
+#include <QList>
 #include <QMutexLocker>
 
 #include <openssl/err.h>
@@ -438,6 +439,36 @@ bool TBlockSocket::ReceiveExact(qint64 count, QByteArray& data, int timeout)
         if (piece.isEmpty())
             return false;
         data.append(piece);
+    }
+    return succeed();
+}
+
+bool TBlockSocket::ConnectTunnel(const QByteArray& proxyHost, const QByteArray& proxyPort, const QByteArray& user,
+                                 const QByteArray& password, const QByteArray& host, const QByteArray& port)
+{
+    if (!Connect(proxyHost, proxyPort))
+        return false;
+    const QByteArray authority = (host.contains(':') && !host.startsWith('[') ? '[' + host + ']' : host) + ':' + port;
+    QByteArray request = "CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n";
+    if (!user.isEmpty())
+        request += "Proxy-Authorization: Basic " + (user + ':' + password).toBase64() + "\r\n";
+    request += "\r\n";
+    if (!Send(request))
+        return false;
+    QByteArray status;
+    if (!ReceiveLine(status, 8192))
+        return false;
+    // The proxy's own header lines end with an empty one; a bounded number of them.
+    QByteArray line;
+    int lines = 0;
+    do {
+        if (!ReceiveLine(line, 8192))
+            return false;
+    } while (!line.isEmpty() && ++lines < 100);
+    const QList<QByteArray> parts = status.simplified().split(' ');
+    if (!line.isEmpty() || parts.size() < 2 || !parts.at(0).startsWith("HTTP/") || parts.at(1) != "200") {
+        Close();
+        return fail(ErrProxy, u"The proxy refused the tunnel: "_s + QString::fromLatin1(status.left(200)));
     }
     return succeed();
 }

@@ -28,6 +28,7 @@ public:
     static constexpr int ErrClosed = ECONNRESET;     // the peer closed the connection
     static constexpr int ErrLineTooLong = EMSGSIZE;
     static constexpr int ErrNotConnected = ENOTCONN;
+    static constexpr int ErrProxy = 11004;           // the proxy refused the tunnel
 
     TBlockSocket();
     ~TBlockSocket();
@@ -44,6 +45,11 @@ public:
     // the first address that answers within the time limit. Closes an open connection first and
     // clears an earlier Abort.
     bool Connect(const QByteArray& host, const QByteArray& port);
+    // Connects to an HTTP proxy and asks it with CONNECT for a tunnel to host and port (Basic
+    // proxy credentials when user is not empty). Afterwards the connection talks to host; StartTls
+    // follows for https. A refusal by the proxy fails with ErrProxy and the proxy's status line.
+    bool ConnectTunnel(const QByteArray& proxyHost, const QByteArray& proxyPort, const QByteArray& user,
+                       const QByteArray& password, const QByteArray& host, const QByteArray& port);
     // Runs the TLS handshake (1.2 or later) on the open connection, sending host as the server
     // name and verifying the certificate chain and that the certificate names host. Used right
     // after Connect (implicit TLS) or after a STARTTLS-style command.

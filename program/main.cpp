@@ -18,6 +18,7 @@
 #include "platform/platformStopSignals.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDisplayPlatform.h"
+#include "ui/unitDlgPreferences.h"
 #include "ui/unitMain.h"
 
 #include <QApplication>
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
 
     InitializeOptions();
     SelectDisplayPlatform();
+    // A restart into an update installs it before any window exists.
+    if (arguments.value(0) == u"/autoupdate"_s) InstallDownloadedUpdate();
     int status = 0;
     {
         TApplication application(argc, argv);
@@ -132,6 +135,8 @@ int main(int argc, char** argv)
         // the internet workers may come from it.
         SecretStore::Start(UserFolder, Settings, &SaveSettings, [&window] {
             if (TProject* project = window.project()) project->ApplyProxySettings();
+            SetPasswordStorage(SecretStore::PasswordsInSecretStore() ? TPasswordStorage::Keyring
+                                                                     : TPasswordStorage::ConfigFile);
         });
 
         window.ShowAtStart();

@@ -9,7 +9,8 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   qtkeychain-qt6-dev gnome-keyring libsecret-tools util-linux
   desktop-file-utils appstream dpkg-dev file groff-base hicolor-icon-theme xvfb trayer xdotool icewm weston xwayland
   qt6-wayland
-  libssl-dev openssl python3-aiosmtpd"
+  libssl-dev openssl python3-aiosmtpd
+  nginx-light tinyproxy curl"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

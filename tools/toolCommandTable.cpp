@@ -136,6 +136,22 @@ const std::vector<TToolCommand>& ToolCommands()
          "status is 1 when anything is wrong.",
          {},
          {{"pelora-tool lng-check Spanish.txt", "what the Spanish translation still lacks"}}},
+        {"update",
+         RunUpdate,
+         "[--check] [--server URL] [--program-folder DIR] [--optional]",
+         "check the maker's server for updates of the program and install them",
+         "Runs Pelora's own updater without a window, printing its stages and the outcome: reads "
+         "the update index from the maker's server, and unless --check is given downloads, checks "
+         "and installs the files that differ from the installed ones, answering yes to the "
+         "confirmation. A program installed by the system's package manager is reported but not "
+         "changed: it is updated through the package manager. Exit status 0 on success or when "
+         "there are no updates.",
+         {{"--check", "stop after the index: list the components that would be updated"},
+          {"--server URL", "the server's address instead of the built-in one (or $PELORA_SERVER_URL)"},
+          {"--program-folder DIR", "the folder of the program to update (by default the folder of "
+                                   "pelora beside this tool)"},
+          {"--optional", "take the optional components too"}},
+         {{"pelora-tool update --check", "whether an update is available"}}},
     };
     return commands;
 }

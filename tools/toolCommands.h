@@ -16,6 +16,7 @@ int RunLanguageCheck(const QStringList& arguments);
 int RunImport(const QStringList& arguments);
 int RunBackup(const QStringList& arguments);
 int RunRestore(const QStringList& arguments);
+int RunUpdate(const QStringList& arguments);
 
 // Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
 int Fail(const QString& text);

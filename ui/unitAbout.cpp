@@ -2,6 +2,7 @@
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "net/unitServerAddress.h"
 #include "platform/platformShell.h"
 
 #include <QDialogButtonBox>
@@ -47,7 +48,7 @@ TDlgAbout::TDlgAbout(const QString& version, const QString& build, QWidget* pare
     mVersion->setAlignment(Qt::AlignCenter);
     layout->addWidget(mVersion);
 
-    const QString site = QString::fromUtf16(kMakerSite);
+    const QString site = ServerAddress();
     mSiteLink = new QLabel(u"<a href=\"%1\">%1</a>"_s.arg(site.toHtmlEscaped()), this);
     mSiteLink->setAlignment(Qt::AlignCenter);
     mSiteLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

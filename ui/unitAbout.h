@@ -6,9 +6,6 @@
 
 class QLabel;
 
-// The maker's web site; the help pages live below it.
-inline constexpr char16_t kMakerSite[] = u"https://www.quorel.example/";
-
 // "Version: %s (Build %s)" filled in order with version and build; a missing "%s" takes nothing.
 QString AboutVersionLine(const QString& format, const QString& version, const QString& build);
 

@@ -1,6 +1,6 @@
 #include "ui/unitContextHelp.h"
 
-#include "ui/unitAbout.h"
+#include "net/unitServerAddress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@ const THelpPage kHelpPages[] = {
 
 QString HelpAddress(int helpNumber, const QString& language)
 {
-    QString base = QString::fromUtf16(kMakerSite);
+    QString base = ServerAddress();
     if (language == u"Russian"_s) base += u"ru/"_s;
     base += u"help"_s;
     if (helpNumber == 0) return base;

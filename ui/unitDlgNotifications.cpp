@@ -80,6 +80,15 @@ private:
     std::unique_ptr<QSoundEffect> mEffect;
 };
 
+} // namespace
+
+std::unique_ptr<ISoundPlayer> MakeSoundPlayer()
+{
+    return std::make_unique<TSoundEffectPlayer>();
+}
+
+namespace {
+
 bool isMouseClick(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -87,11 +96,6 @@ bool isMouseClick(QEvent::Type type)
 }
 
 } // namespace
-
-std::unique_ptr<ISoundPlayer> CreateSoundPlayer()
-{
-    return std::make_unique<TSoundEffectPlayer>();
-}
 
 qint64 WaveDuration(QIODevice& device)
 {
@@ -156,7 +160,7 @@ TdlgNotifications::TdlgNotifications()
       mUi(std::make_unique<Ui::TdlgNotifications>()),
       mImages(ActionImage),
       mTaskBarRefresh([](TTaskBar& taskBar) { taskBar.Refresh(); }),
-      mPlayer(std::make_unique<TSoundEffectPlayer>())
+      mPlayer(MakeSoundPlayer())
 {
     mUi->setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating);

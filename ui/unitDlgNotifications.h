@@ -45,8 +45,8 @@ public:
     virtual void Stop() = 0;
 };
 
-// The program's player (Qt Multimedia); it opens the audio system on its first play.
-std::unique_ptr<ISoundPlayer> CreateSoundPlayer();
+// The desktop's player: QSoundEffect, made on the first play; no audio device plays nothing.
+std::unique_ptr<ISoundPlayer> MakeSoundPlayer();
 
 // Called with (notification ID, action code); true lets the pop-up close.
 using TNotificationHandler = std::function<bool(qint32 id, qint32 code)>;

@@ -456,7 +456,7 @@ void TDlgPreferences::playSound()
     const QString path = cbSoundFilename->currentIndex() >= 0 ? cbSoundFilename->currentText() : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     // The audio system is opened only once somebody listens.
-    if (!mPlayer) mPlayer = CreateSoundPlayer();
+    if (!mPlayer) mPlayer = MakeSoundPlayer();
     mPlayer->Play(path);
 }
 

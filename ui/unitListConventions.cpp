@@ -2,6 +2,7 @@
 
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
+#include "ui/unitRecordListModel.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -54,13 +55,15 @@ TListConventions::TListConventions(QWidget* window, QObject* parent)
     connect(&mModalWatcher, &TModalWatcher::modalOpened, this, &TListConventions::HideHint);
     connect(&mModalWatcher, &TModalWatcher::modalClosed, this, &TListConventions::NoteModalClosed);
 
-    qApp->installEventFilter(this);
+    // Only the window and the lists' own widgets are watched: the rest of the program's events
+    // never pass through here.
+    if (window) window->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) HideHint();
+    });
 }
 
-TListConventions::~TListConventions()
-{
-    qApp->removeEventFilter(this);
-}
+TListConventions::~TListConventions() = default;
 
 qint64 TListConventions::ClockTick()
 {
@@ -73,7 +76,9 @@ void TListConventions::AddView(QTreeView* view)
     mStates.insert(view, TViewState());
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
-    // The application-wide filter sees the view's and its viewport's events.
+    for (QWidget* widget : {static_cast<QWidget*>(view), view->viewport(), static_cast<QWidget*>(view->header()),
+                            view->header()->viewport()})
+        widget->installEventFilter(this);
 }
 
 void TListConventions::SetSearchColumns(QTreeView* view, const QList<int>& columns)
@@ -139,13 +144,19 @@ bool TListConventions::findIn(QTreeView* view, const QModelIndex& parent, const 
 {
     const QAbstractItemModel* model = view->model();
     QList<int> columns = mStates.value(view).SearchColumns;
+    // A model that prepares its searched texts gives them all in one piece.
+    const bool prepared = model->rowCount(parent) > 0 &&
+                          model->index(0, 0, parent).data(RecordSearchRole).typeId() == QMetaType::QString;
+    if (prepared) columns = {0};
     if (columns.isEmpty())
         for (int column = 0; column < model->columnCount(parent); ++column) columns.append(column);
     for (int row = 0; row < model->rowCount(parent); ++row) {
         if (view->isRowHidden(row, parent)) continue;
         for (int column : std::as_const(columns)) {
             const QModelIndex cell = model->index(row, column, parent);
-            if (cell.data(Qt::DisplayRole).toString().toLower().contains(text)) {
+            const QString searched = prepared ? cell.data(RecordSearchRole).toString()
+                                              : cell.data(Qt::DisplayRole).toString().toLower();
+            if (searched.contains(text)) {
                 found = model->index(row, 0, parent);
                 return true;
             }
@@ -326,9 +337,6 @@ bool TListConventions::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Leave:
         if (watched == mWindow)
             for (const QPointer<QTreeView>& view : std::as_const(mViews)) ForgetHover(view);
-        break;
-    case QEvent::ApplicationDeactivate:
-        HideHint();
         break;
     default:
         break;

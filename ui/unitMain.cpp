@@ -15,10 +15,17 @@
 #include "ui/unitContextHelp.h"
 #include "ui/unitDataTransfer.h"
 #include "ui/unitDlgChooseGreets.h"
+#include "ui/unitdlgCheckIdentities.h"
+#include "ui/unitdlgEditIdentity.h"
+#include "ui/unitDlgEditReminder.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitDlgPreferences.h"
+#include "ui/unitHolidaysList.h"
+#include "ui/unitIdentitiesList.h"
+#include "ui/unitRemindersList.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitLocalizator.h"
+#include "ui/unitListPage.h"
 #include "ui/unitImages.h"
 #include "ui/unitIndicator.h"
 #include "ui/unitLayout.h"
@@ -61,7 +68,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kToolbarHeight = 36;
 constexpr int kStatusBarHeight = 19;
 constexpr int kIndicatorOffsets[3] = {2, 26, 50};
 constexpr int kStatusReserve = 123;
@@ -102,12 +108,6 @@ struct TListKeys {
 constexpr TListKeys kIdentityKeys{"Identities Order", "Identities Width", "Identities Sort"};
 constexpr TListKeys kReminderKeys{"Reminders Order", "Reminders Width", "Reminders Sort"};
 constexpr TListKeys kHolidayKeys{"Holidays Order", "Holidays Width", "Holidays Sort"};
-
-bool hasSelection(const QTreeView* view)
-{
-    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
-    return selection && selection->hasSelection();
-}
 
 TStringList& settingsList()
 {
@@ -245,12 +245,17 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     reportDamagedFiles();
 
     mPreferencesDialog = [this](int page) { return ShowPreferences(this, page, mSkins.get()); };
+    AnnounceStartupUpdate();
 
     TimerDialogs.setInterval(kDialogTimerInterval);
     connect(&TimerDialogs, &QTimer::timeout, this, &TfrmMain::TimerDialogsStep);
 
-    wireSettingsWriters();
     UpdateActions();
+
+    // A window that is neither painted nor started hidden still gets its calendar.
+    mHolidaysFallback.setSingleShot(true);
+    connect(&mHolidaysFallback, &QTimer::timeout, this, &TfrmMain::LoadHolidaysNow);
+    mHolidaysFallback.start(1000);
 
     // 11: the interface language.
     loadInterfaceLanguage();
@@ -268,17 +273,25 @@ void TfrmMain::createProject(const TProjectOptions& options)
 {
     mProject = std::make_unique<TProject>(TProjectPaths::FromOptions(), options);
     mProject->SetView(this);
+    // "Edit..." of a notification; tests may put another editor in its place.
+    mReminderEditor = [this](TReminder& copy) {
+        return mProject && RunReminderEditor(this, *mProject, copy, true) == 1;
+    };
     mProject->SetNotificationSink(mPopup.get());
     TProject* project = mProject.get();
     mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });
     mProject->OnSendingStarted = [this] { SendingStarted(); };
     mProject->OnSendingFinished = [this] { SendingFinished(); };
-    subscribeLists();
+    createLists();
     mProject->LoadPersons();
     mProject->LoadReminders();
     mProject->LoadHoliminders();
-    mProject->LoadHolidays();
+    // The calendar and the rebuild of the participants wait until the window has been painted
+    // (LoadHolidaysNow): with thousands of persons they cost more than the rest of the start.
+    // Shown once loaded: one sort and one filter pass instead of one per record.
+    for (TRecordList* list : recordLists()) list->Attach();
     mProject->DelayMenu = &mDelayMenu;
+    createInternetServices();
     mProject->ApplyProxySettings();
 }
 
@@ -298,39 +311,53 @@ void TfrmMain::reportDamagedFiles()
                                    TBalloonIcon::Warning, 30, btNone));
 }
 
-void TfrmMain::subscribeLists()
+QList<TRecordList*> TfrmMain::recordLists() const
 {
-    mSavingLists = true;
-    mProject->Persons.Subscribe(this, [this](TNamedObject*, int event) {
-        return onListEvent(mProject->Persons, event, &TProject::SavePersons);
-    });
-    mProject->Reminders.Subscribe(this, [this](TNamedObject*, int event) {
-        return onListEvent(mProject->Reminders, event, &TProject::SaveReminders);
-    });
-    mProject->Holiminders.Subscribe(this, [this](TNamedObject*, int event) {
-        return onListEvent(mProject->Holiminders, event, &TProject::SaveHoliminders);
-    });
+    return {mIdentities.get(), mReminders.get(), mHolidays.get()};
 }
 
-quint8 TfrmMain::onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)())
+void TfrmMain::createLists()
 {
-    // A load or a save of the list itself never writes the file again: a file that failed to
-    // read would otherwise be replaced by the empty list.
-    if (!mSavingLists || !mProject || list.Loading || list.Saving) return 0;
-    switch (event) {
-    case leAdded:
-    case leRemoved:
-    case leChanged:
-        if (list.IsUpdating()) return 0;
-        break;
-    case leEndUpdate:
-        break;
-    default:
-        return 0;
+    TProject& project = *mProject;
+    mIdentities = std::make_unique<TIdentitiesList>(
+        project, TIdentitiesWidgets{vtIdentities, cbIdentityFilter, actAddIdentity, actEditIdentity, actDeleteIdentity,
+                                    actManageCategories});
+    mReminders = std::make_unique<TRemindersList>(
+        project, TRemindersWidgets{vtReminders, cbRemindersFilter, actAddReminder, actEditReminder, actDeleteReminder});
+    mHolidays = std::make_unique<THolidaysList>(
+        project, THolidaysWidgets{vtHolidays, cbHolidaysLanguage, cbHolidaysFilter, actCongratulate, actCheckIdentities});
+    mIdentities->SetEditor(&EditIdentity);
+    mReminders->SetEditor(&EditReminder);
+    mReminders->SetCheckImages(&mCheckImages);
+    const std::pair<TRecordList*, const char*> lists[] = {
+        {mIdentities.get(), kIdentityKeys.Sort}, {mReminders.get(), kReminderKeys.Sort}, {mHolidays.get(), kHolidayKeys.Sort}};
+    for (const auto& [list, key] : lists) {
+        list->UseConventions(*mListConventions);
+        connect(list, &TRecordList::filterChanged, this, [this] {
+            if (mRestoring) return;
+            StoreFilters();
+            SaveSettings();
+        });
+        connect(list, &TRecordList::selectionChanged, this, &TfrmMain::UpdateActions);
+        connect(list, &TRecordList::menuOpening, this, &TfrmMain::hideListHint);
+        QTreeView* view = list->ListView().View();
+        connect(&list->ListView(), &TRecordListView::sorted, this,
+                [this, view, sortKey = QByteArray(key)] { storeSortAndSave(view, sortKey); });
     }
-    (mProject.get()->*save)();
-    if (&list != &mProject->Holiminders) scheduleUpdateActions();
-    return 0;
+    // The selected occurrence's dialogs; the congratulation, like the pop-up's, through the dialog timer.
+    connect(actCongratulate, &QAction::triggered, this,
+            [this] { RequestCongratulation(mHolidays->SelectedParticipant()); });
+    connect(actCheckIdentities, &QAction::triggered, this, [this] {
+        if (THoliminder* participant = mHolidays->SelectedParticipant())
+            CheckIdentities(this, *mProject, participant);
+    });
+    // Adding or removing records changes what the actions allow.
+    for (TNamedObjectList* list : {static_cast<TNamedObjectList*>(&project.Persons),
+                                   static_cast<TNamedObjectList*>(&project.Reminders)})
+        list->Subscribe(this, [this](TNamedObject*, int) {
+            if (!mDestroyed) scheduleUpdateActions();
+            return quint8(eaContinue);
+        });
 }
 
 void TfrmMain::scheduleUpdateActions()
@@ -377,10 +404,8 @@ void TfrmMain::createActions()
     actAbout = makeAction("actAbout", u"About..."_s, u"About..."_s, "help_24");
     actExit = makeAction("actExit", u"Exit"_s, u"Exit"_s, "door_24");
 
-    // Their dialogs and the lists' own work are not part of this window yet.
-    for (QAction* action : {actAddIdentity, actEditIdentity, actDeleteIdentity, actManageCategories, actAddReminder,
-                            actEditReminder, actDeleteReminder, actCongratulate, actCheckIdentities,
-                            actFeedback, actCheckUpdates})
+    // The internet services wait for their workers.
+    for (QAction* action : {actFeedback, actCheckUpdates})
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
@@ -401,67 +426,28 @@ void TfrmMain::createActions()
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
-QWidget* TfrmMain::createFilterPanel(int width, const QList<QComboBox*>& filters, const char* labelName)
+namespace {
+// A page with the name its tab's texts are translated under.
+QWidget* named(QWidget* page, const char* name)
 {
-    auto* panel = new QWidget;
-    panel->setFixedWidth(width);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(4, 0, 4, 0);
-    auto* label = new QLabel(u"View:"_s, panel);
-    label->setObjectName(QString::fromLatin1(labelName));
-    layout->addWidget(label);
-    for (QComboBox* filter : filters) layout->addWidget(filter, 1);
-    return panel;
-}
-
-QWidget* TfrmMain::createPage(const char* pageName, const QList<QAction*>& tools, QWidget* filterPanel,
-                              QTreeView*& view, const char* viewName, int helpNumber)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QString::fromLatin1(pageName));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* toolbar = new QToolBar(page);
-    toolbar->setFixedHeight(kToolbarHeight);
-    toolbar->setIconSize(QSize(24, 24));
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (QAction* action : tools) {
-        if (action) toolbar->addAction(action);
-        else toolbar->addSeparator();
-    }
-    auto* spacer = new QWidget(toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-    toolbar->addWidget(filterPanel);
-    layout->addWidget(toolbar);
-
-    view = new QTreeView(page);
-    view->setObjectName(QString::fromLatin1(viewName));
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setSortingEnabled(true);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->header()->setSectionsMovable(true);
-    SetHelpNumber(view, helpNumber);
-    SetHelpNumber(filterPanel, helpNumber);
-    layout->addWidget(view);
+    page->setObjectName(QString::fromLatin1(name));
     return page;
 }
+} // namespace
 
 void TfrmMain::createPages()
 {
     pcMain = new QTabWidget(this);
     setCentralWidget(pcMain);
 
-    cbIdentityFilter = new QComboBox;
+    cbIdentityFilter = new TGroupFilterBox;
     cbIdentityFilter->setObjectName(u"cbIdentityFilter"_s);
     cbIdentityFilter->setEditable(true);
     cbIdentityFilter->setMaxVisibleItems(16);
     cbIdentityFilter->addItem(QString());
-    pcMain->addTab(createPage("tsIdentities", {actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
+    pcMain->addTab(named(CreateListPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
                                nullptr, actPreferences, nullptr, actFeedback},
-                              createFilterPanel(266, {cbIdentityFilter}, "lblIdentityFilter"), vtIdentities, "vtIdentities", 10),
+                                   266, {cbIdentityFilter}, vtIdentities, u"vtIdentities"_s, 10), "tsIdentities"),
                    ActionIcon(u"clients_24"_s), u"Contacts"_s);
 
     cbRemindersFilter = new QComboBox;
@@ -469,9 +455,9 @@ void TfrmMain::createPages()
     cbRemindersFilter->setMaxVisibleItems(16);
     cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s,
                                  u"Only active"_s});
-    pcMain->addTab(createPage("tsReminders", {actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
+    pcMain->addTab(named(CreateListPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(266, {cbRemindersFilter}, "lblRemindersFilter"), vtReminders, "vtReminders", 20),
+                                   266, {cbRemindersFilter}, vtReminders, u"vtReminders"_s, 20), "tsReminders"),
                    ActionIcon(u"clock_24"_s), u"Reminders"_s);
 
     cbHolidaysLanguage = new QComboBox;
@@ -482,10 +468,9 @@ void TfrmMain::createPages()
     cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
     cbHolidaysFilter->addItems({u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
     cbHolidaysFilter->setCurrentIndex(2);
-    pcMain->addTab(createPage("tsHoliminders", {actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
+    pcMain->addTab(named(CreateListPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
                                actFeedback},
-                              createFilterPanel(428, {cbHolidaysLanguage, cbHolidaysFilter}, "lblHolidaysFilter"), vtHoliminders,
-                              "vtHoliminders", 30),
+                                   428, {cbHolidaysLanguage, cbHolidaysFilter}, vtHolidays, u"vtHolidays"_s, 30), "tsHoliminders"),
                    ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s);
 }
 
@@ -560,9 +545,7 @@ void TfrmMain::createStatusBar()
     bimUpdate = new TActivityIndicator(u"bimUpdate"_s, u"pmUpdate"_s, sbMain);
     bimFeedback = new TActivityIndicator(u"bimFeedback"_s, u"pmFeedback"_s, sbMain);
     connect(bimCongrat, &TActivityIndicator::cancelRequested, this, &TfrmMain::CancelCongratulations);
-    // No updater and no feedback sender reach this window yet, so there is nothing to cancel.
-    bimUpdate->CancelAction()->setEnabled(false);
-    bimFeedback->CancelAction()->setEnabled(false);
+    // Their cancel items are wired with the workers (createInternetServices).
     layoutStatusBar();
 }
 
@@ -581,12 +564,12 @@ void TfrmMain::createSkin()
 void TfrmMain::createListConventions()
 {
     mListConventions = std::make_unique<TListConventions>(this);
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) mListConventions->AddView(view);
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) mListConventions->AddView(view);
     mListConventions->SetActiveView([this]() -> QTreeView* {
         switch (pcMain->currentIndex()) {
         case 0: return vtIdentities;
         case 1: return vtReminders;
-        case 2: return vtHoliminders;
+        case 2: return vtHolidays;
         default: return nullptr;
         }
     });
@@ -596,7 +579,7 @@ void TfrmMain::createListConventions()
 void TfrmMain::applySkinLook()
 {
     const TRowColours rows = mSkins->RowColours();
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) {
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) {
         QPalette palette = view->palette();
         palette.setColor(QPalette::Base, rows.Even);
         palette.setColor(QPalette::AlternateBase, rows.Odd);
@@ -612,6 +595,7 @@ void TfrmMain::applySkinLook()
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
     for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
     mCheckImages = CheckBoxImages(mSkins->Colours());
+    vtReminders->viewport()->update();
     layoutStatusBar();
 }
 
@@ -657,6 +641,9 @@ void TfrmMain::layoutStatusBar()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!mHolidaysLoaded && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        QMetaObject::invokeMethod(this, &TfrmMain::LoadHolidaysNow, Qt::QueuedConnection);
     if (event->type() == QEvent::ToolTip && !GetBool(settingsList(), SettingKeys::ShowHints)) return true;
     if (watched == sbMain && event->type() == QEvent::Resize) layoutStatusBar();
     if (event->type() == QEvent::ContextMenu) {
@@ -776,33 +763,6 @@ void TfrmMain::applyEditorsItem(int item)
     }
 }
 
-void TfrmMain::wireSettingsWriters()
-{
-    for (QComboBox* filter : {cbRemindersFilter, cbHolidaysLanguage, cbHolidaysFilter}) {
-        connect(filter, &QComboBox::currentIndexChanged, this, [this] {
-            if (mRestoring) return;
-            StoreFilters();
-            SaveSettings();
-        });
-    }
-    connect(cbIdentityFilter, &QComboBox::editTextChanged, this, [this] {
-        if (mRestoring) return;
-        StoreFilters();
-        SaveSettings();
-    });
-    const std::pair<QTreeView*, const char*> sorts[] = {
-        {vtIdentities, kIdentityKeys.Sort}, {vtReminders, kReminderKeys.Sort}, {vtHoliminders, kHolidayKeys.Sort}};
-    for (const auto& [view, key] : sorts) {
-        const QByteArray sortKey(key);
-        connect(view->header(), &QHeaderView::sortIndicatorChanged, this,
-                [this, view, sortKey] { storeSortAndSave(view, sortKey); });
-    }
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) {
-        // Selections come with the lists' models; the rules follow them.
-        connect(view, &QAbstractItemView::pressed, this, &TfrmMain::UpdateActions);
-    }
-}
-
 void TfrmMain::storeSortAndSave(QTreeView* view, const QByteArray& key)
 {
     if (mRestoring) return;
@@ -813,13 +773,14 @@ void TfrmMain::storeSortAndSave(QTreeView* view, const QByteArray& key)
 TActionFacts TfrmMain::currentFacts() const
 {
     TActionFacts facts;
-    facts.PersonSelected = hasSelection(vtIdentities);
-    facts.ReminderSelected = hasSelection(vtReminders);
-    facts.HolidaySelected = hasSelection(vtHoliminders);
-    if (mProject) {
-        facts.GroupsExist = !GroupsOfPersons(mProject->Persons).isEmpty();
-        facts.HasPersonsOrReminders = mProject->Persons.Count() > 0 || mProject->Reminders.Count() > 0;
-    }
+    if (!mProject || mDestroyed) return facts;
+    facts.PersonSelected = !mIdentities->SelectedPersons().isEmpty();
+    facts.ReminderSelected = mReminders->SelectedReminder() != nullptr;
+    const THoliminder* participant = mHolidays->SelectedParticipant();
+    facts.HolidaySelected = participant != nullptr;
+    facts.HolidayHasPeopleChoice = participant && HolidayHasPeopleChoice(*participant);
+    facts.GroupsExist = mIdentities->HasGroups();
+    facts.HasPersonsOrReminders = mProject->Persons.Count() > 0 || mProject->Reminders.Count() > 0;
     return facts;
 }
 
@@ -1029,12 +990,25 @@ void TfrmMain::OpenHelp(int helpNumber) const
     if (!address.isEmpty()) Shell::ShellOpen(address);
 }
 
+void TfrmMain::LoadHolidaysNow()
+{
+    if (mHolidaysLoaded || !mProject || mDestroyed) return;
+    mHolidaysLoaded = true;
+    mHolidaysFallback.stop();
+    mProject->LoadHolidays();
+    // The group filter's items are not needed for the first picture either.
+    mIdentities->RebuildFilterItems();
+    UpdateActions();
+}
+
 void TfrmMain::ShowAtStart()
 {
     if (!mStartsHidden) {
         show();
         return;
     }
+    // Nothing is painted while hidden: the calendar comes as soon as the loop runs.
+    QTimer::singleShot(0, this, &TfrmMain::LoadHolidaysNow);
     // Minimising goes to the tray; without a tray host the window stays on the task bar.
     if (!TrayAvailable()) showMinimized();
 }
@@ -1141,7 +1115,7 @@ void TfrmMain::languageChanged()
         }
     };
     follow(mDelayMenu.Items);
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHoliminders}) view->viewport()->update();
+    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) view->viewport()->update();
 }
 
 void TfrmMain::ShowFromTray()
@@ -1173,15 +1147,16 @@ void TfrmMain::FirstActivate()
         setWindowState(windowState() | Qt::WindowMaximized);
         SaveWindowLayout(settings, "Layout"_ba, *this);
     }
-    vtHoliminders->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
+    vtHolidays->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
     bool columnsMissing = false;
     const std::pair<QTreeView*, TListKeys> lists[] = {
-        {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHoliminders, kHolidayKeys}};
+        {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHolidays, kHolidayKeys}};
     for (const auto& [view, keys] : lists) {
         RestoreSort(settings, keys.Sort, *view);
         if (!RestoreColumns(settings, keys.Order, keys.Width, *view)) columnsMissing = true;
     }
     RestoreFilters();
+    for (TRecordList* list : recordLists()) list->ApplyFilter();
     mRestoring = false;
     if (firstRun || columnsMissing) SaveSettings();
 }
@@ -1254,6 +1229,7 @@ void TfrmMain::RunDestructionSteps()
     mDestroyed = true;
     TimerDialogs.stop();
     mFirstUpdateTimer.stop();
+    mHolidaysFallback.stop();
     qApp->removeEventFilter(this);
     try {
         if (Settings) {
@@ -1263,15 +1239,18 @@ void TfrmMain::RunDestructionSteps()
                 SaveWindowLayout(*Settings, "Layout"_ba, *this);
                 SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities);
                 SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders);
-                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHoliminders);
+                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHolidays);
             }
             SaveSettings();
         }
     } catch (...) {
         // A failed store skips the rest of the stores, never the freeing below.
     }
-    // Freeing the lists must not write them: every change was saved when it happened.
-    mSavingLists = false;
+    // Freeing the lists must not write them: every change was saved when it happened. The
+    // list views stop reading the records before they go.
+    for (TRecordList* list : recordLists())
+        if (list) list->Detach();
+    detachInternetServices();
     if (mProject) {
         mProject->SetNotificationSink(nullptr);
         // Stopping the senders may still report the end of a run; the window no longer listens.

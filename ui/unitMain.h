@@ -7,6 +7,7 @@
 #include "app/unitNotifications.h"
 #include "app/unitProject.h"
 #include "app/unitProjectServices.h"
+#include "ui/unitDlgFeedback.h"
 #include "ui/unitImages.h"
 
 #include <QByteArray>
@@ -31,8 +32,14 @@ class QTabWidget;
 class QTreeView;
 class TActivityIndicator;
 class TContextHelp;
+class TFeedbackThread;
+class TMultiOptions;
 class TdlgNotifications;
+class THolidaysList;
+class TIdentitiesList;
 class TListConventions;
+class TRecordList;
+class TRemindersList;
 class TSkinManager;
 class TTrayIcon;
 
@@ -114,11 +121,18 @@ public:
     const TImageList& checkImages() const { return mCheckImages; }
     // The wheel, incremental search and hover hints of the three lists.
     TListConventions* listConventions() const { return mListConventions.get(); }
+    TIdentitiesList* identitiesList() const { return mIdentities.get(); }
+    TRemindersList* remindersList() const { return mReminders.get(); }
+    THolidaysList* holidaysList() const { return mHolidays.get(); }
 
     // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
     bool StartsHidden() const { return mStartsHidden; }
     // Shows the window as start-up wants it: hidden in the tray, minimised without a tray, or normal.
     void ShowAtStart();
+    // The holiday calendar, the participants' rebuild and the group filter's items, once, just
+    // after the first paint.
+    void LoadHolidaysNow();
+    bool HolidaysLoaded() const { return mHolidaysLoaded; }
     // Layout, autostart on the first run, sorts, columns and filters; once.
     void FirstActivate();
     // Brings the window back from the tray.
@@ -174,6 +188,24 @@ public:
     bool RestartStarted() const { return mRestartStarted; }
     // Opens the help page of a help number.
     void OpenHelp(int helpNumber) const;
+
+    // The internet workers (unitMainInternet.cpp). "Send Feedback...": the form, the remembered
+    // sender, the message queued; the settings written.
+    void SendFeedback();
+    // The updater's and the feedback sender's events, on this thread.
+    void UpdaterStage(qint32 stage);
+    bool UpdaterConfirm(TMultiOptions& index);
+    void UpdaterFinished(qint32 stage, qint32 installedSections);
+    void UpdaterFailed(const QString& errorText);
+    void FeedbackStarted();
+    void FeedbackDone();
+    void FeedbackFailed(qint32 errorCode);
+    TFeedbackThread* feedbackSender() const { return mFeedback; }
+    // After a start with "/autoupdate" that installed the update: the success balloon.
+    void AnnounceStartupUpdate();
+    // Replace the two dialogs (tests answer them).
+    void SetFeedbackDialog(std::function<bool(TFeedbackForm&)> dialog) { mFeedbackDialog = std::move(dialog); }
+    void SetUpdateDialog(std::function<int(TMultiOptions&)> dialog) { mUpdateDialog = std::move(dialog); }
     // The clipboard menu for field: items set by its rules, then shown at the given point.
     void PrepareEditorsMenu(QWidget* field);
     void AttachEditorsMenu(QWidget* field);
@@ -201,7 +233,7 @@ public:
     QTabWidget* pcMain = nullptr;
     QTreeView* vtIdentities = nullptr;
     QTreeView* vtReminders = nullptr;
-    QTreeView* vtHoliminders = nullptr;
+    QTreeView* vtHolidays = nullptr;
     QComboBox* cbIdentityFilter = nullptr;
     QComboBox* cbRemindersFilter = nullptr;
     QComboBox* cbHolidaysLanguage = nullptr;
@@ -248,9 +280,6 @@ private:
     QAction* makeAction(const char* name, const QString& caption, const QString& hint,
                         const char* image);
     void createPages();
-    QWidget* createPage(const char* pageName, const QList<QAction*>& tools, QWidget* filterPanel,
-                        QTreeView*& view, const char* viewName, int helpNumber);
-    QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters, const char* labelName);
     void createMenus();
     void createStatusBar();
     void createSkin();
@@ -265,9 +294,11 @@ private:
     void createEditorsMenu();
     void applyEditorsItem(int item);
     void createProject(const TProjectOptions& options);
-    void subscribeLists();
-    quint8 onListEvent(TNamedObjectList& list, int event, bool (TProject::*save)());
+    void createInternetServices();
+    void detachInternetServices();
     void wireSettingsWriters();
+    void createLists();
+    QList<TRecordList*> recordLists() const;
     void storeSortAndSave(QTreeView* view, const QByteArray& key);
     void startDialogTimer();
     void loadInterfaceLanguage();
@@ -286,6 +317,10 @@ private:
     std::unique_ptr<TContextHelp> mContextHelp;
     TImageList mAnimationFrames;
     TImageList mCheckImages;
+    // The three lists outlive the project: they stop reading its records before it goes.
+    std::unique_ptr<TIdentitiesList> mIdentities;
+    std::unique_ptr<TRemindersList> mReminders;
+    std::unique_ptr<THolidaysList> mHolidays;
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;
@@ -295,15 +330,19 @@ private:
     QPointer<QWidget> mEditorsField;
     QLabel* mStatusText = nullptr;
     QTimer mFirstUpdateTimer;
+    QTimer mHolidaysFallback;
     TReminderEditor mReminderEditor;
     TCongratulationRunner mCongratulationRunner;
     std::function<void(const TUpdateRequest&)> mUpdateCheck;
+    TFeedbackThread* mFeedback = nullptr; // owned by the project
+    std::function<bool(TFeedbackForm&)> mFeedbackDialog;
+    std::function<int(TMultiOptions&)> mUpdateDialog;
     TPreferencesDialog mPreferencesDialog;
     TProgramStarter mProgramStarter;
     std::function<bool()> mTrayAvailable;
     bool mStartsHidden = false;
+    bool mHolidaysLoaded = false;
     bool mShowRequested = false;
-    bool mSavingLists = false;
     bool mRestoring = false;
     bool mActionsUpdatePending = false;
     bool mDestroyed = false;

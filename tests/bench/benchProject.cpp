@@ -4,6 +4,7 @@
 //   build/tests/bench/benchProject
 
 #include "app/unitProject.h"
+#include "benchProfile.h"
 #include "model/unitIdentity.h"
 #include "model/unitReminder.h"
 #include "platform/platformDateTime.h"
@@ -17,53 +18,14 @@
 
 namespace {
 
-constexpr int kPersons = 10000;
-constexpr int kReminders = 10000;
-const TDateTime kNow = DateTime::EncodeDate(2026, 12, 12) + 0.5;
+const TDateTime kNow = kBenchNow;
 
-// A data folder as a long-time user has it: persons with birthdays all over the year, some with
-// chosen holidays and private dates; reminders of every kind, none due at kNow.
+// The benchmarks' data folder on the shipped calendar.
 struct TProfile {
     QTemporaryDir dir;
     QString calendar = QStringLiteral(PELORA_BINARY_DIR "/share/quorel/Pelora/holidays.dat");
 
-    TProfile()
-    {
-        TIdentityList persons;
-        persons.KeepBackup = true;
-        for (int i = 0; i < kPersons; ++i) {
-            auto* person = new TIdentity;
-            person->ID = i + 1;
-            person->Name = QByteArray::number(0x930f0000 + i, 16);
-            person->DisplayName = QStringLiteral("Person %1").arg(i);
-            person->Sex = i % 2;
-            person->Birthday = DateTime::EncodeDate(1950 + i % 50, 1 + i % 12, 1 + i % 28);
-            if (i % 5 == 0)
-                person->Holidays = "3=+\r\n5=+\r\n";
-            if (i % 7 == 0)
-                person->PrivateDates = "140=+|" + QByteArray::number(40000 + i % 365) + "\r\n";
-            person->Email = "person" + QByteArray::number(i) + "@example.org";
-            person->Groups = QStringLiteral("Friends, Work");
-            persons.Add(person);
-        }
-        persons.SaveToFile(dir.filePath(QStringLiteral("people.dat")));
-        TReminderList reminders;
-        reminders.KeepBackup = true;
-        for (int i = 0; i < kReminders; ++i) {
-            auto* reminder = new TReminder;
-            reminder->ID = i + 1;
-            reminder->Name = "r" + QByteArray::number(i);
-            reminder->Text = QStringLiteral("Reminder %1").arg(i);
-            reminder->Kind = i % 5;
-            reminder->Days = "135";
-            reminder->Enabled = 1;
-            reminder->Start = kNow + 1 + i % 300;
-            reminder->NextDue = reminder->Start;
-            reminder->Sound = "1|1|10|";
-            reminders.Add(reminder);
-        }
-        reminders.SaveToFile(dir.filePath(QStringLiteral("reminders.dat")));
-    }
+    TProfile() { WriteBenchProfile(dir.path()); }
 
     TProjectPaths paths() const
     {
@@ -125,6 +87,32 @@ void BM_TickNothingDue(benchmark::State& state)
         project.OnTimer();
 }
 
+// A pop-up that is always free: the tick then also looks for a participant to show.
+class TFreeSink : public INotificationSink {
+public:
+    bool IsFree() const override { return true; }
+    int ShowNotification(const TNotification&) override { return kNotificationShown; }
+    void CloseNotification(qint32) override {}
+};
+
+// Nothing due while the pop-up is free: the cost must not grow with the records.
+void BM_TickNothingDuePopupFree(benchmark::State& state)
+{
+    Clock::setNow(kNow);
+    TFreeSink sink;
+    TProject project(profile().paths(), quietOptions());
+    project.SetNotificationSink(&sink);
+    project.LoadPersons();
+    project.LoadReminders();
+    project.LoadHolidays();
+    // Every participant is told about already: none is due at kNow.
+    for (int i = 0; i < project.Holiminders.Count(); ++i) project.Holiminders.Item(i)->NotifyAt = kNow + 1;
+    project.Holiminders.Notify(nullptr, leRefresh);
+    for (auto _ : state)
+        project.OnTimer();
+    state.counters["participants"] = project.Holiminders.Count();
+}
+
 // A save while the list is being read is refused at once: it must cost nothing.
 void BM_SaveRefusedWhileReading(benchmark::State& state)
 {
@@ -142,5 +130,6 @@ void BM_SaveRefusedWhileReading(benchmark::State& state)
 BENCHMARK(BM_StartupLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildHoliminders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickNothingDuePopupFree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRefusedWhileReading)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

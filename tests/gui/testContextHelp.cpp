@@ -3,7 +3,7 @@
 
 #include "ui/unitContextHelp.h"
 
-#include "ui/unitAbout.h"
+#include "net/unitServerAddress.h"
 
 #include <QAction>
 #include <QDialog>
@@ -63,7 +63,7 @@ private slots:
         QFETCH(QString, page);
         const QString address = HelpAddress(number, language);
         if (page.isEmpty()) QVERIFY(address.isEmpty());
-        else QCOMPARE(address, QString::fromUtf16(kMakerSite) + page);
+        else QCOMPARE(address, ServerAddress() + page);
     }
 
     void f1AsksForTheFocusedControl()

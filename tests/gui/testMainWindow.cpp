@@ -4,6 +4,8 @@
 // counter; the lists' help numbers and the clipboard menu's rules.
 
 #include "ui/unitMain.h"
+#include "ui/unitRecordListModel.h"
+#include "ui/unitRemindersList.h"
 
 #include "app/unitOptions.h"
 #include "support/testSupport.h"
@@ -167,6 +169,26 @@ private slots:
         QCOMPARE(window.isMinimized(), minimized);
         QCOMPARE(window.isVisible(), minimized);
         QVERIFY(window.project());
+    }
+
+    void damagedPeopleFileIsReportedOnce()
+    {
+        startProfile();
+        // Two contacts, the second cut short by one byte: the first is recovered.
+        const QByteArray record = TestSupport::fixture("person-record.bin");
+        const QByteArray damaged = (record + record).chopped(1);
+        TestSupport::writeFile(UserFolder + u"people.dat"_s, damaged);
+        TfrmMain window(quietProject());
+        QCOMPARE(window.project()->Persons.Count(), 1);
+        const QStringList copies = QDir(UserFolder).entryList({u"people.dat.damaged-*"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(TestSupport::readFile(UserFolder + copies.first()), damaged);
+        const TBalloon balloon = window.trayIcon()->LastBalloon();
+        QCOMPARE(balloon.Title, u"Damaged data file"_s);
+        QCOMPARE(balloon.Icon, TBalloonIcon::Warning);
+        QVERIFY2(balloon.Text.startsWith(u"people.dat was damaged. 1 records could be read and were kept"_s),
+                 qPrintable(balloon.Text));
+        QVERIFY2(balloon.Text.contains(copies.first()), qPrintable(balloon.Text));
     }
 
     void exitEndsEvenWithCloseToTray()
@@ -403,7 +425,13 @@ private slots:
         QVERIFY(window.actAbout->isEnabled());
         QVERIFY(window.actExit->isEnabled());
         QVERIFY(window.actPreferences->isEnabled());
-        for (QAction* action : {window.actAddIdentity, window.actAddReminder, window.actFeedback, window.actCheckUpdates})
+        QVERIFY(window.actAddIdentity->isEnabled());
+        QVERIFY(window.actAddReminder->isEnabled());
+        // The feedback sender and its form exist; the update check needs the settings unit's updater.
+        QVERIFY(window.actFeedback->isEnabled());
+        QCOMPARE(window.actCheckUpdates->isEnabled(), AutoUpdater != nullptr);
+        // Nothing is selected in the holiday list.
+        for (QAction* action : {window.actCongratulate, window.actCheckIdentities})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         QVERIFY(window.actImportContacts->isEnabled());
         QVERIFY(window.actRestoreData->isEnabled());
@@ -663,21 +691,18 @@ private slots:
     {
         startProfile();
         TfrmMain window(quietProject());
-        QStandardItemModel model(1, 2);
-        model.setItem(0, 0, new QStandardItem(u"A rather long text that cannot fit the column at all"_s));
-        window.vtReminders->setModel(&model);
-        window.vtReminders->header()->setStretchLastSection(false);
-        window.vtReminders->header()->resizeSection(0, 60);
         window.pcMain->setCurrentIndex(1);
         window.show();
         QCoreApplication::processEvents();
-        window.listConventions()->HoverAt(window.vtReminders,
-                                          window.vtReminders->visualRect(model.index(0, 0)).topLeft() + QPoint(20, 2));
+        TReminder* reminder = addReminder(window, u"A rather long text that cannot fit the column at all "_s.repeated(8));
+        TRecordListView& list = window.remindersList()->ListView();
+        const QModelIndex row = list.Proxy()->mapFromSource(list.Model()->index(list.Model()->RowOf(reminder), 0));
+        window.listConventions()->HoverAt(window.vtReminders, window.vtReminders->visualRect(row).topLeft() + QPoint(30, 2));
         QVERIFY(window.listConventions()->HintShown());
-        QVERIFY(window.project()->HandleNotificationAction(addReminder(window, u"Edit me"_s)->ID, naEdit));
+        window.SetReminderEditor([](TReminder&) { return false; });
+        QVERIFY(window.project()->HandleNotificationAction(reminder->ID, naEdit));
         window.TimerDialogsStep();
         QVERIFY(!window.listConventions()->HintShown());
-        window.vtReminders->setModel(nullptr);
     }
 
     void aboutBoxTexts()

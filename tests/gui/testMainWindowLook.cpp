@@ -3,6 +3,7 @@
 // the mail indicator's run, the tray menu, the paused tray icon, balloon clicks, minimising to
 // the tray, and no timer running while nothing moves.
 
+#include "ui/unitDlgEditReminder.h"
 #include "ui/unitMain.h"
 
 #include "app/unitOptions.h"
@@ -94,7 +95,7 @@ private:
 
     static void verifyListColours(const TfrmMain& window, const TRowColours& rows)
     {
-        for (const QTreeView* view : {window.vtIdentities, window.vtReminders, window.vtHoliminders}) {
+        for (const QTreeView* view : {window.vtIdentities, window.vtReminders, window.vtHolidays}) {
             QVERIFY2(view->alternatingRowColors(), qPrintable(view->objectName()));
             QCOMPARE(view->palette().color(QPalette::Base), rows.Even);
             QCOMPARE(view->palette().color(QPalette::AlternateBase), rows.Odd);
@@ -233,10 +234,10 @@ private slots:
             QCOMPARE(indicator->ImageIndex(), -1);
             QVERIFY(!indicator->Menu());
         }
-        // Only the letters' queue can be cancelled until the other workers reach the window.
+        // Each worker that reaches the window can be cancelled; the updater only when there is one.
         QVERIFY(window.bimCongrat->CancelAction()->isEnabled());
-        QVERIFY(!window.bimUpdate->CancelAction()->isEnabled());
-        QVERIFY(!window.bimFeedback->CancelAction()->isEnabled());
+        QCOMPARE(window.bimUpdate->CancelAction()->isEnabled(), AutoUpdater != nullptr);
+        QVERIFY(window.bimFeedback->CancelAction()->isEnabled());
         verifyIdle(window);
     }
 
@@ -341,8 +342,12 @@ private slots:
         window.SetActionAvailable(window.actAddReminder, true);
         QVERIFY(add->isEnabled());
         QSignalSpy added(window.actAddReminder, &QAction::triggered);
+        int editorRuns = 0;
+        SetReminderEditorHook([&editorRuns](TdlgEditReminder&) { ++editorRuns; });
         add->trigger();
+        SetReminderEditorHook({});
         QCOMPARE(added.size(), 1);
+        QCOMPARE(editorRuns, 1); // the reminder editor opened for a new reminder
         window.SetActionAvailable(window.actAddReminder, false);
         QVERIFY(!add->isEnabled());
     }

@@ -401,9 +401,9 @@ void TestTrayIcon::fallbackWithoutNotificationArea()
     mTray->ShowBalloon(SendingFinishedBalloon({u"anna@example.com: 550"_s, u"bob@example.com: 421"_s}));
     QCOMPARE(mTray->LastRoute(), TBalloonRoute::Log);
     QCOMPARE(loggedLines().size(), 1);
+    // Only the start of the text: it may quote the user's own data.
     QCOMPARE(loggedLines().constFirst(),
-             u"Balloon: Information: Failed to send some messages:   anna@example.com: 550 bob@example.com: 421  Click "
-             u"here to check the settings"_s);
+             u"Balloon: Information: Failed to send some messages:   anna@example.com: 550 bob@ex..."_s);
     // The click target is set all the same.
     QCOMPARE(mTray->ClickTarget(), btEmailSettings);
 }

@@ -161,6 +161,22 @@ private slots:
         QVERIFY(again->damagedFiles().isEmpty());
     }
 
+    void damageFoundAgainKeepsOneCopy()
+    {
+        QTemporaryDir dir;
+        const QString people = dir.filePath(u"people.dat"_s);
+        TestSupport::writeFile(people, personsFile(3).chopped(1));
+        QString first;
+        for (int start = 0; start < 3; ++start) {
+            auto project = projectIn(dir.path());
+            project->LoadPersons(); // nothing changed, so nothing saved: the damage is met again
+            QCOMPARE(project->damagedFiles().size(), 1);
+            if (start == 0) first = project->damagedFiles().first().Copy;
+            QCOMPARE(project->damagedFiles().first().Copy, first);
+        }
+        QCOMPARE(QDir(dir.path()).entryList({u"people.dat.damaged-*"_s}).size(), 1);
+    }
+
     void damagedFileWithoutCopyIsNeverWritten()
     {
         QTemporaryDir dir;

@@ -241,19 +241,21 @@ void TestLanguageFile::problemsAgainstTemplate_data()
     QTest::addColumn<QByteArray>("translation");
     QTest::addColumn<QStringList>("problems");
     const QByteArray window = "[frmMain]\nCaption=Pelora\ncbFilter.Items=Heute\\nWoche\n"_ba;
-    QTest::newRow("complete") << "[General]\nmsgAboutVersion=Version %s (Build %s)\nmsgActionEdit=3|35|Bearbeiten...\n"_ba + window
+    QTest::newRow("complete") << "[General]\nmsgFilter=Töne (*.wav)|*.wav|Alle (*.*)|*.*\nmsgAboutVersion=Version %s (Build %s)\nmsgActionEdit=3|35|Bearbeiten...\n"_ba + window
                               << QStringList();
-    QTest::newRow("missing and unknown") << "[General]\nmsgAboutVersion=%s %s\nmsgActionEdit=3|35|B\nmsgOld=x\n"_ba
+    QTest::newRow("missing and unknown") << "[General]\nmsgFilter=Töne (*.wav)|*.wav|Alle (*.*)|*.*\nmsgAboutVersion=%s %s\nmsgActionEdit=3|35|B\nmsgOld=x\n"_ba
                                          << QStringList{u"[General] msgOld: unknown"_s, u"[frmMain] missing"_s};
     QTest::newRow("missing entry and unknown section")
-        << "[General]\nmsgActionEdit=3|35|B\n[frmMain]\nCaption=P\ncbFilter.Items=a\\nb\n[dlgGone]\nx=y\n"_ba
+        << "[General]\nmsgFilter=Töne (*.wav)|*.wav|Alle (*.*)|*.*\nmsgActionEdit=3|35|B\n[frmMain]\nCaption=P\ncbFilter.Items=a\\nb\n[dlgGone]\nx=y\n"_ba
         << QStringList{u"[General] msgAboutVersion: missing"_s, u"[dlgGone] unknown section"_s};
-    QTest::newRow("placeholders") << "[General]\nmsgAboutVersion=Build %d, Version %s\nmsgActionEdit=3|35|B\n"_ba + window
+    QTest::newRow("placeholders") << "[General]\nmsgFilter=Töne (*.wav)|*.wav|Alle (*.*)|*.*\nmsgAboutVersion=Build %d, Version %s\nmsgActionEdit=3|35|B\n"_ba + window
                                   << QStringList{u"[General] msgAboutVersion: placeholders %d %s instead of %s %s"_s};
-    QTest::newRow("action fields") << "[General]\nmsgAboutVersion=%s %s\nmsgActionEdit=3|36|Bearbeiten\n"_ba + window
+    QTest::newRow("action fields") << "[General]\nmsgFilter=Töne (*.wav)|*.wav|Alle (*.*)|*.*\nmsgAboutVersion=%s %s\nmsgActionEdit=3|36|Bearbeiten\n"_ba + window
                                    << QStringList{u"[General] msgActionEdit: action fields \"3|36|Bearbeiten\" instead of \"3|35|Edit...\""_s};
+    QTest::newRow("file filter") << "[General]\nmsgAboutVersion=%s %s\nmsgActionEdit=3|35|B\nmsgFilter=Töne (*.wav);;Alle (*)\n"_ba + window
+                                 << QStringList{u"[General] msgFilter: file filter \"Töne (*.wav);;Alle (*)\" not built like \"Sounds (*.wav)|*.wav|All (*.*)|*.*\""_s};
     QTest::newRow("item lines and empty text")
-        << "[General]\nmsgAboutVersion=%s %s\nmsgActionEdit=3|35|B\n[frmMain]\nCaption=\ncbFilter.Items=Heute\n"_ba
+        << "[General]\nmsgFilter=Töne (*.wav)|*.wav|Alle (*.*)|*.*\nmsgAboutVersion=%s %s\nmsgActionEdit=3|35|B\n[frmMain]\nCaption=\ncbFilter.Items=Heute\n"_ba
         << QStringList{u"[frmMain] Caption: empty"_s, u"[frmMain] cbFilter.Items: 1 lines instead of 2"_s};
 }
 
@@ -263,6 +265,7 @@ void TestLanguageFile::problemsAgainstTemplate()
     QFETCH(QStringList, problems);
     TMultiOptions english;
     readable(english, "[General]\nmsgAboutVersion=Version: %s (Build %s)\nmsgActionEdit=3|35|Edit...\n"
+                      "msgFilter=Sounds (*.wav)|*.wav|All (*.*)|*.*\n"
                       "[frmMain]\nCaption=Pelora\ncbFilter.Items=Today\\nWeek\n"_ba);
     TMultiOptions translated;
     readable(translated, translation);

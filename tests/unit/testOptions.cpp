@@ -194,6 +194,10 @@ void TestOptions::unreadableConfigLeavesOnlyDefaults()
     QVERIFY(!ConfigMissing);
     QCOMPARE(Settings->Count(), 5);
     QCOMPARE(GetOption(*Settings, "Skin"_ba), "Office2007 Blue (internal)"_ba);
+    // The defaults run the program but never replace what the file may still hold.
+    QVERIFY(!ConfigReadable);
+    QVERIFY(!SaveSettings());
+    QVERIFY(QFileInfo(temp(u"data/quorel/Pelora/config.dat"_s)).isDir());
 }
 
 void TestOptions::dataFolders_data()

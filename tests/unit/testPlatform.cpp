@@ -169,6 +169,29 @@ private slots:
         Clock::useSystemClock();
         QVERIFY(qAbs(Clock::Now() - DateTime::FromQDateTime(QDateTime::currentDateTime())) < 1.0 / 86400);
     }
+
+    // The system clock's local time follows the time zone, whatever its offset.
+    void systemClockInTimeZones_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << "UTC"_ba;
+        QTest::newRow("west") << "America/New_York"_ba;
+        QTest::newRow("east, half hour") << "Asia/Kolkata"_ba;
+    }
+
+    void systemClockInTimeZones()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray old = qgetenv("TZ");
+        qputenv("TZ", zone);
+        Clock::useSystemClock();
+        QTest::qWait(1100); // a new second: the offset is looked up again
+        const TDateTime expected = DateTime::FromQDateTime(QDateTime::currentDateTime());
+        const TDateTime now = Clock::Now();
+        if (old.isEmpty()) qunsetenv("TZ");
+        else qputenv("TZ", old);
+        QVERIFY2(qAbs(now - expected) < 1.0 / 86400, qPrintable(QString::number((now - expected) * 86400)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlatform)

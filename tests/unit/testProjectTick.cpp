@@ -176,6 +176,7 @@ private slots:
     void participantsAfterReminders();
     void planTickHasNoSideEffects();
     void changedRemindersAreSeenAtOnce();
+    void changedParticipantsAreSeenAtOnce();
 
     void reminderActions_data();
     void reminderActions();
@@ -373,6 +374,38 @@ void TestProjectTick::changedRemindersAreSeenAtOnce()
     QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
     Clock::setNow(at(u"2024-03-06 11:00:00"_s));
     QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Reminder, later);
+}
+
+// The same for the participants: the earliest notice is kept until their list reports a change.
+void TestProjectTick::changedParticipantsAreSeenAtOnce()
+{
+    Desk desk;
+    THoliminder* later = desk.participant(u"2024-03-12 00:00:00"_s, u"2024-03-09 00:00:00"_s);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+    QCOMPARE(EarliestHoliminderDue(desk.project->Holiminders), at(u"2024-03-09 00:00:00"_s));
+
+    later->NotifyAt = at(u"2024-03-06 00:00:00"_s);
+    desk.project->Holiminders.Notify(later, leChanged);
+    QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Holiminder, later);
+
+    // Nobody left to congratulate: not due, whatever its notice.
+    later->Names = u" "_s;
+    desk.project->Holiminders.Notify(later, leChanged);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+    QCOMPARE(EarliestHoliminderDue(desk.project->Holiminders), kNeverDue);
+
+    THoliminder* added = desk.participant(u"2024-03-07 00:00:00"_s, u"2024-03-04 00:00:00"_s);
+    QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Holiminder, added);
+    desk.project->Holiminders.Remove(added);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+
+    // Time passing alone makes a participant due.
+    later->Names = u"Ann"_s;
+    later->NotifyAt = at(u"2024-03-09 00:00:00"_s);
+    desk.project->Holiminders.Notify(later, leChanged);
+    QVERIFY(desk.project->PlanTick(Clock::Now(), true).ShowsNothing());
+    Clock::setNow(at(u"2024-03-09 00:00:00"_s));
+    QCOMPARE(desk.project->PlanTick(Clock::Now(), true).Holiminder, later);
 }
 
 void TestProjectTick::planTickHasNoSideEffects()

@@ -1,0 +1,31 @@
+// Pelora's own start, as the program makes it (settings, main window with the project and the
+// loaded data, the window shown), from the start of the process to the window's first paint.
+// The data folder comes from XDG_DATA_HOME; "--prepare FOLDER" first writes the benchmarks'
+// 10,000 persons and 10,000 reminders as FOLDER/quorel/Pelora.
+//
+//   build/tests/bench/benchStartMain --prepare /tmp/profile
+//   XDG_DATA_HOME=/tmp/profile XDG_CONFIG_HOME=/tmp/profile time build/tests/bench/benchStartMain
+
+#include "app/unitOptions.h"
+#include "benchProfile.h"
+#include "firstPaint.h"
+#include "ui/unitMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    if (argc == 3 && qstrcmp(argv[1], "--prepare") == 0) {
+        WriteBenchProfile(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/quorel/Pelora"));
+        return 0;
+    }
+    InitializeOptions();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TfrmMain window;
+    TFirstPaint firstPaint(&window, sinceMain);
+    window.ShowAtStart();
+    return QApplication::exec();
+}

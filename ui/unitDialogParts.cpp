@@ -1,0 +1,50 @@
+#include "ui/unitDialogParts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+
+QLabel* DialogLabel(const char* name, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    if (buddy) {
+        label->setBuddy(buddy);
+        if (buddy->accessibleName().isEmpty()) {
+            QString spoken = text;
+            if (spoken.endsWith(u':')) spoken.chop(1);
+            buddy->setAccessibleName(spoken);
+        }
+    }
+    return label;
+}
+
+QLabel* DialogHint(const char* name, const QString& text)
+{
+    QLabel* label = DialogLabel(name, text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QToolButton* DialogToolButton(const char* name, const QString& text, const QString& accessibleName)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+bool IsCtrlEnter(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           (event.modifiers() & Qt::ControlModifier);
+}
+
+bool IsPlainEnter(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           !(event.modifiers() & Qt::ControlModifier);
+}

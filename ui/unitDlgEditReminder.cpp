@@ -1,0 +1,696 @@
+#include "ui/unitDlgEditReminder.h"
+
+#include "app/unitMessages.h"
+#include "app/unitOptions.h"
+#include "app/unitProject.h"
+#include "infra/unitLog.h"
+#include "model/unitIdentity.h"
+#include "model/unitReminder.h"
+#include "platform/platformCodePage.h"
+#include "platform/platformRandom.h"
+#include "ui/unitAlphaDialogs.h"
+#include "ui/unitDialogParts.h"
+#include "ui/unitDlgNotifications.h"
+#include "ui/unitFileDialogs.h"
+#include "ui/unitImages.h"
+#include "ui/unitLocalizator.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kClientWidth = 500;
+constexpr int kClientHeight = 400;
+constexpr int kIconSide = 48;
+constexpr int kDateWidth = 170;
+constexpr int kTimeWidth = 100;
+constexpr int kRandomMinutes = 120;
+
+TReminderEditorHook& editorHook()
+{
+    static TReminderEditorHook hook;
+    return hook;
+}
+
+TDateTime tomorrowAt(TDateTime now, int days, int hour)
+{
+    const TDateTime day = DateTime::DateOf(now) + days;
+    if (hour < 0) return day + DateTime::TimeOf(now);
+    const int minutes = hour * 60 + Random::Below(kRandomMinutes);
+    return day + DateTime::EncodeTime(minutes / 60, minutes % 60, 0);
+}
+
+} // namespace
+
+TDateTime ApproximateMoment(TApproximation item, TDateTime now)
+{
+    constexpr double kMinute = 1.0 / 1440.0;
+    switch (item) {
+    case apIn5Minutes: return now + 5 * kMinute;
+    case apIn10Minutes: return now + 10 * kMinute;
+    case apIn20Minutes: return now + 20 * kMinute;
+    case apIn30Minutes: return now + 30 * kMinute;
+    case apInAnHour: return now + 60 * kMinute;
+    case apInTwoHours: return now + 120 * kMinute;
+    case apInFourHours: return now + 240 * kMinute;
+    case apTomorrowSameTime: return tomorrowAt(now, 1, -1);
+    case apTomorrowMorning: return tomorrowAt(now, 1, 10);
+    case apTomorrowAfternoon: return tomorrowAt(now, 1, 14);
+    case apTomorrowEvening: return tomorrowAt(now, 1, 16);
+    case apAfterTomorrowSameTime: return tomorrowAt(now, 2, -1);
+    case apAfterTomorrowMorning: return tomorrowAt(now, 2, 10);
+    case apAfterTomorrowAfternoon: return tomorrowAt(now, 2, 14);
+    case apAfterTomorrowEvening: return tomorrowAt(now, 2, 16);
+    case apInAWeek: return now + 7;
+    case apInAMonth: return DateTime::FromQDateTime(DateTime::ToQDateTime(now).addMonths(1));
+    }
+    return now;
+}
+
+namespace {
+// The language template lists the editor's texts.
+const bool registered = RegisterTranslatedWindow("dlgEditReminder", [] {
+    static const TStringList settings;
+    return std::make_unique<TdlgEditReminder>(settings);
+});
+} // namespace
+
+TdlgEditReminder::TdlgEditReminder(const TStringList& settings, QWidget* parent)
+    : QDialog(parent), mSettings(settings), mPlayer(MakeSoundPlayer())
+{
+    setObjectName(u"dlgEditReminder"_s);
+    setWindowTitle(u"Reminder settings"_s);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(kClientWidth, kClientHeight);
+
+    auto* icon = new QLabel;
+    icon->setObjectName(u"imgIcon"_s);
+    icon->setFixedSize(kIconSide, kIconSide);
+    auto* description = DialogHint("lDescription", u"Specify the reminder text, recurrence, date and time. "
+                                                   u"Optionally, you can customize the sound settings."_s);
+    auto* header = new QHBoxLayout;
+    header->addWidget(icon);
+    header->addWidget(description, 1);
+
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(u"pcMain"_s);
+    tsReminder = createReminderPage();
+    tsSound = createSoundPage();
+    tsExtraFeatures = createExtraPage();
+    pcMain->addTab(tsReminder, u"Reminder"_s);
+    pcMain->addTab(tsSound, u"Sound"_s);
+    pcMain->addTab(tsExtraFeatures, u"Extra Features"_s);
+
+    btnOk = new QPushButton(u"OK"_s);
+    btnOk->setObjectName(u"btnOk"_s);
+    btnOk->setDefault(false);
+    btnOk->setAutoDefault(false);
+    btnCancel = new QPushButton(u"Cancel"_s);
+    btnCancel->setObjectName(u"btnCancel"_s);
+    btnCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto* form = new QVBoxLayout(this);
+    form->addLayout(header);
+    form->addWidget(pcMain, 1);
+    form->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &TdlgEditReminder::TryAccept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    createApproximationMenu();
+
+    // The pages first, then the buttons; the page tabs come before the page they open.
+    setTabOrder(pcMain, cbReminderEnabled);
+    setTabOrder(cbReminderEnabled, memoReminderDescr);
+    setTabOrder(memoReminderDescr, cbReminderType);
+    setTabOrder(cbReminderType, dtDate);
+    setTabOrder(dtDate, dtTime);
+    setTabOrder(dtTime, btnApproximately);
+    QWidget* previous = btnApproximately;
+    for (QCheckBox* day : {cbMonday, cbTuesday, cbWednesday, cbThursday, cbFriday, cbSaturday, cbSunday}) {
+        setTabOrder(previous, day);
+        previous = day;
+    }
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             cbEnableSoundPlayback, cbSoundFilename, btnSelectSound, btnPlay, btnStop, rbRepeatForever,
+             rbRepeatCount, seRepeatCount, seRepeatInterval, cbLaunchApp, feLaunchApp, btnSelectLaunchApp,
+             cbSendEmail, editSendEmail, cbSilentMode, btnOk, btnCancel}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }    TranslateWindow(this);
+}
+
+TdlgEditReminder::~TdlgEditReminder()
+{
+    if (mPlayer) mPlayer->Stop();
+}
+
+QWidget* TdlgEditReminder::createReminderPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"tsReminder"_s);
+    cbReminderEnabled = new QCheckBox(u"Enable reminder"_s);
+    cbReminderEnabled->setObjectName(u"cbReminderEnabled"_s);
+    memoReminderDescr = new QPlainTextEdit;
+    memoReminderDescr->setObjectName(u"memoReminderDescr"_s);
+    memoReminderDescr->setTabChangesFocus(true);
+    auto* textLabel = DialogLabel("lReminderText", u"Reminder text:"_s, memoReminderDescr);
+
+    auto* timeHint = DialogHint(
+        "lTimeHint", u"Specify how often do you wish this reminder to occur. Also select the initial date and (or) time."_s);
+    cbReminderType = new QComboBox;
+    cbReminderType->setObjectName(u"cbReminderType"_s);
+    cbReminderType->addItems({u"Once"_s, u"Every day"_s, u"Specified days of a week"_s, u"Once a month"_s,
+                              u"Once a year"_s});
+    cbReminderType->setAccessibleName(u"Recurrence"_s);
+    auto* timeLabel = DialogLabel("lTime", u"Time:"_s, cbReminderType);
+
+    // The date, the time and the menu button move with the kind, so they sit at fixed places.
+    mTimeRow = new QWidget;
+    mTimeRow->setObjectName(u"pnlTime"_s);
+    dtDate = new QDateEdit(mTimeRow);
+    dtDate->setObjectName(u"dtDate"_s);
+    dtDate->setDisplayFormat(u"dd.MM.yyyy"_s);
+    dtDate->setCalendarPopup(true);
+    dtDate->setAccessibleName(u"Date"_s);
+    dtTime = new QTimeEdit(mTimeRow);
+    dtTime->setObjectName(u"dtTime"_s);
+    dtTime->setDisplayFormat(u"HH:mm:ss"_s);
+    dtTime->setAccessibleName(u"Time"_s);
+    btnApproximately = new QToolButton(mTimeRow);
+    btnApproximately->setObjectName(u"btnApproximately"_s);
+    btnApproximately->setText(u"Approximately >"_s);
+    btnApproximately->setFocusPolicy(Qt::StrongFocus);
+    const int rowHeight = dtTime->sizeHint().height();
+    dtDate->setGeometry(20, 0, kDateWidth, rowHeight);
+    dtTime->setGeometry(222, 0, kTimeWidth, rowHeight);
+    btnApproximately->setGeometry(330, 0, 130, rowHeight);
+    mTimeRow->setFixedHeight(rowHeight);
+
+    mDaysRow = new QWidget;
+    mDaysRow->setObjectName(u"pnlDays"_s);
+    auto* days = new QHBoxLayout(mDaysRow);
+    days->setContentsMargins(20, 0, 0, 0);
+    const std::initializer_list<std::pair<QCheckBox**, const char*>> boxes = {
+        {&cbMonday, "Mon."}, {&cbTuesday, "Tue."}, {&cbWednesday, "Wed."}, {&cbThursday, "Thu."},
+        {&cbFriday, "Fri."}, {&cbSaturday, "Sat."}, {&cbSunday, "Sun."}};
+    const QStringList boxNames = {u"cbMonday"_s, u"cbTuesday"_s, u"cbWednesday"_s, u"cbThursday"_s,
+                                  u"cbFriday"_s, u"cbSaturday"_s, u"cbSunday"_s};
+    const QStringList dayKeys = {u"dayMonday"_s, u"dayTuesday"_s, u"dayWednesday"_s, u"dayThursday"_s,
+                                 u"dayFriday"_s, u"daySaturday"_s, u"daySunday"_s};
+    int index = 0;
+    for (const auto& [box, caption] : boxes) {
+        *box = new QCheckBox(QString::fromLatin1(caption));
+        (*box)->setObjectName(boxNames.at(index));
+        // The short caption reads badly aloud; the day's full name is spoken instead.
+        (*box)->setAccessibleName(LoadMessage(dayKeys.at(index).toLatin1()));
+        days->addWidget(*box);
+        ++index;
+    }
+    days->addStretch(1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(cbReminderEnabled);
+    layout->addWidget(textLabel);
+    layout->addWidget(memoReminderDescr, 1);
+    layout->addWidget(timeLabel);
+    layout->addWidget(timeHint);
+    layout->addWidget(cbReminderType);
+    layout->addWidget(mTimeRow);
+    layout->addWidget(mDaysRow);
+
+    connect(memoReminderDescr, &QPlainTextEdit::textChanged, this, &TdlgEditReminder::markEdited);
+    connect(dtTime, &QTimeEdit::timeChanged, this, &TdlgEditReminder::markEdited);
+    connect(cbReminderType, &QComboBox::currentIndexChanged, this, [this](int kind) {
+        ApplyKind(kind);
+        markEdited();
+    });
+    for (QCheckBox* day : {cbMonday, cbTuesday, cbWednesday, cbThursday, cbFriday, cbSaturday, cbSunday})
+        connect(day, &QCheckBox::toggled, this, &TdlgEditReminder::markEdited);
+    return page;
+}
+
+QWidget* TdlgEditReminder::createSoundPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"tsSound"_s);
+    cbEnableSoundPlayback = new QCheckBox(u"Enable sound playback"_s);
+    cbEnableSoundPlayback->setObjectName(u"cbEnableSoundPlayback"_s);
+
+    auto* fileHint = DialogHint("lSoundFileHint", u"Select the sound file to play when the reminder occurs"_s);
+    cbSoundFilename = new QComboBox;
+    cbSoundFilename->setObjectName(u"cbSoundFilename"_s);
+    cbSoundFilename->setEditable(true);
+    cbSoundFilename->setInsertPolicy(QComboBox::NoInsert);
+    auto* fileLabel = DialogLabel("lSoundFile", u"Sound file:"_s, cbSoundFilename);
+    btnSelectSound = DialogToolButton("btnSelectSound", u"..."_s, u"Select the sound file"_s);
+    btnPlay = DialogToolButton("btnPlay", {}, u"Play"_s);
+    btnPlay->setIcon(ActionIcon(u"music_24"_s));
+    btnStop = DialogToolButton("btnStop", {}, u"Stop"_s);
+    btnStop->setIcon(ActionIcon(u"music_close_24"_s));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(cbSoundFilename, 1);
+    fileRow->addWidget(btnSelectSound);
+    fileRow->addWidget(btnPlay);
+    fileRow->addWidget(btnStop);
+
+    auto* repeatLabel = DialogLabel("lRepeat", u"Repeat:"_s);
+    rbRepeatForever = new QRadioButton(u"Repeat playback forever"_s);
+    rbRepeatForever->setObjectName(u"rbRepeatForever"_s);
+    rbRepeatCount = new QRadioButton(u"Specify the number of repeats"_s);
+    rbRepeatCount->setObjectName(u"rbRepeatCount"_s);
+    auto* repeatGroup = new QButtonGroup(page);
+    repeatGroup->addButton(rbRepeatForever);
+    repeatGroup->addButton(rbRepeatCount);
+    seRepeatCount = new QSpinBox;
+    seRepeatCount->setObjectName(u"seRepeatCount"_s);
+    seRepeatCount->setRange(1, 10000);
+    seRepeatCount->setValue(1);
+    seRepeatCount->setAccessibleName(u"Number of repeats"_s);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(rbRepeatCount);
+    countRow->addWidget(seRepeatCount);
+    countRow->addStretch(1);
+
+    auto* intervalHint = DialogHint("lIntervalHint", u"Specify the interval (in seconds) between the repeats."_s);
+    seRepeatInterval = new QSpinBox;
+    seRepeatInterval->setObjectName(u"seRepeatInterval"_s);
+    seRepeatInterval->setRange(0, 6000);
+    seRepeatInterval->setValue(10);
+    seRepeatInterval->setAccessibleName(u"Interval between the repeats, in seconds"_s);
+    auto* intervalLabel = DialogLabel("lInterval", u"Interval:"_s, seRepeatInterval);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(cbEnableSoundPlayback);
+    layout->addWidget(fileLabel);
+    layout->addWidget(fileHint);
+    layout->addLayout(fileRow);
+    layout->addWidget(repeatLabel);
+    layout->addWidget(rbRepeatForever);
+    layout->addLayout(countRow);
+    layout->addWidget(intervalLabel);
+    layout->addWidget(intervalHint);
+    layout->addWidget(seRepeatInterval, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+
+    connect(cbEnableSoundPlayback, &QCheckBox::toggled, this, &TdlgEditReminder::markEdited);
+    connect(rbRepeatForever, &QRadioButton::toggled, this, &TdlgEditReminder::markSoundEdited);
+    connect(rbRepeatCount, &QRadioButton::toggled, this, &TdlgEditReminder::markSoundEdited);
+    connect(seRepeatCount, &QSpinBox::valueChanged, this, &TdlgEditReminder::markSoundEdited);
+    connect(seRepeatInterval, &QSpinBox::valueChanged, this, &TdlgEditReminder::markSoundEdited);
+    connect(cbSoundFilename, &QComboBox::editTextChanged, this, &TdlgEditReminder::markSoundEdited);
+    connect(btnSelectSound, &QToolButton::clicked, this, &TdlgEditReminder::chooseSoundFile);
+    connect(btnPlay, &QToolButton::clicked, this, &TdlgEditReminder::playSound);
+    connect(btnStop, &QToolButton::clicked, this, [this] {
+        if (mPlayer) mPlayer->Stop();
+    });
+    return page;
+}
+
+QWidget* TdlgEditReminder::createExtraPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"tsExtraFeatures"_s);
+    cbLaunchApp = new QCheckBox(u"Launch application"_s);
+    cbLaunchApp->setObjectName(u"cbLaunchApp"_s);
+    auto* launchHint = DialogHint("lLaunchApp", u"Specify an application, file or URL to launch when this reminder occurs"_s);
+    feLaunchApp = new QLineEdit;
+    feLaunchApp->setObjectName(u"feLaunchApp"_s);
+    feLaunchApp->setMaxLength(255);
+    feLaunchApp->setAccessibleName(u"Application, file or URL to launch"_s);
+    btnSelectLaunchApp = DialogToolButton("btnSelectLaunchApp", u"..."_s, u"Select the file to launch"_s);
+    auto* launchRow = new QHBoxLayout;
+    launchRow->addWidget(feLaunchApp, 1);
+    launchRow->addWidget(btnSelectLaunchApp);
+
+    cbSendEmail = new QCheckBox(u"Send e-mail message"_s);
+    cbSendEmail->setObjectName(u"cbSendEmail"_s);
+    auto* mailHint = DialogHint("lSendEmail", u"Specify a recipient's e-mail address"_s);
+    editSendEmail = new QLineEdit;
+    editSendEmail->setObjectName(u"editSendEmail"_s);
+    editSendEmail->setAccessibleName(u"Recipient's e-mail address"_s);
+
+    cbSilentMode = new QCheckBox(u"Silent mode"_s);
+    cbSilentMode->setObjectName(u"cbSilentMode"_s);
+    auto* silentHint = DialogHint(
+        "lSilentMode", u"When this options is checked, Pelora will neither show the notification dialog nor play any sound. "
+        u"You may wish to use it, if no user interaction is needed. It makes sense only when some of the above "
+        u"options enabled."_s);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(cbLaunchApp);
+    layout->addWidget(launchHint);
+    layout->addLayout(launchRow);
+    layout->addSpacing(8);
+    layout->addWidget(cbSendEmail);
+    layout->addWidget(mailHint);
+    layout->addWidget(editSendEmail);
+    layout->addSpacing(8);
+    layout->addWidget(cbSilentMode);
+    layout->addWidget(silentHint);
+    layout->addStretch(1);
+
+    connect(cbLaunchApp, &QCheckBox::toggled, this, &TdlgEditReminder::updateSilentMode);
+    connect(cbSendEmail, &QCheckBox::toggled, this, &TdlgEditReminder::updateSilentMode);
+    connect(btnSelectLaunchApp, &QToolButton::clicked, this, &TdlgEditReminder::chooseLaunchFile);
+    return page;
+}
+
+void TdlgEditReminder::createApproximationMenu()
+{
+    pmDateApproximation = new QMenu(this);
+    pmDateApproximation->setObjectName(u"pmDateApproximation"_s);
+    const auto add = [this](QMenu* menu, const char* name, const QString& caption, TApproximation item) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, item] { Approximate(item); });
+    };
+    QMenu* in = pmDateApproximation->addMenu(u"In"_s);
+    in->setObjectName(u"mnIn"_s);
+    in->menuAction()->setObjectName(u"mnIn"_s);
+    add(in, "mnIn5Minutes", u"5 minutes"_s, apIn5Minutes);
+    add(in, "mnIn10Minutes", u"10 minutes"_s, apIn10Minutes);
+    add(in, "mnIn20Minutes", u"20 minutes"_s, apIn20Minutes);
+    add(in, "mnIn30Minutes", u"30 minutes"_s, apIn30Minutes);
+    add(in, "mnInAnHour", u"An hour"_s, apInAnHour);
+    add(in, "mnInTwoHours", u"Two hours"_s, apInTwoHours);
+    add(in, "mnInFourHours", u"Four hours"_s, apInFourHours);
+    QMenu* tomorrow = pmDateApproximation->addMenu(u"Tomorrow"_s);
+    tomorrow->setObjectName(u"mnTomorrow"_s);
+    tomorrow->menuAction()->setObjectName(u"mnTomorrow"_s);
+    add(tomorrow, "mnTomorrowSameTime", u"Same time"_s, apTomorrowSameTime);
+    add(tomorrow, "mnTomorrowMorning", u"In the morning"_s, apTomorrowMorning);
+    add(tomorrow, "mnTomorrowAfternoon", u"Afternoon"_s, apTomorrowAfternoon);
+    add(tomorrow, "mnTomorrowEvening", u"In the evening"_s, apTomorrowEvening);
+    QMenu* after = pmDateApproximation->addMenu(u"After tomorrow"_s);
+    after->setObjectName(u"mnAfterTomorrow"_s);
+    after->menuAction()->setObjectName(u"mnAfterTomorrow"_s);
+    add(after, "mnAfterTomorrowSameTime", u"Same time"_s, apAfterTomorrowSameTime);
+    add(after, "mnAfterTomorrowMorning", u"In the morning"_s, apAfterTomorrowMorning);
+    add(after, "mnAfterTomorrowAfternoon", u"Afternoon"_s, apAfterTomorrowAfternoon);
+    add(after, "mnAfterTomorrowEvening", u"In the evening"_s, apAfterTomorrowEvening);
+    add(pmDateApproximation, "mnInAWeek", u"In a week"_s, apInAWeek);
+    add(pmDateApproximation, "mnInAMonth", u"In a month"_s, apInAMonth);
+
+    connect(btnApproximately, &QToolButton::clicked, this, [this] {
+        // From the keyboard the menu opens under the button; from the mouse where it was clicked.
+        const QPoint at = btnApproximately->underMouse() ? QCursor::pos()
+                                                         : btnApproximately->mapToGlobal(
+                                                               QPoint(0, btnApproximately->height()));
+        pmDateApproximation->popup(at);
+    });
+}
+
+void TdlgEditReminder::Approximate(TApproximation item)
+{
+    const QDateTime moment = DateTime::ToQDateTime(ApproximateMoment(item, Clock::Now()));
+    dtDate->setDate(moment.date());
+    dtTime->setTime(moment.time());
+}
+
+void TdlgEditReminder::ApplyKind(int kind)
+{
+    const int row = dtTime->height();
+    const bool dateShown = kind == rkOnce || kind == rkMonthly || kind == rkYearly;
+    dtDate->setVisible(dateShown);
+    btnApproximately->setVisible(kind == rkOnce);
+    mDaysRow->setVisible(kind == rkDaysOfWeek);
+    int dateLeft = 20;
+    int timeLeft = 222;
+    if (kind == rkDaily) timeLeft = 205;
+    else if (kind == rkDaysOfWeek) timeLeft = 20;
+    else if (kind == rkMonthly || kind == rkYearly) {
+        dateLeft = 103;
+        timeLeft = 305;
+    }
+    dtDate->move(dateLeft, 0);
+    dtTime->move(timeLeft, 0);
+    dtDate->resize(kDateWidth, row);
+}
+
+void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
+{
+    mFilling = true;
+    const std::initializer_list<QCheckBox*> days = {cbMonday, cbTuesday, cbWednesday, cbThursday,
+                                                    cbFriday, cbSaturday, cbSunday};
+    cbSoundFilename->clear();
+    cbSoundFilename->addItems(SoundFiles);
+    if (existing) {
+        cbReminderEnabled->setChecked(reminder.Enabled != 0);
+        memoReminderDescr->setPlainText(reminder.Text);
+        const int kind = reminder.Kind >= rkOnce && reminder.Kind <= rkYearly ? reminder.Kind : rkOnce;
+        cbReminderType->setCurrentIndex(kind);
+        const QDateTime start = DateTime::ToQDateTime(reminder.Start);
+        dtDate->setDate(start.date());
+        dtTime->setTime(start.time());
+        int digit = 1;
+        for (QCheckBox* day : days) day->setChecked(reminder.Days.contains(static_cast<char>('0' + digit++)));
+        readSound(reminder.Sound);
+        cbLaunchApp->setChecked(reminder.optionFlag(ReminderOptions::EnableLaunch));
+        feLaunchApp->setText(CodePage::wideFromAnsi(reminder.optionValue(ReminderOptions::LaunchFile)));
+        cbSendEmail->setChecked(reminder.optionFlag(ReminderOptions::SendEmail));
+        editSendEmail->setText(CodePage::wideFromAnsi(reminder.optionValue(ReminderOptions::Recipient)));
+        cbSilentMode->setChecked(reminder.optionFlag(ReminderOptions::SilentMode));
+    } else {
+        cbReminderEnabled->setChecked(true);
+        memoReminderDescr->clear();
+        cbReminderType->setCurrentIndex(rkOnce);
+        const QDateTime now = DateTime::ToQDateTime(Clock::Now());
+        dtDate->setDate(now.date());
+        dtTime->setTime(now.time());
+        for (QCheckBox* day : days) day->setChecked(false);
+        readSound(GetOption(mSettings, SettingKeys::DefaultSound));
+        cbLaunchApp->setChecked(false);
+        feLaunchApp->clear();
+        cbSendEmail->setChecked(false);
+        editSendEmail->clear();
+        cbSilentMode->setChecked(false);
+    }
+    ApplyKind(cbReminderType->currentIndex());
+    updateSilentMode();
+    auto* icon = findChild<QLabel*>(u"imgIcon"_s);
+    icon->setPixmap(ActionIcon(existing ? u"clock_edit_24"_s : u"clock_add_24"_s).pixmap(kIconSide, kIconSide));
+    mFilling = false;
+}
+
+void TdlgEditReminder::readSound(const QByteArray& soundText)
+{
+    const TReminderSound sound = TReminderSound::fromText(soundText);
+    cbEnableSoundPlayback->setChecked(sound.enabled);
+    if (sound.count <= 0) {
+        rbRepeatForever->setChecked(true);
+        seRepeatCount->setValue(1);
+    } else {
+        rbRepeatCount->setChecked(true);
+        seRepeatCount->setValue(sound.count);
+    }
+    seRepeatInterval->setValue(sound.pause < 0 ? 10 : sound.pause);
+    selectSoundFile(CodePage::wideFromAnsi(sound.file));
+}
+
+void TdlgEditReminder::selectSoundFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        cbSoundFilename->setCurrentIndex(-1);
+        cbSoundFilename->setEditText(QString());
+        return;
+    }
+    int index = cbSoundFilename->findText(path, Qt::MatchFixedString); // without regard to case
+    if (index < 0) {
+        cbSoundFilename->addItem(path);
+        index = cbSoundFilename->count() - 1;
+        AddSoundFile(path);
+    }
+    cbSoundFilename->setCurrentIndex(index);
+    cbSoundFilename->setEditText(cbSoundFilename->itemText(index));
+}
+
+void TdlgEditReminder::WriteTo(TReminder& reminder) const
+{
+    reminder.Enabled = cbReminderEnabled->isChecked() ? 1 : 0;
+    reminder.Text = memoReminderDescr->toPlainText();
+    reminder.Kind = cbReminderType->currentIndex();
+    const QTime time = dtTime->time();
+    reminder.Start = DateTime::Combine(DateTime::FromQDate(dtDate->date()),
+                                       DateTime::EncodeTime(time.hour(), time.minute(), time.second()));
+    reminder.NextDue = reminder.Start;
+    QByteArray days;
+    int digit = 1;
+    for (const QCheckBox* day : {cbMonday, cbTuesday, cbWednesday, cbThursday, cbFriday, cbSaturday, cbSunday}) {
+        if (day->isChecked()) days.append(static_cast<char>('0' + digit));
+        ++digit;
+    }
+    reminder.Days = days;
+    TReminderSound sound;
+    sound.enabled = cbEnableSoundPlayback->isChecked();
+    sound.count = rbRepeatForever->isChecked() ? 0 : seRepeatCount->value();
+    sound.pause = seRepeatInterval->value();
+    sound.file = CodePage::ansiFromWide(cbSoundFilename->currentText());
+    reminder.Sound = sound.toText();
+    reminder.setOptionFlag(ReminderOptions::EnableLaunch, cbLaunchApp->isChecked());
+    reminder.setOptionValue(ReminderOptions::LaunchFile, CodePage::ansiFromWide(feLaunchApp->text()));
+    reminder.setOptionFlag(ReminderOptions::SendEmail, cbSendEmail->isChecked());
+    reminder.setOptionValue(ReminderOptions::Recipient, CodePage::ansiFromWide(editSendEmail->text()));
+    reminder.setOptionFlag(ReminderOptions::SilentMode, cbSilentMode->isChecked());
+}
+
+void TdlgEditReminder::markEdited()
+{
+    if (!mFilling && !cbReminderEnabled->isChecked()) cbReminderEnabled->setChecked(true);
+}
+
+void TdlgEditReminder::markSoundEdited()
+{
+    if (mFilling) return;
+    markEdited();
+    const QString file = cbSoundFilename->currentText();
+    if (!cbEnableSoundPlayback->isChecked() && !file.isEmpty() && QFileInfo(file).isFile())
+        cbEnableSoundPlayback->setChecked(true);
+}
+
+void TdlgEditReminder::updateSilentMode()
+{
+    cbSilentMode->setEnabled(cbLaunchApp->isChecked() || cbSendEmail->isChecked());
+}
+
+void TdlgEditReminder::chooseSoundFile()
+{
+    const QString path = AskOpenFileName(this, LoadMessage("msgSoundFileTitle"_ba), LoadMessage("msgSoundFileFilter"_ba),
+                                         u"wav"_s, cbSoundFilename->currentText());
+    if (path.isEmpty()) return;
+    selectSoundFile(path);
+}
+
+void TdlgEditReminder::chooseLaunchFile()
+{
+    const QString path = AskOpenFileName(this, LoadMessage("msgLaunchAppTitle"_ba), LoadMessage("msgAllFilesFilter"_ba), {},
+                                         feLaunchApp->text());
+    if (path.isEmpty()) return;
+    feLaunchApp->setText(path);
+    cbLaunchApp->setChecked(true);
+}
+
+void TdlgEditReminder::playSound()
+{
+    const QString file = cbSoundFilename->currentText();
+    if (mPlayer && !file.isEmpty() && QFileInfo(file).isFile()) mPlayer->Play(file);
+}
+
+void TdlgEditReminder::setSoundPlayer(std::unique_ptr<ISoundPlayer> player)
+{
+    mPlayer = std::move(player);
+}
+
+void TdlgEditReminder::TryAccept()
+{
+    if (memoReminderDescr->toPlainText().isEmpty()) {
+        ShowError(LoadMessage("msgEmptyReminderText"_ba), "OK"_ba);
+        pcMain->setCurrentWidget(tsReminder);
+        memoReminderDescr->setFocus();
+        return;
+    }
+    accept();
+}
+
+void TdlgEditReminder::keyPressEvent(QKeyEvent* event)
+{
+    if (IsCtrlEnter(*event)) {
+        TryAccept();
+        return;
+    }
+    if (IsPlainEnter(*event)) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TdlgEditReminder::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    pcMain->setCurrentWidget(tsReminder);
+    memoReminderDescr->setFocus();
+}
+
+void SetReminderEditorHook(TReminderEditorHook hook)
+{
+    editorHook() = std::move(hook);
+}
+
+int RunReminderEditor(QWidget* parent, TProject& project, TReminder& reminder, bool existing)
+{
+    // No notification starts while the user edits; the pause ends however the editor ends.
+    const bool wasPaused = project.Paused;
+    project.SetPaused(true);
+    int result = -1;
+    try {
+        TdlgEditReminder dialog(project.SettingsList(), parent);
+        dialog.Fill(reminder, existing);
+        bool accepted = false;
+        if (editorHook()) {
+            dialog.setResult(QDialog::Rejected);
+            dialog.show();
+            editorHook()(dialog);
+            accepted = dialog.result() == QDialog::Accepted;
+        } else {
+            accepted = dialog.exec() == QDialog::Accepted;
+        }
+        if (accepted) {
+            dialog.WriteTo(reminder);
+            result = 1;
+        } else {
+            result = 2;
+        }
+    } catch (const std::exception& error) {
+        LogMessage(u"Reminder editor failed: "_s + QString::fromLocal8Bit(error.what()));
+        result = -1;
+    } catch (...) {
+        LogMessage(u"Reminder editor failed"_s);
+        result = -1;
+    }
+    project.SetPaused(wasPaused);
+    return result;
+}
+
+bool EditReminder(QWidget* parent, TProject& project, TReminder* reminder)
+{
+    if (reminder) {
+        TReminder copy;
+        copy.Assign(reminder);
+        const qint32 id = reminder->ID;
+        if (RunReminderEditor(parent, project, copy, true) != 1) return false;
+        // The list may have changed while the editor was open.
+        TReminder* listed = project.Reminders.ById(id);
+        if (!listed) return false;
+        listed->Assign(&copy);
+        project.Reminders.Notify(listed, leChanged);
+        return true;
+    }
+    auto created = std::make_unique<TReminder>();
+    created->Name = MakeRecordKey();
+    if (RunReminderEditor(parent, project, *created, false) != 1) return false;
+    if (!project.Reminders.Add(created.get())) return false;
+    created.release();
+    return true;
+}

@@ -1,0 +1,176 @@
+// The main window's side of the internet workers: the feedback sender it hands to the project,
+// the automatic updater of the settings unit, their indicators, balloons and dialogs.
+
+#include "ui/unitMain.h"
+
+#include "app/unitMessages.h"
+#include "app/unitOptions.h"
+#include "infra/unitExceptions.h"
+#include "infra/unitLog.h"
+#include "net/unitAutoUpdater2.h"
+#include "net/unitFeedbackThread.h"
+#include "platform/platformCodePage.h"
+#include "ui/unitAutoUpdater2AlphaDialog.h"
+#include "ui/unitIndicator.h"
+#include "ui/unitTrayIcon.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TStringList& settings()
+{
+    static TStringList empty;
+    return Settings ? static_cast<TStringList&>(*Settings) : empty;
+}
+
+} // namespace
+
+void TfrmMain::createInternetServices()
+{
+    // The feedback sender: started now, resting until a message is queued.
+    auto feedback = std::make_unique<TFeedbackThread>();
+    mFeedback = feedback.get();
+    mFeedback->OnStart = [this](TFeedbackThread*) { FeedbackStarted(); };
+    mFeedback->OnDone = [this](TFeedbackThread*) { FeedbackDone(); };
+    mFeedback->OnError = [this](TFeedbackThread*, qint32, const QByteArray&, qint32 code) { FeedbackFailed(code); };
+    mProject->SetFeedbackSender(std::move(feedback));
+    connect(bimFeedback, &TActivityIndicator::cancelRequested, this, [this] {
+        if (mFeedback) mFeedback->Cancel();
+    });
+    SetActionAvailable(actFeedback, true);
+    connect(actFeedback, &QAction::triggered, this, &TfrmMain::SendFeedback);
+
+    // Without the settings unit's updater there is no check to run and nothing to cancel.
+    bimUpdate->CancelAction()->setEnabled(AutoUpdater != nullptr);
+    if (!AutoUpdater) return;
+    mProject->UpdaterProxy = AutoUpdater;
+    AutoUpdater->OnStage = [this](TAutoUpdater* sender) { UpdaterStage(sender->Stage.load()); };
+    AutoUpdater->OnConfirm = [this](TAutoUpdater*, TMultiOptions& index) { return UpdaterConfirm(index); };
+    AutoUpdater->OnFinish = [this](TAutoUpdater* sender) {
+        UpdaterFinished(sender->Stage.load(), sender->InstalledSections.load());
+    };
+    AutoUpdater->OnError = [this](TAutoUpdater* sender, bool) { UpdaterFailed(sender->ErrorText()); };
+    connect(bimUpdate, &TActivityIndicator::cancelRequested, this, [] {
+        if (AutoUpdater) AutoUpdater->Cancel();
+    });
+    mUpdateCheck = [](const TUpdateRequest& request) {
+        TStringList parameters;
+        for (const auto& [name, value] : request) parameters.Add(name + '=' + EscapeOptionValue(value));
+        AutoUpdater->SetRequestParameters(&parameters);
+        AutoUpdater->StartCheck(false);
+    };
+    SetActionAvailable(actCheckUpdates, true);
+}
+
+void TfrmMain::AnnounceStartupUpdate()
+{
+    // A start that installed an update says so.
+    if (QCoreApplication::arguments().value(1) == u"/autoupdate"_s && AutoUpdater && AutoUpdater->ErrorKind == 0 &&
+        mTray)
+        mTray->ShowBalloon(UpdateSuccessfulBalloon());
+}
+
+void TfrmMain::detachInternetServices()
+{
+    // The workers outlive this window (the updater) or stop after it let go (the sender); neither
+    // may call into it any more. Both callbacks run on this thread, so clearing here is safe.
+    if (AutoUpdater) {
+        AutoUpdater->OnStage = nullptr;
+        AutoUpdater->OnConfirm = nullptr;
+        AutoUpdater->OnFinish = nullptr;
+        AutoUpdater->OnError = nullptr;
+    }
+    if (mFeedback) {
+        mFeedback->OnStart = nullptr;
+        mFeedback->OnDone = nullptr;
+        mFeedback->OnError = nullptr;
+    }
+    mUpdateCheck = nullptr;
+}
+
+void TfrmMain::SendFeedback()
+{
+    if (!mFeedback) return;
+    TStringList& list = settings();
+    TFeedbackForm form;
+    form.SaveSenderInfo = GetBool(list, SettingKeys::SaveSenderInfo);
+    if (form.SaveSenderInfo) {
+        form.SenderName = GetOption(list, SettingKeys::SenderName);
+        form.SenderEmail = GetOption(list, SettingKeys::SenderEmail);
+    }
+    const bool sent = mFeedbackDialog ? mFeedbackDialog(form) : ShowFeedbackDialog(form, this);
+    if (!sent) return;
+    if (form.SaveSenderInfo) {
+        SetOption(list, SettingKeys::SenderName, form.SenderName);
+        SetOption(list, SettingKeys::SenderEmail, form.SenderEmail);
+    } else {
+        SetOption(list, SettingKeys::SenderName, {});
+        SetOption(list, SettingKeys::SenderEmail, {});
+    }
+    SetBool(list, SettingKeys::SaveSenderInfo, form.SaveSenderInfo);
+    mFeedback->QueueMessage(CodePage::ansiFromWide(form.Text), form.SenderName, form.AttachDebug, form.SenderEmail);
+    SaveSettings();
+}
+
+void TfrmMain::UpdaterStage(qint32 stage)
+{
+    bimUpdate->Start(stage == TAutoUpdater::kStageChecking ? TIndicatorRole::UpdateDownload
+                                                           : TIndicatorRole::UpdateInstall);
+}
+
+bool TfrmMain::UpdaterConfirm(TMultiOptions& index)
+{
+    if (index.Count() == 0) return false;
+    TStringList& list = settings();
+    const bool optional = GetBool(list, SettingKeys::UpdateOptional);
+    if (GetOption(list, SettingKeys::OnUpdateAction) != "Notify") {
+        for (int i = 0; i < index.Count(); ++i) {
+            TOptionsList* section = index.Section(i);
+            if (section && IsComponentSection(*section) && IsOptional(*section))
+                SetBool(*section, "Checked", optional);
+        }
+        return true;
+    }
+    ShowFromTray();
+    if (mUpdateDialog) return mUpdateDialog(index) == 1;
+    QString language = CodePage::wideFromAnsi(GetOption(list, "Language"_ba));
+    if (language.isEmpty()) language = LanguageName;
+    return ShowUpdateDialog(index, BuildText, optional, language, this) == 1;
+}
+
+void TfrmMain::UpdaterFinished(qint32 stage, qint32 installedSections)
+{
+    if (stage == TAutoUpdater::kStageRestartNeeded) NoteUpdateReady();
+    else if (stage == TAutoUpdater::kStageFinished && installedSections > 0 && mTray)
+        mTray->ShowBalloon(UpdateSuccessfulBalloon());
+    // After the downloads the installation follows at once; its stage shows the indicator again.
+    bimUpdate->Stop();
+}
+
+void TfrmMain::UpdaterFailed(const QString& errorText)
+{
+    LogMessage(u"AutoUpdater: %1 [%2]"_s.arg(errorText, CallStackText()));
+    bimUpdate->Stop();
+}
+
+void TfrmMain::FeedbackStarted()
+{
+    bimFeedback->Start(TIndicatorRole::Feedback);
+}
+
+void TfrmMain::FeedbackDone()
+{
+    bimFeedback->Stop();
+    if (mTray) mTray->ShowBalloon(FeedbackSentBalloon());
+}
+
+void TfrmMain::FeedbackFailed(qint32 errorCode)
+{
+    bimFeedback->Stop();
+    const std::optional<TBalloon> balloon = FeedbackFailedBalloon(errorCode);
+    if (balloon && mTray) mTray->ShowBalloon(*balloon);
+}

@@ -1,0 +1,520 @@
+#include "ui/unitdlgEditIdentity.h"
+
+#include "app/unitMessages.h"
+#include "app/unitProject.h"
+#include "infra/unitLog.h"
+#include "infra/unitStrUtils.h"
+#include "model/unitHoliday.h"
+#include "model/unitIdentity.h"
+#include "platform/platformCodePage.h"
+#include "ui/unitAlphaDialogs.h"
+#include "ui/unitDialogParts.h"
+#include "ui/unitHolidayChoiceModel.h"
+#include "ui/unitImages.h"
+#include "ui/unitListConventions.h"
+#include "ui/unitMain.h"
+#include "ui/unitSkins.h"
+#include "ui/unitLocalizator.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kClientWidth = 500;
+constexpr int kClientHeight = 400;
+constexpr int kIconSide = 48;
+constexpr int kNameColumnWidth = 344;
+constexpr int kDateColumnWidth = 100;
+
+// The filters' words as the calendar spells them; the boxes' captions may be translated.
+const QList<QByteArray> kCountries = {{}, "France", "Germany", "Italy", "Russia", "Ukraine", "United Kingdom", "USA"};
+const QList<QByteArray> kCategories = {{}, "Private", "State", "Professional", "Religion", "Other"};
+
+TIdentityEditorHook& editorHook()
+{
+    static TIdentityEditorHook hook;
+    return hook;
+}
+
+// The in-place date field of a private holiday's "Date" cell.
+class TInplaceDateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* editor = new QDateEdit(parent);
+        editor->setObjectName(u"deInplace"_s);
+        editor->setDisplayFormat(u"dd.MM.yyyy"_s);
+        editor->setCalendarPopup(true);
+        editor->setAccessibleName(u"Date of the holiday"_s);
+        editor->setMinimumDate(QDate(1752, 9, 14));
+        // Choosing a day in the calendar ends the edit, as Enter does.
+        connect(editor->calendarWidget(), &QCalendarWidget::clicked, editor, [this, editor] { finish(editor); });
+        mEditor = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QDateEdit*>(editor)->setDate(index.data(Qt::EditRole).toDate());
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QDateEdit*>(editor)->date(), Qt::EditRole);
+    }
+
+    // Ends an edit in progress, keeping the date chosen so far.
+    void finishOpenEdit() const
+    {
+        if (mEditor) finish(mEditor);
+    }
+
+    QDateEdit* openEditor() const { return mEditor; }
+
+private:
+    void finish(QWidget* editor) const
+    {
+        auto* self = const_cast<TInplaceDateDelegate*>(this);
+        emit self->commitData(editor);
+        emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+    mutable QPointer<QDateEdit> mEditor;
+};
+
+} // namespace
+
+namespace {
+// The language template lists the editor's texts.
+const bool registered = RegisterTranslatedWindow("dlgEditIdentity", [] {
+    static const THolidayList calendar;
+    return std::make_unique<TdlgEditIdentity>(calendar, 0);
+});
+} // namespace
+
+TdlgEditIdentity::TdlgEditIdentity(const THolidayList& calendar, int countryIndex, QWidget* parent)
+    : QDialog(parent), mModel(std::make_unique<THolidayChoiceModel>(calendar, mPrivateDates, mHolidays))
+{
+    setObjectName(u"dlgEditIdentity"_s);
+    setWindowTitle(u"Person information"_s);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(kClientWidth, kClientHeight);
+
+    auto* icon = new QLabel;
+    icon->setObjectName(u"imgIcon"_s);
+    icon->setFixedSize(kIconSide, kIconSide);
+    lCaption = DialogHint("lCaption", {});
+    QFont bold = lCaption->font();
+    bold.setBold(true);
+    lCaption->setFont(bold);
+    auto* header = new QHBoxLayout;
+    header->addWidget(icon);
+    header->addWidget(lCaption, 1);
+
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(u"pcMain"_s);
+    tsGeneral = createGeneralPage();
+    tsHolidays = createHolidaysPage();
+    pcMain->addTab(tsGeneral, u"General"_s);
+    pcMain->addTab(tsHolidays, u"Holidays"_s);
+
+    btnOK = new QPushButton(u"OK"_s);
+    btnOK->setObjectName(u"btnOK"_s);
+    btnOK->setAutoDefault(false);
+    btnCancel = new QPushButton(u"Cancel"_s);
+    btnCancel->setObjectName(u"btnCancel"_s);
+    btnCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+
+    auto* form = new QVBoxLayout(this);
+    form->addLayout(header);
+    form->addWidget(pcMain, 1);
+    form->addLayout(buttons);
+
+    connect(btnOK, &QPushButton::clicked, this, &TdlgEditIdentity::TryAccept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pcMain, &QTabWidget::currentChanged, this, &TdlgEditIdentity::pageChanged);
+
+    QWidget* previous = pcMain;
+    for (QWidget* next : std::initializer_list<QWidget*>{editName, deBirthday, cbSex, editEmail, cbGroups,
+                                                         vtHolidays, cbCountries, cbCategories, editFilterName,
+                                                         btnOK, btnCancel}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    TranslateWindow(this);
+
+    // The main window's row colours, when it is there to give them.
+    if (auto* main = qobject_cast<TfrmMain*>(parent ? parent->window() : nullptr); main && main->skinManager()) {
+        const TRowColours colours = main->skinManager()->RowColours();
+        QPalette palette = vtHolidays->palette();
+        palette.setColor(QPalette::Base, colours.Even);
+        palette.setColor(QPalette::AlternateBase, colours.Odd);
+        vtHolidays->setPalette(palette);
+    }
+
+    cbCountries->setCurrentIndex(countryIndex >= 0 && countryIndex < cbCountries->count() ? countryIndex : 0);
+    ApplyFilter();
+    pcMain->setCurrentWidget(tsGeneral);
+    pageChanged();
+}
+
+TdlgEditIdentity::~TdlgEditIdentity()
+{
+    // The view lets go of the model before the model goes.
+    vtHolidays->setModel(nullptr);
+}
+
+QWidget* TdlgEditIdentity::createGeneralPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"tsGeneral"_s);
+    editName = new QLineEdit;
+    editName->setObjectName(u"editName"_s);
+    deBirthday = new QDateEdit;
+    deBirthday->setObjectName(u"deBirthday"_s);
+    deBirthday->setDisplayFormat(u"dd.MM.yyyy"_s);
+    deBirthday->setCalendarPopup(true);
+    deBirthday->setMinimumDate(QDate(1752, 9, 14));
+    cbSex = new QComboBox;
+    cbSex->setObjectName(u"cbSex"_s);
+    cbSex->addItems({u"Male"_s, u"Female"_s, u"Unknown"_s});
+    editEmail = new QLineEdit;
+    editEmail->setObjectName(u"editEmail"_s);
+    cbGroups = new QComboBox;
+    cbGroups->setObjectName(u"cbGroups"_s);
+    cbGroups->setEditable(true);
+    cbGroups->setInsertPolicy(QComboBox::NoInsert);
+
+    auto* nameLabel = DialogLabel("lName", u"Name:"_s, editName);
+    auto* birthdayLabel = DialogLabel("lBirthday", u"Birthday:"_s, deBirthday);
+    auto* sexLabel = DialogLabel("lGender", u"Gender:"_s, cbSex);
+    auto* emailLabel = DialogLabel("lEmail", u"E-mail:"_s, editEmail);
+    auto* groupsLabel = DialogLabel("lGroups", u"Groups:"_s, cbGroups);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(nameLabel);
+    layout->addWidget(DialogHint("lNameHint", u"Specify the person name to be displayed in the people list."_s));
+    layout->addWidget(editName);
+    auto* row = new QHBoxLayout;
+    auto* birthdayColumn = new QVBoxLayout;
+    birthdayColumn->addWidget(birthdayLabel);
+    birthdayColumn->addWidget(deBirthday);
+    auto* sexColumn = new QVBoxLayout;
+    sexColumn->addWidget(sexLabel);
+    sexColumn->addWidget(cbSex);
+    row->addLayout(birthdayColumn);
+    row->addLayout(sexColumn);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addWidget(emailLabel);
+    layout->addWidget(DialogHint("lEmailHint", u"Specify an e-mail address to send congratulations to."_s));
+    layout->addWidget(editEmail);
+    layout->addWidget(groupsLabel);
+    layout->addWidget(DialogHint("lGroupsHint", u"Type the group names (comma separated) or select one from the list."_s));
+    layout->addWidget(cbGroups);
+    layout->addStretch(1);
+
+    connect(cbSex, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
+    return page;
+}
+
+QWidget* TdlgEditIdentity::createHolidaysPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(u"tsHolidays"_s);
+    vtHolidays = new QTreeView;
+    vtHolidays->setObjectName(u"vtHolidays"_s);
+    vtHolidays->setRootIsDecorated(false);
+    vtHolidays->setUniformRowHeights(true);
+    vtHolidays->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // a wheel notch moves three rows
+    vtHolidays->setAlternatingRowColors(true);
+    vtHolidays->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vtHolidays->setSelectionMode(QAbstractItemView::SingleSelection);
+    vtHolidays->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::EditKeyPressed);
+    vtHolidays->setItemDelegateForColumn(THolidayChoiceModel::colDate, new TInplaceDateDelegate(vtHolidays));
+    vtHolidays->setModel(mModel.get());
+    vtHolidays->header()->setStretchLastSection(false);
+    vtHolidays->header()->resizeSection(THolidayChoiceModel::colName, kNameColumnWidth);
+    vtHolidays->header()->resizeSection(THolidayChoiceModel::colDate, kDateColumnWidth);
+    vtHolidays->header()->setSectionResizeMode(THolidayChoiceModel::colName, QHeaderView::Stretch);
+    vtHolidays->installEventFilter(this);
+    vtHolidays->viewport()->installEventFilter(this);
+    auto* listLabel = DialogLabel("lHolidays", u"Holidays:"_s, vtHolidays);
+    connect(vtHolidays->verticalScrollBar(), &QScrollBar::valueChanged, this, &TdlgEditIdentity::endDateEdit);
+
+    cbCountries = new QComboBox;
+    cbCountries->setObjectName(u"cbCountries"_s);
+    cbCountries->addItems({u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
+                           u"United Kingdom"_s, u"USA"_s});
+    cbCategories = new QComboBox;
+    cbCategories->setObjectName(u"cbCategories"_s);
+    cbCategories->addItems({u"All categories"_s, u"Private"_s, u"State"_s, u"Professional"_s, u"Religion"_s,
+                            u"Other"_s});
+    editFilterName = new QLineEdit;
+    editFilterName->setObjectName(u"editFilterName"_s);
+    editFilterName->setClearButtonEnabled(true);
+
+    auto* filters = new QFormLayout;
+    filters->addRow(DialogLabel("lCountries", u"Filter by country:"_s, cbCountries), cbCountries);
+    filters->addRow(DialogLabel("lCategories", u"Filter by category:"_s, cbCategories), cbCategories);
+    filters->addRow(DialogLabel("lFilterName", u"Filter by holiday name:"_s, editFilterName), editFilterName);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(listLabel);
+    layout->addWidget(DialogHint("lHolidaysHint", u"Check all the holidays, you would like to congratulate this person with."_s));
+    layout->addWidget(vtHolidays, 1);
+    layout->addLayout(filters);
+
+    connect(cbCountries, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
+    connect(cbCategories, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
+    connect(editFilterName, &QLineEdit::textChanged, this, &TdlgEditIdentity::ApplyFilter);
+    return page;
+}
+
+void TdlgEditIdentity::ApplyFilter()
+{
+    if (!vtHolidays || !cbCountries || !cbCategories || !editFilterName) return;
+    endDateEdit();
+    THolidayFilter filter;
+    filter.Sex = cbSex->currentIndex();
+    filter.Name = editFilterName->text();
+    filter.Category = kCategories.value(cbCategories->currentIndex());
+    filter.Country = kCountries.value(cbCountries->currentIndex());
+    for (int row = 0; row < mModel->rowCount(); ++row)
+        vtHolidays->setRowHidden(row, {}, !HolidayPassesFilter(mModel->Holiday(row), filter));
+}
+
+void TdlgEditIdentity::Fill(const TIdentity& person, const TIdentityList& persons, bool existing)
+{
+    cbGroups->clear();
+    cbGroups->addItems(GroupsOfPersons(persons));
+    if (existing) {
+        editName->setText(person.DisplayName);
+        deBirthday->setDate(DateTime::ToQDate(person.Birthday));
+        cbSex->setCurrentIndex(person.Sex == psMale || person.Sex == psFemale ? person.Sex : psUnknown);
+        cbGroups->setEditText(person.Groups);
+        mPrivateDates.SetText(person.PrivateDates);
+        mHolidays.SetText(person.Holidays);
+        editEmail->setText(CodePage::wideFromAnsi(person.Email));
+    } else {
+        editName->clear();
+        deBirthday->setDate(DateTime::ToQDate(0));
+        cbSex->setCurrentIndex(psUnknown);
+        cbGroups->setEditText(QString());
+        mPrivateDates.Clear();
+        mHolidays.Clear();
+        editEmail->clear();
+    }
+    // The ticks come from the working copies just read.
+    if (mModel->rowCount() > 0)
+        emit mModel->dataChanged(mModel->index(0, 0), mModel->index(mModel->rowCount() - 1, 1));
+    ApplyFilter();
+    auto* icon = findChild<QLabel*>(u"imgIcon"_s);
+    icon->setPixmap(ActionIcon(existing ? u"user_edit_24"_s : u"user_add_24"_s).pixmap(kIconSide, kIconSide));
+}
+
+void TdlgEditIdentity::WriteTo(TIdentity& person)
+{
+    endDateEdit();
+    person.DisplayName = editName->text();
+    person.Groups = TrimControlW(cbGroups->currentText());
+    person.Birthday = DateTime::FromQDate(deBirthday->date());
+    person.Sex = cbSex->currentIndex();
+    for (const QByteArray& key : OtherSexHolidayKeys(mModel->Calendar(), person.Sex)) {
+        SetOption(mPrivateDates, key, {});
+        SetOption(mHolidays, key, {});
+    }
+    person.PrivateDates = mPrivateDates.Text();
+    person.Holidays = mHolidays.Text();
+    person.Email = CodePage::ansiFromWide(editEmail->text());
+}
+
+void TdlgEditIdentity::TryAccept()
+{
+    endDateEdit();
+    if (editName->text().isEmpty()) {
+        ShowErrorLogged(LoadMessage("msgEmptyUserName"_ba), "OK"_ba);
+        pcMain->setCurrentWidget(tsGeneral);
+        editName->setFocus();
+        editName->selectAll();
+        return;
+    }
+    // An address the code page cannot hold would be stored with "?" in place of those characters.
+    const QString outside = CharactersOutsideCodePage(editEmail->text());
+    if (!outside.isEmpty()) {
+        ShowErrorLogged(LoadMessage("msgEmailOutsideCodePage"_ba).replace(u"%s"_s, outside), "OK"_ba);
+        pcMain->setCurrentWidget(tsGeneral);
+        editEmail->setFocus();
+        editEmail->selectAll();
+        return;
+    }
+    accept();
+}
+
+void TdlgEditIdentity::pageChanged()
+{
+    QToolTip::hideText();
+    lCaption->setText(LoadMessage(pcMain->currentWidget() == tsHolidays ? "msgDlgIdentityHolidays"_ba
+                                                                         : "msgDlgIdentityGeneral"_ba));
+}
+
+void TdlgEditIdentity::endDateEdit()
+{
+    if (!vtHolidays) return;
+    if (auto* delegate = static_cast<TInplaceDateDelegate*>(vtHolidays->itemDelegateForColumn(
+            THolidayChoiceModel::colDate)))
+        delegate->finishOpenEdit();
+}
+
+bool TdlgEditIdentity::TypeAhead(const QString& text)
+{
+    if (text.size() != 1 || !TListConventions::IsSearchKey(text.at(0))) return false;
+    const qint64 now = Clock::TickCount();
+    if (now - mLastKeyTick > kSearchGap) mSearchText.clear();
+    // A blank that starts no search ticks the row, as the keyboard user expects of a check list.
+    if (text == u" "_s && mSearchText.isEmpty()) return false;
+    mLastKeyTick = now;
+    mSearchText += text.toLower();
+    const int row = mModel->FindRow(mSearchText, [this](int candidate) { return !vtHolidays->isRowHidden(candidate, {}); });
+    if (row >= 0) {
+        const QModelIndex found = mModel->index(row, THolidayChoiceModel::colName);
+        vtHolidays->setCurrentIndex(found);
+        vtHolidays->scrollTo(found);
+    }
+    return true;
+}
+
+bool TdlgEditIdentity::showTitleHint(const QPoint& pos, const QPoint& globalPos)
+{
+    const QModelIndex index = vtHolidays->indexAt(pos);
+    if (!index.isValid() || index.column() != THolidayChoiceModel::colName) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QString title = index.data().toString();
+    // The check box takes its room before the text.
+    const int room = vtHolidays->visualRect(index).width() -
+                     vtHolidays->style()->pixelMetric(QStyle::PM_IndicatorWidth) - 12;
+    if (vtHolidays->fontMetrics().horizontalAdvance(title) <= room) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(globalPos, title, vtHolidays->viewport());
+    return true;
+}
+
+bool TdlgEditIdentity::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == vtHolidays->viewport()) {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            return showTitleHint(help->pos(), help->globalPos());
+        }
+        if (event->type() == QEvent::Wheel || event->type() == QEvent::Leave) QToolTip::hideText();
+    } else if (watched == vtHolidays && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && TypeAhead(key->text())) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TdlgEditIdentity::keyPressEvent(QKeyEvent* event)
+{
+    if (IsCtrlEnter(*event)) {
+        TryAccept();
+        return;
+    }
+    if (IsPlainEnter(*event)) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TdlgEditIdentity::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!mFirstActivation) return;
+    mFirstActivation = false;
+    editName->setFocus();
+    editName->selectAll();
+}
+
+void SetIdentityEditorHook(TIdentityEditorHook hook)
+{
+    editorHook() = std::move(hook);
+}
+
+int RunIdentityEditor(QWidget* parent, const TIdentityList& persons, const THolidayList& calendar, TIdentity& person,
+                      bool existing, int countryIndex)
+{
+    try {
+        TdlgEditIdentity dialog(calendar, countryIndex, parent);
+        dialog.Fill(person, persons, existing);
+        bool accepted = false;
+        if (editorHook()) {
+            dialog.setResult(QDialog::Rejected);
+            dialog.show();
+            editorHook()(dialog);
+            accepted = dialog.result() == QDialog::Accepted;
+        } else {
+            accepted = dialog.exec() == QDialog::Accepted;
+        }
+        if (!accepted) return 2;
+        dialog.WriteTo(person);
+        return 1;
+    } catch (const std::exception& error) {
+        LogMessage(u"Person editor failed: "_s + QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        LogMessage(u"Person editor failed"_s);
+    }
+    return -1;
+}
+
+bool EditIdentity(QWidget* parent, TProject& project, TIdentity* person)
+{
+    auto* main = qobject_cast<TfrmMain*>(parent ? parent->window() : nullptr);
+    const int countryIndex = main && main->cbHolidaysLanguage ? main->cbHolidaysLanguage->currentIndex() : 0;
+    if (person) {
+        TIdentity copy;
+        copy.Assign(person);
+        const qint32 id = person->ID;
+        if (RunIdentityEditor(parent, project.Persons, project.Holidays, copy, true, countryIndex) != 1) return false;
+        // The list may have changed while the editor was open.
+        TIdentity* listed = project.Persons.ById(id);
+        if (!listed) return false;
+        listed->Assign(&copy);
+        project.Persons.Notify(listed, leChanged);
+        return true;
+    }
+    auto created = std::make_unique<TIdentity>();
+    created->Name = MakeRecordKey();
+    if (RunIdentityEditor(parent, project.Persons, project.Holidays, *created, false, countryIndex) != 1) return false;
+    if (!project.Persons.Add(created.get())) return false;
+    created.release();
+    return true;
+}
