@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -154,7 +155,7 @@ QStringList visibleTexts(QWidget* window, const QList<QObject*>& extra)
             for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i) << tabs->tabToolTip(i);
         } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
             for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-        } else if (auto* view = qobject_cast<QTreeView*>(object); view && view->model()) {
+        } else if (auto* view = qobject_cast<QTreeView*>(object); view && view->model() && !view->header()->isHidden()) {
             for (int i = 0; i < view->model()->columnCount(); ++i)
                 texts << view->model()->headerData(i, Qt::Horizontal).toString()
                       << view->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString();
