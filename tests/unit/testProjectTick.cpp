@@ -637,13 +637,13 @@ void TestProjectTick::personChangesRebuildParticipants()
     project.Persons.Notify(ann, leChanged);
     QCOMPARE(project.Holiminders.Count(), 0);
 
-    // A bulk change leaves the participants until the next rebuild.
+    // A bulk change (an import, a restore, removing several persons) rebuilds once, at its end:
+    // inside it nothing changes, and afterwards no deleted person is left to congratulate.
     project.Persons.BeginUpdate();
     ann->Birthday = at(u"1990-03-11 00:00:00"_s);
     project.Persons.Notify(ann, leChanged);
-    project.Persons.EndUpdate();
     QCOMPARE(project.Holiminders.Count(), 0);
-    QVERIFY(project.RebuildHoliminders());
+    project.Persons.EndUpdate();
     QCOMPARE(project.Holiminders.Count(), 1);
 
     project.Persons.Remove(ann);
