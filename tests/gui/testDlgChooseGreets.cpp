@@ -66,13 +66,13 @@ struct TDesk {
         Project = std::make_unique<TProject>(TProjectPaths::InFolders(Folder.path() + u'/', Folder.path() + u'/'),
                                              options);
         TOptionsList participants;
-        for (const TPersonSpec& spec : persons) {
+        for (const TPersonSpec& entry : persons) {
             auto* person = new TIdentity;
-            person->Name = spec.Key;
-            person->DisplayName = spec.Name;
-            person->Email = spec.Email;
+            person->Name = entry.Key;
+            person->DisplayName = entry.Name;
+            person->Email = entry.Email;
             Project->Persons.Add(person);
-            SetOption(participants, spec.Key, Utf8FromWide(spec.Name));
+            SetOption(participants, entry.Key, Utf8FromWide(entry.Name));
         }
         Birthday = new THoliminder;
         Birthday->Name = "1";
@@ -82,8 +82,8 @@ struct TDesk {
         Birthday->Participants = participants.Text();
         Project->Holiminders.Add(Birthday);
         // Clara's letter for this birthday waits in the queue.
-        for (const TPersonSpec& spec : persons)
-            if (spec.Name == u"Clara"_s) queueLetterFor(spec.Key, gsQueued);
+        for (const TPersonSpec& entry : persons)
+            if (entry.Name == u"Clara"_s) queueLetterFor(entry.Key, gsQueued);
     }
 
     void queueLetterFor(const QByteArray& personKey, qint32 status)

@@ -66,15 +66,15 @@ enum TRow { rNewYear, rWomen, rDefender, rEaster, rWedding, rOldNewYear, rMother
 
 void fillCalendar(THolidayList& calendar)
 {
-    for (const THolidaySpec& spec : kCalendar) {
+    for (const THolidaySpec& entry : kCalendar) {
         auto* holiday = new THoliday;
-        holiday->Name = spec.Key;
-        holiday->ID = QByteArray(spec.Key).toInt();
-        holiday->Title = QString::fromUtf16(spec.Title);
-        holiday->Category = spec.Category;
-        holiday->Sex = spec.Sex;
-        holiday->Countries = spec.Countries;
-        holiday->Hidden = spec.Hidden;
+        holiday->Name = entry.Key;
+        holiday->ID = QByteArray(entry.Key).toInt();
+        holiday->Title = QString::fromUtf16(entry.Title);
+        holiday->Category = entry.Category;
+        holiday->Sex = entry.Sex;
+        holiday->Countries = entry.Countries;
+        holiday->Hidden = entry.Hidden;
         QVERIFY(calendar.Add(holiday));
     }
 }
