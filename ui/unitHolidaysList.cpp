@@ -260,7 +260,8 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
 
 void THolidaysList::save()
 {
-    if (!mListView.Attached()) return;
+    // The save's own events (its bulk update) must not ask for another save: that would loop.
+    if (!mListView.Attached() || mProject.Holiminders.Loading || mProject.Holiminders.Saving) return;
     // A rebuild adds and changes participants one by one: they are written once, after it.
     if (mSavePending) return;
     mSavePending = true;

@@ -193,10 +193,14 @@ private slots:
         QCOMPARE(shownIndex(project().Holiminders.Item(1), THolidaysModel::ColumnDays).data().toString(), u"-1"_s);
         mWindow->vtHolidays->header()->setSortIndicator(0, Qt::AscendingOrder);
         QCOMPARE(shownTitles(), (QStringList{u"a"_s, u"b"_s, QString()}));
-        // The additions are written to holidays.tmp once the events settle.
+        // The additions are written to holidays.tmp once the events settle, and only once: the
+        // save's own events ask for no further save.
         QFile::remove(project().Paths().Holiminders);
         QCoreApplication::processEvents();
         QVERIFY(QFile::exists(project().Paths().Holiminders));
+        QFile::remove(project().Paths().Holiminders);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(project().Paths().Holiminders));
     }
 
     void peopleChoice_data()
