@@ -83,7 +83,13 @@ void TFeedbackThread::rest()
 {
     // Woken early by a new message or the end; no busy polling.
     QMutexLocker lock(&mLock);
-    if (!mTerminating.load()) mWake.wait(&mLock, IdleWait);
+    if (mTerminating.load()) return;
+    // With nothing queued only a new message or the end can give work: no timed wake-ups while
+    // the program idles. A paused sender with messages rests for IdleWait before trying again.
+    if (mQueue.isEmpty() && !Paused.load())
+        mWake.wait(&mLock);
+    else
+        mWake.wait(&mLock, IdleWait);
 }
 
 void TFeedbackThread::run()
