@@ -564,10 +564,20 @@ bool TrimLogFile(const QString& path, qint64 byteLimit, QByteArray& tail)
 {
     tail.clear();
     const QByteArray native = QFile::encodeName(path);
-    const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    // Another trim may have put a new file under the name while this one waited for the lock:
+    // cutting the old file would drop what was appended to the new one.
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        fd = open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (lockLogFile(fd) && namesSameFile(native.constData(), fd))
+            break;
+        close(fd);
+        fd = -1;
+    }
     if (fd < 0)
         return false;
-    lockLogFile(fd);
     struct stat info {};
     bool ok = fstat(fd, &info) == 0;
     const qint64 size = ok ? info.st_size : 0;

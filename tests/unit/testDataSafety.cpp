@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <sys/file.h>
@@ -396,6 +397,9 @@ private slots:
         while (!done) {
             QVERIFY(TrimLogFile(log, 200000 - trims, tail));
             ++trims;
+            // Trims come one at a time (the program trims once at start): the appender gets the
+            // lock between them instead of waiting past its bound.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         appender.join();
         const QByteArray text = TestSupport::readFile(log);
