@@ -397,9 +397,9 @@ private slots:
         while (!done) {
             QVERIFY(TrimLogFile(log, 200000 - trims, tail));
             ++trims;
-            // Trims come one at a time (the program trims once at start): the appender gets the
-            // lock between them instead of waiting past its bound.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Trims come one at a time (the program trims once at start): between them the
+            // appender, which looks for the lock every 5 ms, gets it well within its bound.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         appender.join();
         const QByteArray text = TestSupport::readFile(log);
