@@ -83,9 +83,9 @@ int RunCalendar(const QStringList& arguments)
     for (int i = 0; i < holidays.Count(); ++i) {
         const THoliday& holiday = *holidays.Item(i);
         out.beginObject();
-        for (const TFieldSpec& spec : type.fields) {
-            out.key(spec.name);
-            spec.write(holiday, out);
+        for (const TFieldSpec& field : type.fields) {
+            out.key(field.name);
+            field.write(holiday, out);
         }
         out.key(u"DateText"_s);
         out.value(dateText(holiday.Date));

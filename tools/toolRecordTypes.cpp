@@ -25,9 +25,9 @@ namespace {
 template <class R, class M>
 TFieldSpec field(const QString& name, M R::*member)
 {
-    TFieldSpec spec;
-    spec.name = name;
-    spec.write = [member](const TNamedObject& record, TJsonWriter& out) {
+    TFieldSpec result;
+    result.name = name;
+    result.write = [member](const TNamedObject& record, TJsonWriter& out) {
         const M& value = static_cast<const R&>(record).*member;
         if constexpr (std::is_same_v<M, qint32>)
             out.value(qint64(value));
@@ -38,7 +38,7 @@ TFieldSpec field(const QString& name, M R::*member)
         else
             out.value(value);
     };
-    spec.read = [member, name](TNamedObject& record, const QJsonValue& json) {
+    result.read = [member, name](TNamedObject& record, const QJsonValue& json) {
         M& value = static_cast<R&>(record).*member;
         if constexpr (std::is_same_v<M, qint32>) {
             const double number = json.toDouble();
@@ -58,7 +58,7 @@ TFieldSpec field(const QString& name, M R::*member)
                 value = json.toString();
         }
     };
-    return spec;
+    return result;
 }
 
 template <class L>
@@ -157,9 +157,9 @@ const TRecordType* RecordTypeForFile(const QString& path)
 void WriteRecordJson(const TRecordType& type, const TNamedObject& record, TJsonWriter& out)
 {
     out.beginObject();
-    for (const TFieldSpec& spec : type.fields) {
-        out.key(spec.name);
-        spec.write(record, out);
+    for (const TFieldSpec& entry : type.fields) {
+        out.key(entry.name);
+        entry.write(record, out);
     }
     out.endObject();
 }
@@ -179,10 +179,10 @@ std::unique_ptr<TNamedObject> RecordFromJson(const TRecordType& type, TNamedObje
         throw EPeloraError(u"every record must be a JSON object"_s);
     const QJsonObject object = json.toObject();
     std::unique_ptr<TNamedObject> record(list.ItemClass());
-    for (const TFieldSpec& spec : type.fields) {
-        const auto found = object.find(spec.name);
+    for (const TFieldSpec& entry : type.fields) {
+        const auto found = object.find(entry.name);
         if (found != object.end())
-            spec.read(*record, *found);
+            entry.read(*record, *found);
     }
     if (type.finish)
         type.finish(*record, object.keys());
