@@ -341,7 +341,10 @@ quint8 TProject::OnHolimindersEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnGreetingsEvent(TNamedObject* record, int event)
 {
-    if (record && event == leAdded && CongratulationSender) CongratulationSender->Wake();
+    // The sender idles until told: a letter added, or one given back to the queue, is work.
+    const auto* letter = static_cast<const TGreeting*>(record);
+    const bool sendable = letter && letter->Status == gsQueued && letter->Held == 0;
+    if (sendable && (event == leAdded || event == leChanged) && CongratulationSender) CongratulationSender->Wake();
     return OnHolimindersEvent(record, event);
 }
 

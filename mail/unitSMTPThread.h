@@ -27,7 +27,8 @@ class TSMTPThread : public QThread, public IMailSender {
 
 public:
     static constexpr int kSocketTimeout = 60000;
-    static constexpr int kIdleWait = 10000;
+    // Only a safety net: new work and Stop wake an idle thread at once, so it need not look often.
+    static constexpr int kIdleWait = 10 * 60 * 1000;
 
     // exchange runs on context's thread; the thread starts at once and idles until there is work.
     TSMTPThread(TMailExchange exchange, QObject* context);

@@ -1,7 +1,7 @@
 // The mail senders' speed and their idle cost, against a local aiosmtpd:
 //  - 100 letters queued at once go out through one sender thread: time and number of logins;
 //  - the project's two sender threads with nothing queued: wake-ups of the process per second
-//    (voluntary context switches of all its threads while it idles).
+//    (voluntary context switches of all its threads while it idles) and processor time.
 //
 //   build/tests/bench/benchMail [idle seconds, default 30]
 
@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +51,15 @@ qint64 processWakeUps()
         }
     }
     return total;
+}
+
+// Processor time of the whole process, user and system, in milliseconds.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 int sendHundred()
@@ -125,11 +135,14 @@ void idle(int seconds)
     runEventLoop(500); // past the first exchanges
     const int exchangesBefore = exchanges;
     const qint64 before = processWakeUps();
+    const double cpuBefore = processCpuMs();
     runEventLoop(seconds * 1000);
+    const double cpuMs = processCpuMs() - cpuBefore;
     const qint64 wakeUps = processWakeUps() - before;
-    std::printf("idle %d s with both senders: %lld wake-ups of the process (%.2f/s), "
-                "%d exchanges of the congratulation sender\n",
-                seconds, static_cast<long long>(wakeUps), double(wakeUps) / seconds, exchanges - exchangesBefore);
+    std::printf("idle %d s with both senders: %lld wake-ups of the process (%.2f/s), %.2f ms processor time "
+                "(%.2f ms/min), %d exchanges of the congratulation sender\n",
+                seconds, static_cast<long long>(wakeUps), double(wakeUps) / seconds, cpuMs, cpuMs * 60 / seconds,
+                exchanges - exchangesBefore);
 }
 
 } // namespace

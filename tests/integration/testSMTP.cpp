@@ -471,7 +471,7 @@ private slots:
         clock.start();
         thread->Wake();
         QTRY_COMPARE_WITH_TIMEOUT(owner.Results.size(), 1, kDeliveryWait);
-        QVERIFY2(clock.elapsed() < TSMTPThread::kIdleWait / 2, "the letter waited for the idle time");
+        QVERIFY2(clock.elapsed() < 5000, "the letter waited for the idle time");
         QTRY_VERIFY(owner.Exchanges >= 3); // idle again
         QTest::qWait(100);
         clock.restart();
