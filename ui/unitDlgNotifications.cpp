@@ -15,7 +15,6 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QScrollBar>
-#include <QSoundEffect>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
@@ -54,40 +53,6 @@ const TImageEntry kActionImages[] = {
     {35, {u"document-edit", u"document-properties", u"accessories-text-editor"}, QStyle::SP_FileDialogDetailedView},
     {36, {u"appointment-soon", u"alarm-symbolic", u"chronometer"}, QStyle::SP_BrowserReload},
 };
-
-// QSoundEffect made on the first play, so a program that never rings never opens the audio
-// system. Without an audio device it plays nothing and reports nothing.
-class TSoundEffectPlayer final : public ISoundPlayer {
-public:
-    void Play(const QString& path) override
-    {
-        if (!mEffect)
-            mEffect = std::make_unique<QSoundEffect>();
-        const QUrl source = QUrl::fromLocalFile(path);
-        mEffect->stop();
-        if (mEffect->source() != source)
-            mEffect->setSource(source);
-        mEffect->play();
-    }
-
-    void Stop() override
-    {
-        if (mEffect)
-            mEffect->stop();
-    }
-
-private:
-    std::unique_ptr<QSoundEffect> mEffect;
-};
-
-} // namespace
-
-std::unique_ptr<ISoundPlayer> MakeSoundPlayer()
-{
-    return std::make_unique<TSoundEffectPlayer>();
-}
-
-namespace {
 
 bool isMouseClick(QEvent::Type type)
 {

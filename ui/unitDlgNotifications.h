@@ -5,6 +5,7 @@
 // to its owner and never takes the keyboard focus.
 
 #include "app/unitNotifications.h"
+#include "ui/unitSoundPlayer.h"
 
 #include <QColor>
 #include <QIcon>
@@ -35,18 +36,6 @@ qint64 WaveDuration(const QString& path);
 // The picture of an image index of the program's image list: a desktop theme icon, or a style
 // icon when the theme has none; null for an index without a picture.
 QIcon ActionImage(int imageIndex);
-
-// Plays wave files without waiting for them to end.
-class ISoundPlayer {
-public:
-    virtual ~ISoundPlayer() = default;
-    // Starting ends any play still running.
-    virtual void Play(const QString& path) = 0;
-    virtual void Stop() = 0;
-};
-
-// The desktop's player: QSoundEffect, made on the first play; no audio device plays nothing.
-std::unique_ptr<ISoundPlayer> MakeSoundPlayer();
 
 // Called with (notification ID, action code); true lets the pop-up close.
 using TNotificationHandler = std::function<bool(qint32 id, qint32 code)>;

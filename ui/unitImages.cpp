@@ -1,11 +1,13 @@
 #include "ui/unitImages.h"
 
-
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -132,16 +134,60 @@ QPixmap renderPixmap(const QString& resource, int side)
     return renderer.isValid() ? QPixmap::fromImage(renderSvg(renderer, QSize(side, side))) : QPixmap();
 }
 
-QIcon iconFromResource(const QString& resource, std::initializer_list<int> sides)
+// Draws the picture only when a size is first asked for: a window shows few of its icons at
+// start, and each at one or two sizes.
+class TSvgIconEngine final : public QIconEngine {
+public:
+    explicit TSvgIconEngine(const QString& resource) : mResource(resource) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const QString key = u"pelora-svg:%1:%2x%3:%4"_s.arg(mResource).arg(size.width()).arg(size.height()).arg(int(mode));
+        QPixmap picture;
+        if (QPixmapCache::find(key, &picture))
+            return picture;
+        QSvgRenderer renderer(mResource);
+        if (!renderer.isValid() || size.isEmpty())
+            return picture;
+        picture = QPixmap::fromImage(renderSvg(renderer, size));
+        if (mode != QIcon::Normal && mode != QIcon::Active && QApplication::style()) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            picture = QApplication::style()->generatedIconPixmap(mode, picture, &option);
+        }
+        QPixmapCache::insert(key, picture);
+        return picture;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    // Scalable; the usual sizes are named for those that pick one (window and tray icons).
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
+    }
+
+    QIconEngine* clone() const override { return new TSvgIconEngine(mResource); }
+    QString key() const override { return u"pelora-svg"_s; }
+    bool isNull() override { return false; }
+
+private:
+    QString mResource;
+};
+
+QIcon iconFromResource(const QString& resource)
 {
     InitImageResources();
-    QSvgRenderer renderer(resource);
-    QIcon icon;
-    if (!renderer.isValid())
-        return icon;
-    for (const int side : sides)
-        icon.addPixmap(QPixmap::fromImage(renderSvg(renderer, QSize(side, side))));
-    return icon;
+    return QFile::exists(resource) ? QIcon(new TSvgIconEngine(resource)) : QIcon();
 }
 
 std::optional<bool>& themeDecision()
@@ -167,7 +213,7 @@ QPixmap TImageList::Image(int index) const
 QIcon AppIcon()
 {
     return QIcon::fromTheme(QString::fromUtf16(kAppIconName),
-                            iconFromResource(u":/images/pelora.svg"_s, {16, 22, 24, 32, 48, 64, 128}));
+                            iconFromResource(u":/images/pelora.svg"_s));
 }
 
 TImageList TrayIcons()
@@ -183,8 +229,7 @@ QIcon TrayIcon(int index)
 {
     const int clamped = std::clamp(index, 0, kTrayIconCount - 1);
     return QIcon::fromTheme(QString::fromUtf16(kAppIconName),
-                            iconFromResource(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(kTrayFiles[clamped])),
-                                             {16, 22, 24, 32, 48}));
+                            iconFromResource(u":/images/tray/%1.svg"_s.arg(QString::fromUtf16(kTrayFiles[clamped]))));
 }
 
 TImageList FlagImages()
@@ -200,7 +245,7 @@ QIcon FlagIcon(TCountryFlag country)
 {
     if (country < 0 || country >= kCountryFlagCount)
         return QIcon();
-    return iconFromResource(u":/images/flags/%1.svg"_s.arg(QString::fromUtf16(kFlagFiles[country])), {16, 24, 32});
+    return iconFromResource(u":/images/flags/%1.svg"_s.arg(QString::fromUtf16(kFlagFiles[country])));
 }
 
 QStringList ActionImageNames()
@@ -246,7 +291,7 @@ QIcon ActionIcon(const QString& name)
     if (entry && ActionIconsFromTheme())
         icon = QIcon::fromTheme(QString::fromUtf16(entry->ThemeName));
     if (icon.isNull())
-        icon = iconFromResource(u":/images/actions/%1.svg"_s.arg(name), {16, 24, 32, 48});
+        icon = iconFromResource(u":/images/actions/%1.svg"_s.arg(name));
     if (icon.isNull() && QApplication::style())
         icon = QApplication::style()->standardIcon(entry ? entry->Fallback : QStyle::SP_FileIcon);
     cache.insert(name, icon);
@@ -262,9 +307,12 @@ QList<QImage> FrameStrip(const QString& resource, int side)
         return frames;
     const QRectF box = strip.viewBoxF();
     const int count = static_cast<int>(box.width() / box.height());
+    // One drawing of the whole strip, cut into frames: drawing each frame through its own view box
+    // would draw the whole strip once per frame.
+    const QImage whole = renderSvg(strip, QSize(side * count, side),
+                                   QRectF(box.left(), box.top(), count * box.height(), box.height()));
     for (int i = 0; i < count; ++i) {
-        const QRectF source(box.left() + i * box.height(), box.top(), box.height(), box.height());
-        QImage frame = renderSvg(strip, QSize(side, side), source);
+        QImage frame = whole.copy(i * side, 0, side, side);
         snapToTwoTones(frame);
         frames.append(frame);
     }

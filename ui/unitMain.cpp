@@ -204,6 +204,8 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     setFont(font);
 
     mContextHelp = std::make_unique<TContextHelp>([this](int number) { OpenHelp(number); });
+    // The skin's style comes before the widgets, so each is polished once, in it.
+    createSkin();
     createActions();
     createPages();
     createMenus();
@@ -236,8 +238,8 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     mPopup = std::make_unique<TdlgNotifications>();
     setWindowIcon(AppIcon());
 
-    // 7: the skin, and the lists and indicators fitted to it.
-    createSkin();
+    // 7: the lists and indicators fitted to the skin.
+    applySkinLook();
 
     // 8, 9: the project, its lists, the remind-later menu.
     createProject(projectOptions);
@@ -556,7 +558,6 @@ void TfrmMain::createSkin()
     mSkins->SetExtendedBorders(GetBool(settings, "ExtendedBorders"));
     // A skin that is gone or unreadable gives the built-in one.
     mSkins->SetSkin(CodePage::wideFromAnsi(GetOption(settings, SettingKeys::Skin)));
-    applySkinLook();
     // Later changes come from the preferences; those are stored.
     connect(mSkins.get(), &TSkinManager::skinChanged, this, &TfrmMain::onSkinChanged);
 }

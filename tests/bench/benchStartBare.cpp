@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     picture.fill(Qt::darkBlue);
     QSystemTrayIcon tray{QIcon(picture)};
     tray.show();
-    TFirstPaint firstPaint(&window, sinceMain);
+    TFirstPaint firstPaint(&window, sinceMain, argc, argv);
     window.show();
     return QApplication::exec();
 }

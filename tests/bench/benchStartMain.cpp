@@ -5,6 +5,7 @@
 //
 //   build/tests/bench/benchStartMain --prepare /tmp/profile
 //   XDG_DATA_HOME=/tmp/profile XDG_CONFIG_HOME=/tmp/profile time build/tests/bench/benchStartMain
+//   ... build/tests/bench/benchStartMain --memory   (sizes once the start's deferred work is done)
 
 #include "app/unitOptions.h"
 #include "benchProfile.h"
@@ -22,10 +23,12 @@ int main(int argc, char** argv)
         return 0;
     }
     InitializeOptions();
+    // The measure is the start with the window shown, whatever an earlier run stored.
+    if (Settings) SetBool(*Settings, SettingKeys::MinimizeOnStartup, false);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TfrmMain window;
-    TFirstPaint firstPaint(&window, sinceMain);
+    TFirstPaint firstPaint(&window, sinceMain, argc, argv);
     window.ShowAtStart();
     return QApplication::exec();
 }

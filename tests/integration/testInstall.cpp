@@ -4,6 +4,7 @@
 
 #include "support/testSupport.h"
 #include "tools/toolHelp.h"
+#include "ui/unitSoundPlayer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLibrary>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -97,6 +99,19 @@ private slots:
         const QFileInfo file(mRoot + path);
         QVERIFY2(file.isFile() && file.size() > 0, qPrintable(path));
         if (path.startsWith(u"bin/"_s)) QVERIFY(file.isExecutable());
+    }
+
+    // The program loads its sound player on the first sound, from beside itself.
+    void soundModuleWhereTheProgramLooks()
+    {
+        QLibrary module(mRoot + u"bin/"_s + QStringLiteral(PELORA_SOUND_MODULE));
+        const auto factory = reinterpret_cast<TSoundPlayerFactory>(module.resolve(kSoundPlayerFactoryName));
+        QVERIFY2(factory, qPrintable(module.errorString()));
+        const std::unique_ptr<ISoundPlayer> player(factory());
+        QVERIFY(player);
+        // No audio device and no such file here: the player plays nothing and nothing fails.
+        player->Play(mStage.path() + u"/missing.wav"_s);
+        player->Stop();
     }
 
     // Outside /usr and /usr/local the menu entry starts the installed program by its full path.

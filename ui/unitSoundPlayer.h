@@ -1,0 +1,27 @@
+#pragma once
+// Wave files played without waiting for them to end. The player behind this is a module of its
+// own, loaded on the first sound: Qt Multimedia and the audio libraries under it cost start-up
+// time and memory that a program which may never ring should not pay.
+
+#include <QString>
+
+#include <memory>
+
+class ISoundPlayer {
+public:
+    virtual ~ISoundPlayer() = default;
+    // Starting ends any play still running.
+    virtual void Play(const QString& path) = 0;
+    virtual void Stop() = 0;
+};
+
+// The module's entry point: a new player, owned by the caller.
+using TSoundPlayerFactory = ISoundPlayer* (*)();
+inline constexpr char kSoundPlayerFactoryName[] = "PeloraCreateSoundPlayer";
+
+// The desktop's player, made on the first play; no audio device plays nothing. A module that
+// cannot be loaded plays nothing either, and says why in the log once.
+std::unique_ptr<ISoundPlayer> MakeSoundPlayer();
+
+// Where the module is looked for: beside the program, as installed or staged in the build tree.
+QString SoundModulePath();
