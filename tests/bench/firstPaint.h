@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
-#include <malloc.h>
 
 class TFirstPaint : public QObject {
 public:
@@ -46,7 +45,6 @@ protected:
 private:
     static void printMemory()
     {
-        if (qEnvironmentVariableIsSet("TRIM")) malloc_trim(0);
         QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
         if (!rollup.open(QIODevice::ReadOnly))
             _exit(1);
