@@ -248,6 +248,7 @@ bool TProject::LoadHolidays()
     if (Holidays.Loading || Holidays.Saving) return false;
     bool loaded = false;
     succeeds([this, &loaded] { loaded = LoadHolidayCalendar(Holidays, mPaths.Calendar); });
+    mCalendarDay = Clock::Today();
     RebuildHoliminders();
     return loaded;
 }
@@ -384,6 +385,12 @@ TTickPlan TProject::PlanTick(TDateTime now, bool popupFree) const
 
 void TProject::runTick(TDateTime now)
 {
+    // A program left running for days: the next 31 days move on, and this year's holidays that
+    // have passed take next year's dates.
+    if (mCalendarDay != 0 && DateTime::DateOf(now) != mCalendarDay) {
+        LoadHolidays(); // a busy calendar is tried again at the next tick
+        if (mCalendarDay == DateTime::DateOf(now)) fire(OnDayChanged);
+    }
     const TTickPlan plan = PlanTick(now, popupFree());
     for (TReminder* reminder : plan.SilentReminders) {
         // A subscriber may have removed it while an earlier one was handled.

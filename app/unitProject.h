@@ -162,6 +162,7 @@ private:
     IProjectView* mView = nullptr;
     QList<TDamagedFile> mDamagedFiles;
     QStringList mUnsafeToSave; // damaged files whose copy failed
+    TDateTime mCalendarDay = 0; // the day the calendar's dates and the participants were made for
 
 public:
     QTimer Timer;
@@ -176,6 +177,8 @@ public:
     qint32 IdCounter = 0;
     std::function<void()> OnSendingStarted;
     std::function<void()> OnSendingFinished;
+    // The first tick of a new day: the calendar's dates and the participants were renewed.
+    std::function<void()> OnDayChanged;
 
     // Last, so they are freed first once the destructor has stopped everything else, in the
     // reverse order of their creation.

@@ -284,6 +284,9 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mPopup->SetActionHandler([project](qint32 id, qint32 code) { return project->HandleNotificationAction(id, code); });
     mProject->OnSendingStarted = [this] { SendingStarted(); };
     mProject->OnSendingFinished = [this] { SendingFinished(); };
+    mProject->OnDayChanged = [this] {
+        for (TRecordList* list : recordLists()) list->NewDay();
+    };
     createLists();
     mProject->LoadPersons();
     mProject->LoadReminders();

@@ -262,6 +262,13 @@ void TRecordListModel::RecomputeAll()
     if (!mRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void TRecordList::NewDay()
+{
+    if (!ListView().Attached()) return;
+    ListView().Model()->RecomputeAll();
+    ApplyFilter();
+}
+
 void TRecordListModel::ListEvent(TNamedObject* record, int event)
 {
     if (!mFollowing || mDetached) return;

@@ -173,6 +173,8 @@ public:
     virtual void ApplyFilter() = 0;
     // Hover hints and incremental search.
     virtual void UseConventions(TListConventions& conventions) = 0;
+    // A new day: ages, days ahead, dates and the date filters follow it.
+    void NewDay();
 
 signals:
     // The user changed a filter (the window stores it).

@@ -257,6 +257,20 @@ private slots:
         if (filter != rfAll) QVERIFY(GetOption(*Settings, "Filters"_ba).startsWith(QByteArray::number(filter) + '|'));
     }
 
+    // Left open past midnight, "Today" shows the new day's reminders without any change to them.
+    void newDayMovesTheTodayFilter()
+    {
+        openWindow();
+        mWindow->LoadHolidaysNow();
+        addReminder(u"tomorrow"_s, kToday + 1 + DateTime::EncodeTime(9, 0, 0));
+        mWindow->cbRemindersFilter->setCurrentIndex(rfToday);
+        QCOMPARE(shownTexts(), QStringList());
+
+        Clock::setNow(kToday + 1 + DateTime::EncodeTime(0, 0, 15));
+        project().OnTimer();
+        QCOMPARE(shownTexts(), QStringList{u"tomorrow"_s});
+    }
+
     void neverDueSortsLast()
     {
         openWindow();

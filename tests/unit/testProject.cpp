@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -190,6 +191,7 @@ private slots:
     void damagedListFileIsLogged();
     void readOnlyProjectWritesNothing();
     void loadHolidaysFixesDatesAndRebuilds();
+    void newDayRenewsCalendarAndParticipants();
     void busyCalendarIsLeftAlone();
     void damagedCalendarStillRebuilds();
     void proxySettingsReachBothConsumers();
@@ -530,6 +532,55 @@ void TestProject::loadHolidaysFixesDatesAndRebuilds()
     QCOMPARE(spring->Names, u"Ann"_s);
     QCOMPARE(DateTime::Format(spring->NotifyAt), u"2024-04-17 00:00:00"_s);
     QVERIFY(spring->ID > 0);
+}
+
+// A program that runs for weeks: each new day brings the birthdays that come within 31 days, and
+// a holiday that has passed takes next year's date.
+void TestProject::newDayRenewsCalendarAndParticipants()
+{
+    Profile profile;
+    {
+        THolidayList calendar;
+        auto* spring = new THoliday;
+        spring->ID = 3;
+        spring->Name = "3"_ba;
+        spring->Title = u"Spring Day"_s;
+        spring->Rule = "20.4"_ba;
+        spring->Category = "State"_ba;
+        calendar.Add(spring);
+        calendar.SaveToFile(profile.paths.Calendar);
+    }
+    TIdentity* ann = person("k1"_ba, u"Ann"_s, u"1990-05-15 00:00:00"_s);
+    ann->Holidays = "3=+"_ba;
+    writePeople(profile.paths.People, {ann});
+    auto project = profile.project(false);
+    int dayChanges = 0;
+    project->OnDayChanged = [&dayChanges] { ++dayChanges; };
+    const auto keys = [&project] {
+        QByteArrayList names;
+        for (int i = 0; i < project->Holiminders.Count(); ++i) names.append(project->Holiminders.Item(i)->Name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    QVERIFY(project->LoadPersons());
+    QVERIFY(project->LoadHolidays());
+    QCOMPARE(keys(), QByteArrayList{"3"_ba}); // the birthday is 36 days away
+
+    project->OnTimer(); // the same day: nothing renewed
+    QCOMPARE(dayChanges, 0);
+
+    Clock::setNow(at(u"2024-04-20 00:00:15"_s));
+    project->OnTimer();
+    QCOMPARE(dayChanges, 1);
+    QCOMPARE(keys(), (QByteArrayList{"1"_ba, "3"_ba}));
+    project->OnTimer();
+    QCOMPARE(dayChanges, 1);
+
+    Clock::setNow(at(u"2024-04-21 09:00:00"_s));
+    project->OnTimer();
+    QCOMPARE(dayChanges, 2);
+    QCOMPARE(DateTime::Format(project->Holidays.Item(0)->Date), u"2025-04-20 00:00:00"_s);
+    QCOMPARE(keys(), QByteArrayList{"1"_ba});
 }
 
 void TestProject::busyCalendarIsLeftAlone()
