@@ -382,31 +382,34 @@ private slots:
         const QString log = dir.filePath(u"assertions.dat"_s);
         TestSupport::writeFile(log, QByteArray(300000, 'f') + "\r\n");
         const QByteArray path = QFile::encodeName(log);
-        constexpr int kLines = 3000;
-        std::atomic<bool> done{false};
+        constexpr int kTrims = 5;
+        std::atomic<int> trims{0};
+        int lines = 0;
+        // The appender keeps going until every trim has run, so each trim meets appends around it
+        // however fast this machine is; its pace keeps the lines well within what a trim keeps.
         std::thread appender([&] {
-            for (int i = 0; i < kLines; ++i) {
-                const QByteArray line = "line " + QByteArray::number(i) + "\r\n";
+            while (trims < kTrims) {
+                const QByteArray line = "line " + QByteArray::number(lines) + "\r\n";
                 AppendToLogFile(path.constData(), line.constData(), line.size());
+                ++lines;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            done = true;
         });
-        int trims = 0;
         QByteArray tail;
-        // Each trim keeps far more than the appended lines, so every one of them must remain.
-        while (!done) {
-            QVERIFY(TrimLogFile(log, 200000 - trims, tail));
-            ++trims;
+        bool trimmed = true;
+        for (; trims < kTrims; ++trims) {
             // Trims come one at a time (the program trims once at start): between them the
             // appender, which looks for the lock every 5 ms, gets it well within its bound.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            trimmed = trimmed && TrimLogFile(log, 200000 - trims, tail);
         }
         appender.join();
+        QVERIFY(trimmed);
         const QByteArray text = TestSupport::readFile(log);
-        QVERIFY(text.size() <= 200000 + kLines * 12);
-        for (int i = 0; i < kLines; ++i)
+        QVERIFY(lines > 0);
+        QVERIFY(text.size() <= 200000 + lines * 12);
+        for (int i = 0; i < lines; ++i)
             QVERIFY2(text.contains("\nline " + QByteArray::number(i) + "\r\n"), qPrintable(u"line %1 lost"_s.arg(i)));
-        QVERIFY(trims > 1);
         QVERIFY(leftovers(dir.path()).isEmpty());
         QCOMPARE(modeOf(log), 0600);
     }
