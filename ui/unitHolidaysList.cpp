@@ -94,7 +94,7 @@ THolidaysModel::THolidaysModel(THoliminderList& participants, QObject* parent)
     : TRecordListModel(participants,
                        {{u"Holiday name "_s, 375, Qt::AlignLeft, TSortKind::Text, true},
                         {u"People "_s, 120, Qt::AlignLeft, TSortKind::Text, true},
-                        {u"Date"_s, 80, Qt::AlignRight, TSortKind::Number, true},
+                        {u"Date"_s, 80, Qt::AlignRight, TSortKind::Number, true, DateColumnSamples(ShortDateText)},
                         {u"Days"_s, 50, Qt::AlignRight, TSortKind::Number, true},
                         {QString(), 72, Qt::AlignLeft, TSortKind::None, false}},
                        parent)

@@ -71,7 +71,7 @@ QString AgeText(TDateTime birthday, TDateTime now)
 TIdentitiesModel::TIdentitiesModel(TIdentityList& persons, QObject* parent)
     : TRecordListModel(persons,
                        {{u"Name "_s, 488, Qt::AlignLeft, TSortKind::Text, true},
-                        {u"Birthday"_s, 120, Qt::AlignRight, TSortKind::NonZero, true},
+                        {u"Birthday"_s, 120, Qt::AlignRight, TSortKind::NonZero, true, DateColumnSamples(ShortDateText)},
                         {u"Age"_s, 45, Qt::AlignRight, TSortKind::NonZero, true},
                         {QString(), 48, Qt::AlignLeft, TSortKind::None, false}},
                        parent)

@@ -2,6 +2,9 @@
 
 #include "platform/platformCodePage.h"
 
+#include <QDateTime>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QAction>
@@ -29,6 +32,14 @@ QString ShortDateText(TDateTime value)
 {
     if (value == 0) return {};
     return QLocale::system().toString(DateTime::ToQDate(value), QLocale::ShortFormat);
+}
+
+QStringList DateColumnSamples(const std::function<QString(TDateTime)>& text)
+{
+    QStringList samples;
+    for (int month = 1; month <= 12; ++month)
+        samples.append(text(DateTime::FromQDateTime(QDateTime(QDate(2000, month, 28), QTime(23, 59, 59)))));
+    return samples;
 }
 
 TRecordListModel::TRecordListModel(TNamedObjectList& list, QList<TRecordColumn> columns, QObject* parent)
@@ -385,8 +396,12 @@ void TRecordListView::Attach()
     mView->setModel(mProxy);
     QHeaderView* header = mView->header();
     const QList<TRecordColumn>& columns = mModel->Columns();
+    const QFontMetrics metrics(mView->font());
     for (int column = 0; column < columns.size(); ++column) {
-        header->resizeSection(column, columns[column].Width);
+        int width = columns[column].Width;
+        for (const QString& sample : columns[column].Samples)
+            width = std::max(width, metrics.horizontalAdvance(sample) + kCellMargins);
+        header->resizeSection(column, width);
         // The first column takes the width that is left.
         header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch
                                              : columns[column].Resizable ? QHeaderView::Interactive
@@ -448,7 +463,26 @@ void TRecordListView::SelectAndShow(const TNamedObject* record)
     const QModelIndex shown = mProxy->mapFromSource(mModel->index(row, 0));
     if (!shown.isValid()) return;
     mView->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    mView->scrollTo(shown);
+    if (mView->isVisible()) {
+        mView->scrollTo(shown);
+        return;
+    }
+    // A hidden view may not have its size yet: scrolled now, it would open scrolled past the top rows.
+    if (!mScrollWhenShown.isValid()) mView->installEventFilter(this);
+    mScrollWhenShown = shown;
+}
+
+bool TRecordListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mView && event->type() == QEvent::Show) {
+        mView->removeEventFilter(this);
+        // After the show, once the page's layout has given the view its size.
+        QMetaObject::invokeMethod(this, [this] {
+            if (mScrollWhenShown.isValid()) mView->scrollTo(mScrollWhenShown);
+            mScrollWhenShown = QPersistentModelIndex();
+        }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TRecordListView::Refilter()

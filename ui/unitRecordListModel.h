@@ -16,7 +16,9 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -37,6 +39,9 @@ QByteArray AnsiSortText(const QString& text);
 QString AnsiLowerText(const QString& text);
 // A date in the system's short date format; empty for 0.
 QString ShortDateText(TDateTime value);
+// The texts a date column can show, one for each month of a year, so the column can be made wide
+// enough for the longest in the user's language and font.
+QStringList DateColumnSamples(const std::function<QString(TDateTime)>& text);
 
 enum class TSortKind {
     None,     // not sortable
@@ -46,11 +51,19 @@ enum class TSortKind {
 };
 
 struct TRecordColumn {
+    TRecordColumn(QString caption, int width, Qt::Alignment alignment, TSortKind sort, bool resizable,
+                  QStringList samples = {})
+        : Caption(std::move(caption)), Width(width), Alignment(alignment), Sort(sort), Resizable(resizable),
+          Samples(std::move(samples))
+    {
+    }
+
     QString Caption;
     int Width = 100;
     Qt::Alignment Alignment = Qt::AlignLeft;
     TSortKind Sort = TSortKind::None;
     bool Resizable = true;
+    QStringList Samples; // texts the column widens to fit, whatever the font
 };
 
 class TRecordListModel : public QAbstractItemModel {
@@ -190,6 +203,7 @@ class TRecordListView : public QObject {
 
 public:
     static constexpr int kRowHeight = 26;
+    static constexpr int kCellMargins = 12; // the text's margins in a cell
 
     // Sets up view's columns, header and selection; the model is shown by Attach.
     TRecordListView(QTreeView* view, TRecordListModel* model, bool multiSelection, QObject* parent = nullptr);
@@ -222,6 +236,9 @@ signals:
     // The user (or a restored setting) chose a sort column or direction.
     void sorted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void watchSelection();
     void rowsLeaving(const QModelIndex& parent, int first, int last);
@@ -231,4 +248,5 @@ private:
     TRecordListProxy* mProxy;
     bool mAttached = false;
     bool mDropSelection = false;
+    QPersistentModelIndex mScrollWhenShown; // a row to scroll to once the hidden view is shown
 };

@@ -122,7 +122,8 @@ bool ReminderPassesFilter(const TReminder& reminder, int filter, TDateTime today
 TRemindersModel::TRemindersModel(TReminderList& reminders, QObject* parent)
     : TRecordListModel(reminders,
                        {{u"Reminder text "_s, 485, Qt::AlignLeft, TSortKind::Text, true},
-                        {u"Date"_s, 120, Qt::AlignRight, TSortKind::NonZero, true},
+                        {u"Date"_s, 120, Qt::AlignRight, TSortKind::NonZero, true,
+                         DateColumnSamples([](TDateTime nextDue) { return ReminderDateText(nextDue, 0); })},
                         {QString(), 96, Qt::AlignLeft, TSortKind::None, false}},
                        parent)
 {

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -52,7 +54,7 @@ private:
     std::unique_ptr<QTemporaryDir> mProfile;
     std::unique_ptr<TfrmMain> mWindow;
 
-    TfrmMain& openWindow()
+    TfrmMain& openWindow(int page = 2)
     {
         mProfile = std::make_unique<QTemporaryDir>();
         qputenv("HOME", mProfile->path().toUtf8());
@@ -63,7 +65,7 @@ private:
         // The calendar's own participants are not this test's business.
         mWindow->LoadHolidaysNow();
         mWindow->project()->Holiminders.Clear();
-        mWindow->pcMain->setCurrentIndex(2);
+        mWindow->pcMain->setCurrentIndex(page);
         mWindow->show();
         QCoreApplication::processEvents();
         return *mWindow;
@@ -201,6 +203,28 @@ private slots:
         QFile::remove(project().Paths().Holiminders);
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         QVERIFY(!QFile::exists(project().Paths().Holiminders));
+    }
+
+    void rowsAddedWhileHiddenOpenAtTheTop()
+    {
+        // A first start fills the list while another page is shown: the list must not open
+        // scrolled past its nearest days, and every date must fit its column.
+        openWindow(0);
+        for (int days = 10; days < 50; ++days) add(u"Day %1"_s.arg(days), days);
+        THoliminder* last = add(u"Soon"_s, 11);
+        QCoreApplication::processEvents();
+        mWindow->pcMain->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        QTreeView* view = mWindow->vtHolidays;
+        const QString date = shownIndex(last, THolidaysModel::ColumnDate).data().toString();
+        QVERIFY(!date.isEmpty());
+        // What the item delegate leaves for the text between its margins.
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        QVERIFY2(view->header()->sectionSize(THolidaysModel::ColumnDate) - margins
+                     >= view->fontMetrics().horizontalAdvance(date), qPrintable(date));
+        QCOMPARE(list().SelectedParticipant(), last);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(shownIndex(last))));
     }
 
     void peopleChoice_data()
