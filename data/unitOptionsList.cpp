@@ -307,6 +307,31 @@ QByteArray GetOption(const TStringList& list, const QByteArray& name)
     return UnescapeOptionValue(list.Values(name));
 }
 
+QByteArray GetOptionFromText(const QByteArray& text, const QByteArray& name)
+{
+    // The lines as SetText splits them (CR, LF or CR LF); the last line of a name wins.
+    QByteArrayView found;
+    QByteArray wanted;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text.at(end) != '\r' && text.at(end) != '\n')
+            ++end;
+        const QByteArrayView line(text.constData() + start, end - start);
+        // Only a name of the same length can match: most lines are passed over without copies.
+        if (line.size() > name.size() && line.at(name.size()) == '=' &&
+            line.indexOf('=') == name.size()) {
+            if (wanted.isNull()) wanted = CodePage::ansiUpperCase(name);
+            if (CodePage::ansiUpperCase(line.first(name.size()).toByteArray()) == wanted)
+                found = line.sliced(name.size() + 1);
+        }
+        if (end < size && text.at(end) == '\r' && end + 1 < size && text.at(end + 1) == '\n') ++end;
+        start = end + 1;
+    }
+    return UnescapeOptionValue(found.toByteArray());
+}
+
 void SetOption(TStringList& list, const QByteArray& name, const QByteArray& value)
 {
     list.SetValues(name, EscapeOptionValue(value));

@@ -68,6 +68,9 @@ QByteArray EscapeOptionValue(const QByteArray& value);
 QByteArray UnescapeOptionValue(const QByteArray& stored);
 
 QByteArray GetOption(const TStringList& list, const QByteArray& name);
+// What GetOption finds in a list set from text, without building the list: for the option text
+// inside every record, read once per record at load.
+QByteArray GetOptionFromText(const QByteArray& text, const QByteArray& name);
 void SetOption(TStringList& list, const QByteArray& name, const QByteArray& value);
 bool GetBool(const TStringList& list, const QByteArray& name);
 void SetBool(TStringList& list, const QByteArray& name, bool flag);

@@ -112,9 +112,7 @@ void TIdentity::LoadFromStream(TStream& stream)
 
 void TIdentity::readGroupsFromExtra()
 {
-    TStringList options;
-    options.SetText(Extra);
-    Groups = CodePage::wideFromAnsi(GetOption(options, kGroupsKey));
+    Groups = CodePage::wideFromAnsi(GetOptionFromText(Extra, kGroupsKey));
 }
 
 QByteArray MakeRecordKey()

@@ -74,6 +74,8 @@ private slots:
     void setReplacesLineInPlaceWithNewSpelling();
     void caseInsensitiveLookup_data();
     void caseInsensitiveLookup();
+    void optionFromTextAsFromList_data();
+    void optionFromTextAsFromList();
     void lookupFollowsCodePageChange();
     void lastDuplicateWins();
     void lineWithoutEqualsHasNoName();
@@ -255,6 +257,36 @@ void TestOptionsList::caseInsensitiveLookup()
     SetOption(list, stored, "value"_ba);
     QCOMPARE(list.IndexOfName(asked), found ? 1 : -1);
     QCOMPARE(GetOption(list, asked), found ? "value"_ba : QByteArray());
+    QCOMPARE(GetOptionFromText(list.Text(), asked), found ? "value"_ba : QByteArray());
+}
+
+void TestOptionsList::optionFromTextAsFromList_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("one line") << "Groups=Family, Work\r\n"_ba << "Family, Work"_ba;
+    QTest::newRow("no final break") << "Groups=Family"_ba << "Family"_ba;
+    QTest::newRow("LF and CR lines") << "a=1\nGROUPS=x\rb=2"_ba << "x"_ba;
+    QTest::newRow("last one wins") << "Groups=a\r\nGroups=b\r\n"_ba << "b"_ba;
+    QTest::newRow("escaped") << "Groups=100%25 %0D%0A\r\n"_ba << "100% \r\n"_ba;
+    QTest::newRow("empty value") << "Groups=\r\n"_ba << QByteArray();
+    QTest::newRow("longer name") << "GroupsX=a\r\nXGroups=b\r\n"_ba << QByteArray();
+    QTest::newRow("no separator") << "Groups\r\n"_ba << QByteArray();
+    QTest::newRow("separator in value") << "Groups=a=b\r\n"_ba << "a=b"_ba;
+    QTest::newRow("blank lines") << "\r\n\r\n\nGroups=z\r\r"_ba << "z"_ba;
+    QTest::newRow("empty text") << QByteArray() << QByteArray();
+}
+
+void TestOptionsList::optionFromTextAsFromList()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+
+    TStringList list;
+    list.SetText(text);
+    QCOMPARE(GetOption(list, "Groups"_ba), expected);
+    QCOMPARE(GetOptionFromText(text, "Groups"_ba), expected);
 }
 
 void TestOptionsList::lookupFollowsCodePageChange()
