@@ -59,9 +59,13 @@ void TIdentity::Assign(const TNamedObject* source)
 
 QByteArray TIdentity::extraWithGroups() const
 {
+    // Both the size count and the write of every person of a save come here: only a person whose
+    // groups changed has its option text rebuilt.
+    const QByteArray groups = CodePage::ansiFromWide(Groups);
+    if (GetOptionFromText(Extra, kGroupsKey) == groups) return Extra;
     TStringList options;
     options.SetText(Extra);
-    SetOption(options, kGroupsKey, CodePage::ansiFromWide(Groups));
+    SetOption(options, kGroupsKey, groups);
     return options.Text();
 }
 
