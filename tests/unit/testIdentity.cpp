@@ -181,6 +181,7 @@ void TestIdentity::savePutsGroupsIntoExtra_data()
         << QByteArray() << u"Café, 100%"_s << "Groups=Caf%E9, 100%25\r\n"_ba;
     QTest::newRow("unknown keys kept") << "Custom=x%0Dy\r\nline without equals\r\n"_ba << u"G"_s
                                        << "Custom=x%0Dy\r\nline without equals\r\nGroups=G\r\n"_ba;
+    QTest::newRow("groups as stored") << "Groups=Caf%E9\r\nA=1\r\n"_ba << u"Café"_s << "Groups=Caf%E9\r\nA=1\r\n"_ba;
 }
 
 void TestIdentity::savePutsGroupsIntoExtra()
