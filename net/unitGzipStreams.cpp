@@ -9,6 +9,8 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kGzipWindow = 15 + 16;
 constexpr qint64 kBlock = 16384;
+constexpr qint64 kMaxExpansion = 50;
+constexpr qint64 kMinUnpackLimit = 1 << 20;
 } // namespace
 
 struct TGzipWriter::TState {
@@ -153,4 +155,24 @@ qint64 TGzipReader::GetSize()
 void TGzipReader::SetSize(qint64)
 {
     throw EStreamError(u"A decompressing stream cannot change its size"_s);
+}
+
+qint64 GzipUnpackLimit(qint64 packedSize)
+{
+    return qMax(kMaxExpansion * qMax<qint64>(packedSize, 0), kMinUnpackLimit);
+}
+
+bool GunzipInto(TStream& source, TStream& target, qint64 limit)
+{
+    TGzipReader reader(source);
+    char block[kBlock];
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = reader.Read(block, kBlock);
+        if (got <= 0) return true;
+        const qint64 taken = qMin(got, limit - total);
+        if (taken > 0 && target.Write(block, taken) != taken) return false;
+        total += taken;
+        if (taken < got) return false;
+    }
 }

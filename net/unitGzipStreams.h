@@ -53,3 +53,12 @@ private:
     TStream& mSource;
     qint64 mRead = 0;
 };
+
+// The most the program unpacks from packedSize bytes of gzip data: 50 times as much, and at
+// least 1 MiB. Data that unpacks to more is taken for a decompression bomb.
+qint64 GzipUnpackLimit(qint64 packedSize);
+
+// Unpacks the gzip data of source (from its current position) into target, at most limit bytes.
+// False when the data holds more than limit bytes or target takes fewer than given; target then
+// holds what was written. Raises EReadError on damaged data.
+bool GunzipInto(TStream& source, TStream& target, qint64 limit);

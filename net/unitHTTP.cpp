@@ -10,7 +10,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kReceivePiece = 65536;
-constexpr qint64 kDecompressBlock = 1024;
 // TMemoryStream holds at most this much; a body beyond it counts as cut.
 constexpr qint64 kMemoryLimit = 0x7FFFFFFF;
 
@@ -463,16 +462,9 @@ bool THTTPClient::finishBody(const TResponseFacts& facts)
         }
         const qint32 start = qMin<qint64>(qint64(Document.Size()) * 2, 1 << 24);
         TMemoryStream plain(start, start, Document.MaxCapacity());
-        TGzipReader reader(Document);
-        char block[kDecompressBlock];
-        for (;;) {
-            const qint64 got = reader.Read(block, kDecompressBlock);
-            if (got <= 0) break;
-            if (plain.Size() + got > kMemoryLimit || plain.Write(block, got) != got) {
-                MaxSizeExceeded = true;
-                break;
-            }
-        }
+        // The server may send gzip unasked; a small body must not unpack to gigabytes.
+        if (!GunzipInto(Document, plain, qMin(GzipUnpackLimit(Document.Size()), kMemoryLimit)))
+            MaxSizeExceeded = true;
         Document.Clear();
         Document.WriteBuffer(plain.Memory(), plain.Size());
         Document.Seek(0, TStream::FromBeginning);

@@ -1,5 +1,5 @@
-// Replays the fuzz corpus through the fuzz entry point in every build, so a finding once fixed
-// stays fixed even where no fuzzer runs.
+// Replays one fuzz target's corpus through its entry point in every build, so a finding once
+// fixed stays fixed even where no fuzzer runs. Built once per target, with its corpus folder.
 
 #include <QDir>
 #include <QFile>
@@ -15,13 +15,14 @@ class TestFuzzCorpus : public QObject {
 private slots:
     void replay()
     {
-        const QDir corpus(QStringLiteral(PELORA_SOURCE_DIR "/tests/fuzz/corpus"));
+        const QDir corpus(QStringLiteral(PELORA_FUZZ_CORPUS));
         const QStringList files = corpus.entryList(QDir::Files);
         QVERIFY(!files.isEmpty());
         for (const QString& name : files) {
             QFile file(corpus.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
+            qInfo("%s", qPrintable(name));
             QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                             static_cast<size_t>(bytes.size())),
                      0);
