@@ -12,6 +12,30 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Calls take(line) for every line of text: lines end at CR, LF or CR LF.
+template <class Take>
+void forEachLine(const QByteArray& text, Take take)
+{
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text.at(end) != '\r' && text.at(end) != '\n')
+            ++end;
+        take(QByteArrayView(text.constData() + start, end - start));
+        if (end < size && text.at(end) == '\r' && end + 1 < size && text.at(end + 1) == '\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
+// Whether the line is a "name=value" line of the name given in upper case.
+bool lineHasName(QByteArrayView line, const QByteArray& upperName)
+{
+    return line.indexOf('=') == upperName.size() &&
+           CodePage::ansiUpperCase(line.first(upperName.size()).toByteArray()) == upperName;
+}
+
 int hexValue(char c, bool lowerAllowed)
 {
     if (c >= '0' && c <= '9')
@@ -142,11 +166,8 @@ int TStringList::IndexOfName(const QByteArray& name) const
     constexpr int kScanLimit = 16;
     if (!mIndexValid && Count() <= kScanLimit) {
         const QByteArray wanted = CodePage::ansiUpperCase(name);
-        for (int i = Count() - 1; i >= 0; --i) {
-            const QByteArray& line = mLines.at(i);
-            const qsizetype separator = line.indexOf('=');
-            if (separator == wanted.size() && CodePage::ansiUpperCase(line.left(separator)) == wanted) return i;
-        }
+        for (int i = Count() - 1; i >= 0; --i)
+            if (lineHasName(mLines.at(i), wanted)) return i;
         return -1;
     }
     if (!mIndexValid || mIndexCodePage != CodePage::ansiCodePage())
@@ -208,22 +229,7 @@ QByteArray TStringList::Text() const
 void TStringList::SetText(const QByteArray& text)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && text.at(end) != '\r' && text.at(end) != '\n')
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end < size && text.at(end) == '\r') {
-            ++end;
-            if (end < size && text.at(end) == '\n')
-                ++end;
-        } else if (end < size) {
-            ++end;
-        }
-        start = end;
-    }
+    forEachLine(text, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
     mLines = std::move(lines);
     changed();
 }
@@ -309,26 +315,14 @@ QByteArray GetOption(const TStringList& list, const QByteArray& name)
 
 QByteArray GetOptionFromText(const QByteArray& text, const QByteArray& name)
 {
-    // The lines as SetText splits them (CR, LF or CR LF); the last line of a name wins.
+    // The last line of a name wins, as in the list.
+    const QByteArray wanted = CodePage::ansiUpperCase(name);
     QByteArrayView found;
-    QByteArray wanted;
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && text.at(end) != '\r' && text.at(end) != '\n')
-            ++end;
-        const QByteArrayView line(text.constData() + start, end - start);
+    forEachLine(text, [&](QByteArrayView line) {
         // Only a name of the same length can match: most lines are passed over without copies.
-        if (line.size() > name.size() && line.at(name.size()) == '=' &&
-            line.indexOf('=') == name.size()) {
-            if (wanted.isNull()) wanted = CodePage::ansiUpperCase(name);
-            if (CodePage::ansiUpperCase(line.first(name.size()).toByteArray()) == wanted)
-                found = line.sliced(name.size() + 1);
-        }
-        if (end < size && text.at(end) == '\r' && end + 1 < size && text.at(end + 1) == '\n') ++end;
-        start = end + 1;
-    }
+        if (line.size() > wanted.size() && line.at(wanted.size()) == '=' && lineHasName(line, wanted))
+            found = line.sliced(wanted.size() + 1);
+    });
     return UnescapeOptionValue(found.toByteArray());
 }
 
