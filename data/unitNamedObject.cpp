@@ -2,6 +2,7 @@
 
 #include "data/unitDataStreaming.h"
 #include "data/unitStreams.h"
+#include "data/unitTextPool.h"
 #include "data/unitCRC32.h"
 #include "platform/platformFileStream.h"
 
@@ -50,6 +51,8 @@ void TNamedObject::LoadFromStream(TStream& stream)
     ID = ReadInteger(stream);
     Name = ReadAnsi(stream);
 }
+
+void TNamedObject::ShareTexts(TTextPool&) {}
 
 void TNamedObject::SaveToFile(const QString& path) const
 {
@@ -235,10 +238,12 @@ void TNamedObjectList::ClearSubscribers()
 int TNamedObjectList::readRecords(TStream& stream, int count)
 {
     int read = 0;
+    TTextPool texts;
     while (stream.Position() < stream.GetSize()) {
         TNamedObject* record = ItemClass();
         try {
             record->LoadFromStream(stream);
+            record->ShareTexts(texts);
         } catch (...) {
             delete record;
             throw;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TNamedObjectList;
+class TTextPool;
 
 class TNamedObject : public TObject {
 public:
@@ -25,6 +26,8 @@ public:
     virtual qint32 DataSize() const;
     virtual void SaveToStream(TStream& stream) const;
     virtual void LoadFromStream(TStream& stream);
+    // After a read: texts that many records repeat take the pool's copy. Nothing by default.
+    virtual void ShareTexts(TTextPool& pool);
     virtual void SaveToFile(const QString& path) const;
     virtual void LoadFromFile(const QString& path);
 

@@ -2,6 +2,7 @@
 
 #include "data/unitDataStreaming.h"
 #include "data/unitOptionsList.h"
+#include "data/unitTextPool.h"
 #include "data/unitUtf8.h"
 #include "data/unitCRC32.h"
 #include "infra/unitStrUtils.h"
@@ -112,6 +113,16 @@ void TIdentity::LoadFromStream(TStream& stream)
     StatusIcons = ReadAnsi(stream);
     Extra = ReadAnsi(stream);
     readGroupsFromExtra();
+}
+
+void TIdentity::ShareTexts(TTextPool& pool)
+{
+    // Names, addresses and keys are each person's own; these repeat from person to person.
+    pool.Share(PrivateDates);
+    pool.Share(Holidays);
+    pool.Share(StatusIcons);
+    pool.Share(Extra);
+    pool.Share(Groups);
 }
 
 void TIdentity::readGroupsFromExtra()

@@ -21,6 +21,7 @@ public:
     void SaveToStream(TStream& stream) const override;
     // Reads every field, then takes Groups from Extra.
     void LoadFromStream(TStream& stream) override;
+    void ShareTexts(TTextPool& pool) override;
 
     QString DisplayName;
     qint32 Sex = psMale;

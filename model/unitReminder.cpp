@@ -2,6 +2,7 @@
 
 #include "data/unitDataStreaming.h"
 #include "data/unitOptionsList.h"
+#include "data/unitTextPool.h"
 #include "platform/platformFileStream.h"
 
 namespace {
@@ -117,6 +118,14 @@ void TReminder::LoadFromStream(TStream& stream)
     Sound = ReadAnsi(stream);
     StatusIcons = ReadAnsi(stream);
     Options = ReadAnsi(stream);
+}
+
+void TReminder::ShareTexts(TTextPool& pool)
+{
+    pool.Share(Days);
+    pool.Share(Sound);
+    pool.Share(StatusIcons);
+    pool.Share(Options);
 }
 
 QByteArray TReminder::optionValue(const QByteArray& key) const

@@ -31,6 +31,7 @@ public:
     qint32 DataSize() const override;
     void SaveToStream(TStream& stream) const override;
     void LoadFromStream(TStream& stream) override;
+    void ShareTexts(TTextPool& pool) override;
 
     // The action settings kept in Options; keys the program does not know stay as they are.
     QByteArray optionValue(const QByteArray& key) const;

@@ -9,6 +9,7 @@
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
+#include "platform/platformMemory.h"
 #include "platform/platformShell.h"
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
@@ -1003,6 +1004,9 @@ void TfrmMain::LoadHolidaysNow()
     // The group filter's items are not needed for the first picture either.
     mIdentities->RebuildFilterItems();
     UpdateActions();
+    // Reading the lists and the calendar and building the window freed megabytes the start
+    // does not need again.
+    ReleaseFreeMemory();
 }
 
 void TfrmMain::ShowAtStart()

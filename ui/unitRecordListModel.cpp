@@ -397,6 +397,8 @@ void TRecordListView::Attach()
     QHeaderView* header = mView->header();
     const QList<TRecordColumn>& columns = mModel->Columns();
     const QFontMetrics metrics(mView->font());
+    // A hidden view told of new widths lays out all its rows at once; it does so anyway when shown.
+    const QSignalBlocker quietWhileHidden(mView->isVisible() ? nullptr : header);
     for (int column = 0; column < columns.size(); ++column) {
         int width = columns[column].Width;
         for (const QString& sample : columns[column].Samples)

@@ -58,6 +58,7 @@ private slots:
     void assignFromPersonCopiesEverything();
     void assignFromOtherClassCopiesBasePartOnly();
     void listIsTypedAndRoundTripsInBackupMode();
+    void loadedPersonsShareRepeatedTexts();
 
     void makeRecordKey_data();
     void makeRecordKey();
@@ -330,6 +331,37 @@ void TestIdentity::listIsTypedAndRoundTripsInBackupMode()
     QCOMPARE(loaded.ById(-1), loaded.Item(0));
     QCOMPARE(loaded.Item(2), nullptr);
     QCOMPARE(loaded.Item(-1), nullptr);
+}
+
+void TestIdentity::loadedPersonsShareRepeatedTexts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"people.dat"_s);
+    {
+        TIdentityList persons;
+        persons.Add(newPerson("a"_ba, u"Family, Work"_s));
+        persons.Add(newPerson("b"_ba, u"Family, Work"_s));
+        persons.Add(newPerson("c"_ba, u"Choir"_s));
+        persons.SaveToFile(path);
+    }
+    TIdentityList loaded;
+    loaded.LoadFromFile(path);
+    QCOMPARE(loaded.Count(), 3);
+    TIdentity* first = loaded.Item(0);
+    TIdentity* second = loaded.Item(1);
+    // One copy for equal texts, none taken for different ones.
+    QCOMPARE(first->Groups.constData(), second->Groups.constData());
+    QCOMPARE(first->Extra.constData(), second->Extra.constData());
+    QVERIFY(first->Name.constData() != second->Name.constData());
+    QVERIFY(loaded.Item(2)->Groups.constData() != first->Groups.constData());
+    // A change to one person is that person's alone, and its save says so.
+    first->Groups = u"Work"_s;
+    loaded.SaveToFile(path);
+    TIdentityList again;
+    again.LoadFromFile(path);
+    QCOMPARE(again.Item(0)->Groups, u"Work"_s);
+    QCOMPARE(again.Item(1)->Groups, u"Family, Work"_s);
 }
 
 void TestIdentity::makeRecordKey_data()
