@@ -20,6 +20,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's plugins are loaded, not linked: the X11, SVG and sound ones come with the linked libraries;
 # a Wayland session without XWayland needs the native Wayland platform.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# OpenSSL is loaded when the first TLS connection opens, out of dpkg-shlibdeps' sight: the package
+# of the library this build was made against is named here.
+get_filename_component(pelora_ssl_library "${OPENSSL_SSL_LIBRARY}" REALPATH)
+execute_process(COMMAND dpkg-query -S "${pelora_ssl_library}" OUTPUT_VARIABLE pelora_ssl_owner
+                ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE ":.*" "" pelora_ssl_package "${pelora_ssl_owner}")
+if(pelora_ssl_package)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${pelora_ssl_package}")
+endif()
 # Every file is the package's own; the desktop's menu, icon and manual caches are refreshed by
 # dpkg's triggers, so there are no maintainer scripts.
 include(CPack)

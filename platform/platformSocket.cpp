@@ -1,11 +1,9 @@
 #include "platform/platformSocket.h"
 
+#include "platform/platformOpenSsl.h"
+
 #include <QList>
 #include <QMutexLocker>
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <climits>
@@ -51,14 +49,14 @@ bool isIpLiteral(const QByteArray& host)
         || inet_pton(AF_INET6, host.constData(), &address) == 1;
 }
 
-QString openSslErrorText()
+QString openSslErrorText(const TOpenSsl& ssl)
 {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
+    const unsigned long code = ssl.ERR_get_error();
+    ssl.ERR_clear_error();
     if (code == 0)
         return u"the connection was closed"_s;
     char text[256];
-    ERR_error_string_n(code, text, sizeof text);
+    ssl.ERR_error_string_n(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -230,49 +228,55 @@ bool TBlockSocket::StartTls(const QByteArray& host)
 {
     if (mFd < 0)
         return fail(ErrNotConnected, u"Not connected"_s);
+    QString unavailable;
+    mTls = OpenSsl(&unavailable);
+    if (!mTls) {
+        Close();
+        return fail(ErrTls, unavailable);
+    }
     const QByteArray name = bareHost(host);
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX* context = mTls->SSL_CTX_new(mTls->TLS_client_method());
     if (!context)
-        return fail(ErrTls, openSslErrorText());
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    SSL_CTX_set_default_verify_paths(context);
+        return fail(ErrTls, openSslErrorText(*mTls));
+    mTls->SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    mTls->SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    mTls->SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    mTls->SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    mTls->SSL_CTX_set_default_verify_paths(context);
     QString caFile;
     {
         QMutexLocker locker(&caFileLock);
         caFile = extraCaFile;
     }
-    if (!caFile.isEmpty() && SSL_CTX_load_verify_locations(context, caFile.toLocal8Bit().constData(), nullptr) != 1) {
-        SSL_CTX_free(context);
-        ERR_clear_error();
+    if (!caFile.isEmpty() && mTls->SSL_CTX_load_verify_locations(context, caFile.toLocal8Bit().constData(), nullptr) != 1) {
+        mTls->SSL_CTX_free(context);
+        mTls->ERR_clear_error();
         Close();
         return fail(ErrCertificate, u"The CA certificate file %1 cannot be read"_s.arg(caFile));
     }
-    mSsl = SSL_new(context);
-    SSL_CTX_free(context); // the connection holds its own reference
+    mSsl = mTls->SSL_new(context);
+    mTls->SSL_CTX_free(context); // the connection holds its own reference
     if (!mSsl) {
         Close();
-        return fail(ErrTls, openSslErrorText());
+        return fail(ErrTls, openSslErrorText(*mTls));
     }
     if (isIpLiteral(name)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(mSsl), name.constData());
+        mTls->X509_VERIFY_PARAM_set1_ip_asc(mTls->SSL_get0_param(mSsl), name.constData());
     } else {
-        SSL_set_tlsext_host_name(mSsl, name.constData());
-        SSL_set1_host(mSsl, name.constData());
+        mTls->SSL_set_tlsext_host_name(mSsl, name.constData());
+        mTls->SSL_set1_host(mSsl, name.constData());
     }
-    SSL_set_fd(mSsl, mFd);
+    mTls->SSL_set_fd(mSsl, mFd);
     // Bytes that came in the clear before the handshake must not pass for protected ones.
     dropBuffered();
 
     const qint64 deadline = deadlineFor(-1);
     for (;;) {
-        ERR_clear_error();
-        const int result = SSL_connect(mSsl);
+        mTls->ERR_clear_error();
+        const int result = mTls->SSL_connect(mSsl);
         if (result == 1)
             return succeed();
-        const int error = SSL_get_error(mSsl, result);
+        const int error = mTls->SSL_get_error(mSsl, result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
             if (!waitFor(error == SSL_ERROR_WANT_READ ? TWait::Read : TWait::Write, deadline)) {
                 Close();
@@ -280,12 +284,12 @@ bool TBlockSocket::StartTls(const QByteArray& host)
             }
             continue;
         }
-        const long verified = SSL_get_verify_result(mSsl);
-        const QString reason = openSslErrorText();
+        const long verified = mTls->SSL_get_verify_result(mSsl);
+        const QString reason = openSslErrorText(*mTls);
         Close();
         if (verified != X509_V_OK)
             return fail(ErrCertificate, u"The certificate of %1 was not accepted: %2"_s.arg(
-                            QString::fromUtf8(name), QString::fromUtf8(X509_verify_cert_error_string(verified))));
+                            QString::fromUtf8(name), QString::fromUtf8(mTls->X509_verify_cert_error_string(verified))));
         return fail(ErrTls, u"The TLS handshake with %1 failed: %2"_s.arg(QString::fromUtf8(name), reason));
     }
 }
@@ -293,8 +297,8 @@ bool TBlockSocket::StartTls(const QByteArray& host)
 void TBlockSocket::Close()
 {
     if (mSsl) {
-        SSL_set_quiet_shutdown(mSsl, 1);
-        SSL_free(mSsl);
+        mTls->SSL_set_quiet_shutdown(mSsl, 1);
+        mTls->SSL_free(mSsl);
         mSsl = nullptr;
     }
     QMutexLocker locker(&mFdLock);
@@ -325,13 +329,13 @@ bool TBlockSocket::Send(const QByteArray& data)
             return fail(ErrAborted, {});
         const int chunk = int(qMin<qsizetype>(data.size() - sent, 1 << 20));
         if (mSsl) {
-            ERR_clear_error();
-            const int written = SSL_write(mSsl, data.constData() + sent, chunk);
+            mTls->ERR_clear_error();
+            const int written = mTls->SSL_write(mSsl, data.constData() + sent, chunk);
             if (written > 0) {
                 sent += written;
                 continue;
             }
-            const int error = SSL_get_error(mSsl, written);
+            const int error = mTls->SSL_get_error(mSsl, written);
             if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
                 if (!waitFor(error == SSL_ERROR_WANT_READ ? TWait::Read : TWait::Write, deadline))
                     return false;
@@ -339,7 +343,7 @@ bool TBlockSocket::Send(const QByteArray& data)
             }
             if (error == SSL_ERROR_SYSCALL && errno != 0)
                 return failErrno(errno);
-            return fail(ErrTls, openSslErrorText());
+            return fail(ErrTls, openSslErrorText(*mTls));
         }
         const ssize_t written = ::send(mFd, data.constData() + sent, size_t(chunk), MSG_NOSIGNAL);
         if (written > 0) {
@@ -374,13 +378,13 @@ bool TBlockSocket::fillBuffer(qint64 deadline)
         if (mAborted.load())
             return fail(ErrAborted, {});
         if (mSsl) {
-            ERR_clear_error();
-            const int received = SSL_read(mSsl, chunk, sizeof chunk);
+            mTls->ERR_clear_error();
+            const int received = mTls->SSL_read(mSsl, chunk, sizeof chunk);
             if (received > 0) {
                 mBuffer.append(chunk, received);
                 return true;
             }
-            const int error = SSL_get_error(mSsl, received);
+            const int error = mTls->SSL_get_error(mSsl, received);
             if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
                 if (!waitFor(error == SSL_ERROR_WANT_READ ? TWait::Read : TWait::Write, deadline))
                     return false;
@@ -390,7 +394,7 @@ bool TBlockSocket::fillBuffer(qint64 deadline)
                 return failErrno(ErrClosed);
             if (error == SSL_ERROR_SYSCALL)
                 return failErrno(errno);
-            return fail(ErrTls, openSslErrorText());
+            return fail(ErrTls, openSslErrorText(*mTls));
         }
         const ssize_t received = ::recv(mFd, chunk, sizeof chunk, 0);
         if (received > 0) {
@@ -514,7 +518,7 @@ bool TBlockSocket::ReceiveLine(QByteArray& line, int maxLength, int timeout)
 
 bool TBlockSocket::CanRead(int timeout)
 {
-    if (mBufferStart < mBuffer.size() || (mSsl && SSL_pending(mSsl) > 0))
+    if (mBufferStart < mBuffer.size() || (mSsl && mTls->SSL_pending(mSsl) > 0))
         return succeed();
     if (mFd < 0)
         return fail(ErrNotConnected, u"Not connected"_s);

@@ -16,6 +16,7 @@
 #include <cerrno>
 
 typedef struct ssl_st SSL;
+struct TOpenSsl;
 
 class TBlockSocket {
 public:
@@ -105,6 +106,7 @@ private:
     std::atomic<bool> mAborted{false};
     QMutex mFdLock;                   // Abort never shuts down a descriptor being closed
     SSL* mSsl = nullptr;
+    const TOpenSsl* mTls = nullptr;   // loaded by the first StartTls
     QByteArray mBuffer;               // received and not yet read, from mBufferStart on
     qsizetype mBufferStart = 0;
     bool mSkipLineFeed = false;       // the last line ended with CR; an LF right after belongs to it

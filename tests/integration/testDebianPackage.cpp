@@ -76,6 +76,8 @@ private slots:
         for (const QString& library : {u"libc6"_s, u"libqt6core6"_s, u"libqt6widgets6"_s, u"libqt6svg6"_s,
                                        u"libqt6multimedia6"_s, u"zlib1g"_s})
             QVERIFY2(depends.contains(library + u" ("_s), qPrintable(depends));
+        // OpenSSL is loaded, not linked, so the package names it itself.
+        QVERIFY2(depends.contains(QRegularExpression(u"(^|, )libssl3"_s)), qPrintable(depends));
         // No maintainer scripts: dpkg's triggers refresh the menu, icon and manual caches.
         for (const QString& script : {u"preinst"_s, u"postinst"_s, u"prerm"_s, u"postrm"_s})
             QVERIFY2(!text.contains(u" "_s + script + u" "_s), qPrintable(script));
