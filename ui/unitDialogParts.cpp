@@ -1,7 +1,10 @@
 #include "ui/unitDialogParts.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 QLabel* DialogLabel(const char* name, const QString& text, QWidget* buddy)
@@ -47,4 +50,25 @@ bool IsPlainEnter(const QKeyEvent& event)
 {
     return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
            !(event.modifiers() & Qt::ControlModifier);
+}
+
+TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QString& acceptText, TEnterKey enter)
+{
+    TDialogButtons buttons;
+    buttons.Accept = new QPushButton(acceptText, dialog);
+    buttons.Accept->setObjectName(QString::fromLatin1(acceptName));
+    buttons.Cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    buttons.Cancel->setObjectName(QStringLiteral("btnCancel"));
+    if (enter == TEnterKey::Accepts) {
+        buttons.Accept->setDefault(true);
+    } else {
+        buttons.Accept->setAutoDefault(false);
+        buttons.Cancel->setAutoDefault(false);
+    }
+    QObject::connect(buttons.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons.Row = new QHBoxLayout;
+    buttons.Row->addStretch(1);
+    buttons.Row->addWidget(buttons.Accept);
+    buttons.Row->addWidget(buttons.Cancel);
+    return buttons;
 }

@@ -4,8 +4,11 @@
 
 #include <QString>
 
+class QDialog;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -16,6 +19,17 @@ QLabel* DialogHint(const char* name, const QString& text);
 
 // A tool button reached with Tab; accessibleName speaks for a text such as "..." or an icon.
 QToolButton* DialogToolButton(const char* name, const QString& text, const QString& accessibleName);
+
+// The closing buttons at the foot of a dialog, on the right: the accepting one (acceptName) and
+// "Cancel" (btnCancel), which rejects the dialog; the caller connects the accepting one. Where the
+// fields keep Enter for themselves, neither button is the default.
+enum class TEnterKey { Accepts, StaysInFields };
+struct TDialogButtons {
+    QHBoxLayout* Row = nullptr;
+    QPushButton* Accept = nullptr;
+    QPushButton* Cancel = nullptr;
+};
+TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QString& acceptText, TEnterKey enter);
 
 // Ctrl+Enter is the dialog's "OK"; a plain Enter never closes it (it belongs to the field).
 // True when the key was one of them.

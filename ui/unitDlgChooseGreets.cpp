@@ -4,6 +4,7 @@
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitDialogParts.h"
 #include "ui/unitGreetingDraftModel.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
@@ -131,18 +132,11 @@ TdlgChooseGreets::TdlgChooseGreets(const TCongratulationPlan& plan, const QStrin
     middle->addWidget(pcGreeting, 1);
     layout->addLayout(middle, 1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    btnOK = new QPushButton(u"Send"_s, this);
-    btnOK->setObjectName(u"btnOK"_s);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(u"Cancel"_s, this);
-    btnCancel->setObjectName(u"btnCancel"_s);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
-    layout->addLayout(bottom);
+    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"Send"_s, TEnterKey::Accepts);
+    btnOK = buttons.Accept;
+    btnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     TranslateWindow(this);
     // The caption names the holiday; its text comes from the messages.
     setWindowTitle(captionFor(holidayTitle));

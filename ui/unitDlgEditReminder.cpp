@@ -122,25 +122,16 @@ TdlgEditReminder::TdlgEditReminder(const TStringList& settings, QWidget* parent)
     pcMain->addTab(tsSound, u"Sound"_s);
     pcMain->addTab(tsExtraFeatures, u"Extra Features"_s);
 
-    btnOk = new QPushButton(u"OK"_s);
-    btnOk->setObjectName(u"btnOk"_s);
-    btnOk->setDefault(false);
-    btnOk->setAutoDefault(false);
-    btnCancel = new QPushButton(u"Cancel"_s);
-    btnCancel->setObjectName(u"btnCancel"_s);
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    const TDialogButtons buttons = DialogButtons(this, "btnOk", u"OK"_s, TEnterKey::StaysInFields);
+    btnOk = buttons.Accept;
+    btnCancel = buttons.Cancel;
 
     auto* form = new QVBoxLayout(this);
     form->addLayout(header);
     form->addWidget(pcMain, 1);
-    form->addLayout(buttons);
+    form->addLayout(buttons.Row);
 
     connect(btnOk, &QPushButton::clicked, this, &TdlgEditReminder::TryAccept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     createApproximationMenu();
 
     // The pages first, then the buttons; the page tabs come before the page they open.

@@ -3,6 +3,7 @@
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitDialogParts.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitLocalizator.h"
 #include "ui/unitModalRun.h"
@@ -128,16 +129,11 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
     pcPreferences->addTab(createUpdatesPage(), u"Updates"_s);
     layout->addWidget(pcPreferences, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = named(new QPushButton(u"OK"_s), "btnOK");
-    btnOK->setDefault(true);
-    btnCancel = named(new QPushButton(u"Cancel"_s), "btnCancel");
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s, TEnterKey::Accepts);
+    btnOK = buttons.Accept;
+    btnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, btnOK, &QPushButton::click);
     TranslateWindow(this);

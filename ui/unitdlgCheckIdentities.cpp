@@ -4,6 +4,7 @@
 #include "app/unitProject.h"
 #include "app/unitScheduler.h"
 #include "ui/unitContextHelp.h"
+#include "ui/unitDialogParts.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitLocalizator.h"
@@ -116,18 +117,11 @@ TdlgCheckIdentities::TdlgCheckIdentities(const TIdentityList& persons, const THo
     vtIdentities->viewport()->installEventFilter(this);
     layout->addWidget(vtIdentities, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk = new QPushButton(u"OK"_s, this);
-    btnOk->setObjectName(u"btnOk"_s);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(u"Cancel"_s, this);
-    btnCancel->setObjectName(u"btnCancel"_s);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = DialogButtons(this, "btnOk", u"OK"_s, TEnterKey::Accepts);
+    btnOk = buttons.Accept;
+    btnCancel = buttons.Cancel;
+    layout->addLayout(buttons.Row);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, btnOk, &QPushButton::click);
     TranslateWindow(this);

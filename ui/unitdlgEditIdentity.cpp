@@ -140,24 +140,16 @@ TdlgEditIdentity::TdlgEditIdentity(const THolidayList& calendar, int countryInde
     pcMain->addTab(tsGeneral, u"General"_s);
     pcMain->addTab(tsHolidays, u"Holidays"_s);
 
-    btnOK = new QPushButton(u"OK"_s);
-    btnOK->setObjectName(u"btnOK"_s);
-    btnOK->setAutoDefault(false);
-    btnCancel = new QPushButton(u"Cancel"_s);
-    btnCancel->setObjectName(u"btnCancel"_s);
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s, TEnterKey::StaysInFields);
+    btnOK = buttons.Accept;
+    btnCancel = buttons.Cancel;
 
     auto* form = new QVBoxLayout(this);
     form->addLayout(header);
     form->addWidget(pcMain, 1);
-    form->addLayout(buttons);
+    form->addLayout(buttons.Row);
 
     connect(btnOK, &QPushButton::clicked, this, &TdlgEditIdentity::TryAccept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(pcMain, &QTabWidget::currentChanged, this, &TdlgEditIdentity::pageChanged);
 
     QWidget* previous = pcMain;
