@@ -7,19 +7,34 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace {
+
+// A field named by a label is spoken as the label's text without its colon.
+void nameFieldByLabel(const QLabel* label)
+{
+    QWidget* field = label->buddy();
+    if (!field || !field->accessibleName().isEmpty()) return;
+    QString spoken = label->text();
+    if (spoken.endsWith(u':')) spoken.chop(1);
+    field->setAccessibleName(spoken);
+}
+
+} // namespace
+
 QLabel* DialogLabel(const char* name, const QString& text, QWidget* buddy)
 {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
     if (buddy) {
         label->setBuddy(buddy);
-        if (buddy->accessibleName().isEmpty()) {
-            QString spoken = text;
-            if (spoken.endsWith(u':')) spoken.chop(1);
-            buddy->setAccessibleName(spoken);
-        }
+        nameFieldByLabel(label);
     }
     return label;
+}
+
+void NameFieldsByLabels(QWidget* window)
+{
+    for (const QLabel* label : window->findChildren<QLabel*>()) nameFieldByLabel(label);
 }
 
 QLabel* DialogHint(const char* name, const QString& text)

@@ -16,6 +16,9 @@ class QWidget;
 // also takes the label's text as its accessible name when it has none.
 QLabel* DialogLabel(const char* name, const QString& text, QWidget* buddy = nullptr);
 QLabel* DialogHint(const char* name, const QString& text);
+// The same naming for a window laid out in a Designer file, after its setup: every field that a
+// label names and that has no accessible name of its own takes the label's text.
+void NameFieldsByLabels(QWidget* window);
 
 // A tool button reached with Tab; accessibleName speaks for a text such as "..." or an icon.
 QToolButton* DialogToolButton(const char* name, const QString& text, const QString& accessibleName);

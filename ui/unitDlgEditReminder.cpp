@@ -15,8 +15,8 @@
 #include "ui/unitImages.h"
 #include "ui/unitLocalizator.h"
 
-#include <QBoxLayout>
-#include <QButtonGroup>
+#include "ui_unitDlgEditReminder.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -40,11 +40,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kClientWidth = 500;
-constexpr int kClientHeight = 400;
 constexpr int kIconSide = 48;
 constexpr int kDateWidth = 170;
-constexpr int kTimeWidth = 100;
 constexpr int kRandomMinutes = 120;
 
 TReminderEditorHook& editorHook()
@@ -97,142 +94,81 @@ const bool registered = RegisterTranslatedWindow("dlgEditReminder", [] {
 } // namespace
 
 TdlgEditReminder::TdlgEditReminder(const TStringList& settings, QWidget* parent)
-    : QDialog(parent), mSettings(settings), mPlayer(MakeSoundPlayer())
+    : QDialog(parent), mUi(std::make_unique<Ui::TdlgEditReminder>()), mSettings(settings), mPlayer(MakeSoundPlayer())
 {
-    setObjectName(u"dlgEditReminder"_s);
-    setWindowTitle(u"Reminder settings"_s);
+    // The layout comes from the Designer file; the closing buttons stand first there so that the
+    // language template lists them first, as it always has.
+    mUi->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(kClientWidth, kClientHeight);
+    NameFieldsByLabels(this);
+    takeWidgets();
 
-    auto* icon = new QLabel;
-    icon->setObjectName(u"imgIcon"_s);
-    icon->setFixedSize(kIconSide, kIconSide);
-    auto* description = DialogHint("lDescription", u"Specify the reminder text, recurrence, date and time. "
-                                                   u"Optionally, you can customize the sound settings."_s);
-    auto* header = new QHBoxLayout;
-    header->addWidget(icon);
-    header->addWidget(description, 1);
-
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(u"pcMain"_s);
-    tsReminder = createReminderPage();
-    tsSound = createSoundPage();
-    tsExtraFeatures = createExtraPage();
-    pcMain->addTab(tsReminder, u"Reminder"_s);
-    pcMain->addTab(tsSound, u"Sound"_s);
-    pcMain->addTab(tsExtraFeatures, u"Extra Features"_s);
-
-    const TDialogButtons buttons = DialogButtons(this, "btnOk", u"OK"_s, TEnterKey::StaysInFields);
-    btnOk = buttons.Accept;
-    btnCancel = buttons.Cancel;
-
-    auto* form = new QVBoxLayout(this);
-    form->addLayout(header);
-    form->addWidget(pcMain, 1);
-    form->addLayout(buttons.Row);
-
-    connect(btnOk, &QPushButton::clicked, this, &TdlgEditReminder::TryAccept);
-    createApproximationMenu();
-
-    // The pages first, then the buttons; the page tabs come before the page they open.
-    setTabOrder(pcMain, cbReminderEnabled);
-    setTabOrder(cbReminderEnabled, memoReminderDescr);
-    setTabOrder(memoReminderDescr, cbReminderType);
-    setTabOrder(cbReminderType, dtDate);
-    setTabOrder(dtDate, dtTime);
-    setTabOrder(dtTime, btnApproximately);
-    QWidget* previous = btnApproximately;
-    for (QCheckBox* day : {cbMonday, cbTuesday, cbWednesday, cbThursday, cbFriday, cbSaturday, cbSunday}) {
-        setTabOrder(previous, day);
-        previous = day;
-    }
-    for (QWidget* next : std::initializer_list<QWidget*>{
-             cbEnableSoundPlayback, cbSoundFilename, btnSelectSound, btnPlay, btnStop, rbRepeatForever,
-             rbRepeatCount, seRepeatCount, seRepeatInterval, cbLaunchApp, feLaunchApp, btnSelectLaunchApp,
-             cbSendEmail, editSendEmail, cbSilentMode, btnOk, btnCancel}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }    TranslateWindow(this);
-}
-
-TdlgEditReminder::~TdlgEditReminder()
-{
-    if (mPlayer) mPlayer->Stop();
-}
-
-QWidget* TdlgEditReminder::createReminderPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(u"tsReminder"_s);
-    cbReminderEnabled = new QCheckBox(u"Enable reminder"_s);
-    cbReminderEnabled->setObjectName(u"cbReminderEnabled"_s);
-    memoReminderDescr = new QPlainTextEdit;
-    memoReminderDescr->setObjectName(u"memoReminderDescr"_s);
-    memoReminderDescr->setTabChangesFocus(true);
-    auto* textLabel = DialogLabel("lReminderText", u"Reminder text:"_s, memoReminderDescr);
-
-    auto* timeHint = DialogHint(
-        "lTimeHint", u"Specify how often do you wish this reminder to occur. Also select the initial date and (or) time."_s);
-    cbReminderType = new QComboBox;
-    cbReminderType->setObjectName(u"cbReminderType"_s);
-    cbReminderType->addItems({u"Once"_s, u"Every day"_s, u"Specified days of a week"_s, u"Once a month"_s,
-                              u"Once a year"_s});
-    cbReminderType->setAccessibleName(u"Recurrence"_s);
-    auto* timeLabel = DialogLabel("lTime", u"Time:"_s, cbReminderType);
-
-    // The date, the time and the menu button move with the kind, so they sit at fixed places.
-    mTimeRow = new QWidget;
-    mTimeRow->setObjectName(u"pnlTime"_s);
-    dtDate = new QDateEdit(mTimeRow);
-    dtDate->setObjectName(u"dtDate"_s);
-    dtDate->setDisplayFormat(u"dd.MM.yyyy"_s);
-    dtDate->setCalendarPopup(true);
-    dtDate->setAccessibleName(u"Date"_s);
-    dtTime = new QTimeEdit(mTimeRow);
-    dtTime->setObjectName(u"dtTime"_s);
-    dtTime->setDisplayFormat(u"HH:mm:ss"_s);
-    dtTime->setAccessibleName(u"Time"_s);
-    btnApproximately = new QToolButton(mTimeRow);
-    btnApproximately->setObjectName(u"btnApproximately"_s);
-    btnApproximately->setText(u"Approximately >"_s);
-    btnApproximately->setFocusPolicy(Qt::StrongFocus);
+    // The date, the time and the menu button move with the kind, so they sit at fixed places in
+    // a row as high as the style's time field.
     const int rowHeight = dtTime->sizeHint().height();
-    dtDate->setGeometry(20, 0, kDateWidth, rowHeight);
-    dtTime->setGeometry(222, 0, kTimeWidth, rowHeight);
-    btnApproximately->setGeometry(330, 0, 130, rowHeight);
-    mTimeRow->setFixedHeight(rowHeight);
+    for (QWidget* part : std::initializer_list<QWidget*>{dtDate, dtTime, btnApproximately})
+        part->resize(part->width(), rowHeight);
+    mUi->pnlTime->setFixedHeight(rowHeight);
 
-    mDaysRow = new QWidget;
-    mDaysRow->setObjectName(u"pnlDays"_s);
-    auto* days = new QHBoxLayout(mDaysRow);
-    days->setContentsMargins(20, 0, 0, 0);
-    const std::initializer_list<std::pair<QCheckBox**, const char*>> boxes = {
-        {&cbMonday, "Mon."}, {&cbTuesday, "Tue."}, {&cbWednesday, "Wed."}, {&cbThursday, "Thu."},
-        {&cbFriday, "Fri."}, {&cbSaturday, "Sat."}, {&cbSunday, "Sun."}};
-    const QStringList boxNames = {u"cbMonday"_s, u"cbTuesday"_s, u"cbWednesday"_s, u"cbThursday"_s,
-                                  u"cbFriday"_s, u"cbSaturday"_s, u"cbSunday"_s};
-    const QStringList dayKeys = {u"dayMonday"_s, u"dayTuesday"_s, u"dayWednesday"_s, u"dayThursday"_s,
-                                 u"dayFriday"_s, u"daySaturday"_s, u"daySunday"_s};
+    // The short captions read badly aloud; the days' full names are spoken instead.
+    const QList<QByteArray> dayKeys = {"dayMonday", "dayTuesday", "dayWednesday", "dayThursday",
+                                       "dayFriday", "daySaturday", "daySunday"};
     int index = 0;
-    for (const auto& [box, caption] : boxes) {
-        *box = new QCheckBox(QString::fromLatin1(caption));
-        (*box)->setObjectName(boxNames.at(index));
-        // The short caption reads badly aloud; the day's full name is spoken instead.
-        (*box)->setAccessibleName(LoadMessage(dayKeys.at(index).toLatin1()));
-        days->addWidget(*box);
-        ++index;
-    }
-    days->addStretch(1);
+    for (QCheckBox* day : {cbMonday, cbTuesday, cbWednesday, cbThursday, cbFriday, cbSaturday, cbSunday})
+        day->setAccessibleName(LoadMessage(dayKeys.at(index++)));
+    btnPlay->setIcon(ActionIcon(u"music_24"_s));
+    btnStop->setIcon(ActionIcon(u"music_close_24"_s));
 
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(cbReminderEnabled);
-    layout->addWidget(textLabel);
-    layout->addWidget(memoReminderDescr, 1);
-    layout->addWidget(timeLabel);
-    layout->addWidget(timeHint);
-    layout->addWidget(cbReminderType);
-    layout->addWidget(mTimeRow);
-    layout->addWidget(mDaysRow);
+    connectFields();
+    createApproximationMenu();
+    TranslateWindow(this);
+}
+
+void TdlgEditReminder::takeWidgets()
+{
+    pcMain = mUi->pcMain;
+    tsReminder = mUi->tsReminder;
+    tsSound = mUi->tsSound;
+    tsExtraFeatures = mUi->tsExtraFeatures;
+    btnOk = mUi->btnOk;
+    btnCancel = mUi->btnCancel;
+
+    cbReminderEnabled = mUi->cbReminderEnabled;
+    memoReminderDescr = mUi->memoReminderDescr;
+    cbReminderType = mUi->cbReminderType;
+    dtDate = mUi->dtDate;
+    dtTime = mUi->dtTime;
+    btnApproximately = mUi->btnApproximately;
+    cbMonday = mUi->cbMonday;
+    cbTuesday = mUi->cbTuesday;
+    cbWednesday = mUi->cbWednesday;
+    cbThursday = mUi->cbThursday;
+    cbFriday = mUi->cbFriday;
+    cbSaturday = mUi->cbSaturday;
+    cbSunday = mUi->cbSunday;
+
+    cbEnableSoundPlayback = mUi->cbEnableSoundPlayback;
+    cbSoundFilename = mUi->cbSoundFilename;
+    btnSelectSound = mUi->btnSelectSound;
+    btnPlay = mUi->btnPlay;
+    btnStop = mUi->btnStop;
+    rbRepeatForever = mUi->rbRepeatForever;
+    rbRepeatCount = mUi->rbRepeatCount;
+    seRepeatCount = mUi->seRepeatCount;
+    seRepeatInterval = mUi->seRepeatInterval;
+
+    cbLaunchApp = mUi->cbLaunchApp;
+    feLaunchApp = mUi->feLaunchApp;
+    btnSelectLaunchApp = mUi->btnSelectLaunchApp;
+    cbSendEmail = mUi->cbSendEmail;
+    editSendEmail = mUi->editSendEmail;
+    cbSilentMode = mUi->cbSilentMode;
+}
+
+void TdlgEditReminder::connectFields()
+{
+    connect(btnOk, &QPushButton::clicked, this, &TdlgEditReminder::TryAccept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(memoReminderDescr, &QPlainTextEdit::textChanged, this, &TdlgEditReminder::markEdited);
     connect(dtTime, &QTimeEdit::timeChanged, this, &TdlgEditReminder::markEdited);
@@ -242,71 +178,6 @@ QWidget* TdlgEditReminder::createReminderPage()
     });
     for (QCheckBox* day : {cbMonday, cbTuesday, cbWednesday, cbThursday, cbFriday, cbSaturday, cbSunday})
         connect(day, &QCheckBox::toggled, this, &TdlgEditReminder::markEdited);
-    return page;
-}
-
-QWidget* TdlgEditReminder::createSoundPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(u"tsSound"_s);
-    cbEnableSoundPlayback = new QCheckBox(u"Enable sound playback"_s);
-    cbEnableSoundPlayback->setObjectName(u"cbEnableSoundPlayback"_s);
-
-    auto* fileHint = DialogHint("lSoundFileHint", u"Select the sound file to play when the reminder occurs"_s);
-    cbSoundFilename = new QComboBox;
-    cbSoundFilename->setObjectName(u"cbSoundFilename"_s);
-    cbSoundFilename->setEditable(true);
-    cbSoundFilename->setInsertPolicy(QComboBox::NoInsert);
-    auto* fileLabel = DialogLabel("lSoundFile", u"Sound file:"_s, cbSoundFilename);
-    btnSelectSound = DialogToolButton("btnSelectSound", u"..."_s, u"Select the sound file"_s);
-    btnPlay = DialogToolButton("btnPlay", {}, u"Play"_s);
-    btnPlay->setIcon(ActionIcon(u"music_24"_s));
-    btnStop = DialogToolButton("btnStop", {}, u"Stop"_s);
-    btnStop->setIcon(ActionIcon(u"music_close_24"_s));
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(cbSoundFilename, 1);
-    fileRow->addWidget(btnSelectSound);
-    fileRow->addWidget(btnPlay);
-    fileRow->addWidget(btnStop);
-
-    auto* repeatLabel = DialogLabel("lRepeat", u"Repeat:"_s);
-    rbRepeatForever = new QRadioButton(u"Repeat playback forever"_s);
-    rbRepeatForever->setObjectName(u"rbRepeatForever"_s);
-    rbRepeatCount = new QRadioButton(u"Specify the number of repeats"_s);
-    rbRepeatCount->setObjectName(u"rbRepeatCount"_s);
-    auto* repeatGroup = new QButtonGroup(page);
-    repeatGroup->addButton(rbRepeatForever);
-    repeatGroup->addButton(rbRepeatCount);
-    seRepeatCount = new QSpinBox;
-    seRepeatCount->setObjectName(u"seRepeatCount"_s);
-    seRepeatCount->setRange(1, 10000);
-    seRepeatCount->setValue(1);
-    seRepeatCount->setAccessibleName(u"Number of repeats"_s);
-    auto* countRow = new QHBoxLayout;
-    countRow->addWidget(rbRepeatCount);
-    countRow->addWidget(seRepeatCount);
-    countRow->addStretch(1);
-
-    auto* intervalHint = DialogHint("lIntervalHint", u"Specify the interval (in seconds) between the repeats."_s);
-    seRepeatInterval = new QSpinBox;
-    seRepeatInterval->setObjectName(u"seRepeatInterval"_s);
-    seRepeatInterval->setRange(0, 6000);
-    seRepeatInterval->setValue(10);
-    seRepeatInterval->setAccessibleName(u"Interval between the repeats, in seconds"_s);
-    auto* intervalLabel = DialogLabel("lInterval", u"Interval:"_s, seRepeatInterval);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(cbEnableSoundPlayback);
-    layout->addWidget(fileLabel);
-    layout->addWidget(fileHint);
-    layout->addLayout(fileRow);
-    layout->addWidget(repeatLabel);
-    layout->addWidget(rbRepeatForever);
-    layout->addLayout(countRow);
-    layout->addWidget(intervalLabel);
-    layout->addWidget(intervalHint);
-    layout->addWidget(seRepeatInterval, 0, Qt::AlignLeft);
-    layout->addStretch(1);
 
     connect(cbEnableSoundPlayback, &QCheckBox::toggled, this, &TdlgEditReminder::markEdited);
     connect(rbRepeatForever, &QRadioButton::toggled, this, &TdlgEditReminder::markSoundEdited);
@@ -319,56 +190,15 @@ QWidget* TdlgEditReminder::createSoundPage()
     connect(btnStop, &QToolButton::clicked, this, [this] {
         if (mPlayer) mPlayer->Stop();
     });
-    return page;
-}
-
-QWidget* TdlgEditReminder::createExtraPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(u"tsExtraFeatures"_s);
-    cbLaunchApp = new QCheckBox(u"Launch application"_s);
-    cbLaunchApp->setObjectName(u"cbLaunchApp"_s);
-    auto* launchHint = DialogHint("lLaunchApp", u"Specify an application, file or URL to launch when this reminder occurs"_s);
-    feLaunchApp = new QLineEdit;
-    feLaunchApp->setObjectName(u"feLaunchApp"_s);
-    feLaunchApp->setMaxLength(255);
-    feLaunchApp->setAccessibleName(u"Application, file or URL to launch"_s);
-    btnSelectLaunchApp = DialogToolButton("btnSelectLaunchApp", u"..."_s, u"Select the file to launch"_s);
-    auto* launchRow = new QHBoxLayout;
-    launchRow->addWidget(feLaunchApp, 1);
-    launchRow->addWidget(btnSelectLaunchApp);
-
-    cbSendEmail = new QCheckBox(u"Send e-mail message"_s);
-    cbSendEmail->setObjectName(u"cbSendEmail"_s);
-    auto* mailHint = DialogHint("lSendEmail", u"Specify a recipient's e-mail address"_s);
-    editSendEmail = new QLineEdit;
-    editSendEmail->setObjectName(u"editSendEmail"_s);
-    editSendEmail->setAccessibleName(u"Recipient's e-mail address"_s);
-
-    cbSilentMode = new QCheckBox(u"Silent mode"_s);
-    cbSilentMode->setObjectName(u"cbSilentMode"_s);
-    auto* silentHint = DialogHint(
-        "lSilentMode", u"When this options is checked, Pelora will neither show the notification dialog nor play any sound. "
-        u"You may wish to use it, if no user interaction is needed. It makes sense only when some of the above "
-        u"options enabled."_s);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(cbLaunchApp);
-    layout->addWidget(launchHint);
-    layout->addLayout(launchRow);
-    layout->addSpacing(8);
-    layout->addWidget(cbSendEmail);
-    layout->addWidget(mailHint);
-    layout->addWidget(editSendEmail);
-    layout->addSpacing(8);
-    layout->addWidget(cbSilentMode);
-    layout->addWidget(silentHint);
-    layout->addStretch(1);
 
     connect(cbLaunchApp, &QCheckBox::toggled, this, &TdlgEditReminder::updateSilentMode);
     connect(cbSendEmail, &QCheckBox::toggled, this, &TdlgEditReminder::updateSilentMode);
     connect(btnSelectLaunchApp, &QToolButton::clicked, this, &TdlgEditReminder::chooseLaunchFile);
-    return page;
+}
+
+TdlgEditReminder::~TdlgEditReminder()
+{
+    if (mPlayer) mPlayer->Stop();
 }
 
 void TdlgEditReminder::createApproximationMenu()
@@ -429,7 +259,7 @@ void TdlgEditReminder::ApplyKind(int kind)
     const bool dateShown = kind == rkOnce || kind == rkMonthly || kind == rkYearly;
     dtDate->setVisible(dateShown);
     btnApproximately->setVisible(kind == rkOnce);
-    mDaysRow->setVisible(kind == rkDaysOfWeek);
+    mUi->pnlDays->setVisible(kind == rkDaysOfWeek);
     int dateLeft = 20;
     int timeLeft = 222;
     if (kind == rkDaily) timeLeft = 205;
@@ -483,8 +313,7 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
     }
     ApplyKind(cbReminderType->currentIndex());
     updateSilentMode();
-    auto* icon = findChild<QLabel*>(u"imgIcon"_s);
-    icon->setPixmap(ActionIcon(existing ? u"clock_edit_24"_s : u"clock_add_24"_s).pixmap(kIconSide, kIconSide));
+    mUi->imgIcon->setPixmap(ActionIcon(existing ? u"clock_edit_24"_s : u"clock_add_24"_s).pixmap(kIconSide, kIconSide));
     mFilling = false;
 }
 

@@ -27,6 +27,10 @@ class TProject;
 class TReminder;
 class TStringList;
 
+namespace Ui {
+class TdlgEditReminder;
+}
+
 // Edits reminder in place on a copy, or creates a new one when reminder is null. On "OK" the
 // changes are copied back (the list hears Changed) or the new reminder is added to the project's
 // list; true when the list was changed. The project is paused while the editor is open.
@@ -121,9 +125,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* createReminderPage();
-    QWidget* createSoundPage();
-    QWidget* createExtraPage();
+    void takeWidgets();
+    void connectFields();
     void createApproximationMenu();
     void readSound(const QByteArray& soundText);
     // Selects path in the sound list (adding it, and to the known sound files, when new); an
@@ -136,9 +139,8 @@ private:
     void chooseLaunchFile();
     void playSound();
 
+    std::unique_ptr<Ui::TdlgEditReminder> mUi;
     const TStringList& mSettings;
     std::unique_ptr<ISoundPlayer> mPlayer;
-    QWidget* mTimeRow = nullptr;
-    QWidget* mDaysRow = nullptr;
     bool mFilling = false;
 };
