@@ -16,11 +16,11 @@
 #include "ui/unitSkins.h"
 #include "ui/unitLocalizator.h"
 
-#include <QBoxLayout>
+#include "ui_unitdlgEditIdentity.h"
+
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -40,8 +40,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kClientWidth = 500;
-constexpr int kClientHeight = 400;
 constexpr int kIconSide = 48;
 constexpr int kNameColumnWidth = 344;
 constexpr int kDateColumnWidth = 100;
@@ -115,50 +113,17 @@ const bool registered = RegisterTranslatedWindow("dlgEditIdentity", [] {
 } // namespace
 
 TdlgEditIdentity::TdlgEditIdentity(const THolidayList& calendar, int countryIndex, QWidget* parent)
-    : QDialog(parent), mModel(std::make_unique<THolidayChoiceModel>(calendar, mPrivateDates, mHolidays))
+    : QDialog(parent), mUi(std::make_unique<Ui::TdlgEditIdentity>()),
+      mModel(std::make_unique<THolidayChoiceModel>(calendar, mPrivateDates, mHolidays))
 {
-    setObjectName(u"dlgEditIdentity"_s);
-    setWindowTitle(u"Person information"_s);
+    // The layout comes from the Designer file; the closing buttons stand first there so that the
+    // language template lists them first, as it always has.
+    mUi->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(kClientWidth, kClientHeight);
-
-    auto* icon = new QLabel;
-    icon->setObjectName(u"imgIcon"_s);
-    icon->setFixedSize(kIconSide, kIconSide);
-    lCaption = DialogHint("lCaption", {});
-    QFont bold = lCaption->font();
-    bold.setBold(true);
-    lCaption->setFont(bold);
-    auto* header = new QHBoxLayout;
-    header->addWidget(icon);
-    header->addWidget(lCaption, 1);
-
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(u"pcMain"_s);
-    tsGeneral = createGeneralPage();
-    tsHolidays = createHolidaysPage();
-    pcMain->addTab(tsGeneral, u"General"_s);
-    pcMain->addTab(tsHolidays, u"Holidays"_s);
-
-    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s, TEnterKey::StaysInFields);
-    btnOK = buttons.Accept;
-    btnCancel = buttons.Cancel;
-
-    auto* form = new QVBoxLayout(this);
-    form->addLayout(header);
-    form->addWidget(pcMain, 1);
-    form->addLayout(buttons.Row);
-
-    connect(btnOK, &QPushButton::clicked, this, &TdlgEditIdentity::TryAccept);
-    connect(pcMain, &QTabWidget::currentChanged, this, &TdlgEditIdentity::pageChanged);
-
-    QWidget* previous = pcMain;
-    for (QWidget* next : std::initializer_list<QWidget*>{editName, deBirthday, cbSex, editEmail, cbGroups,
-                                                         vtHolidays, cbCountries, cbCategories, editFilterName,
-                                                         btnOK, btnCancel}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
+    NameFieldsByLabels(this);
+    takeWidgets();
+    setUpHolidayList();
+    connectFields();
     TranslateWindow(this);
 
     // The main window's row colours, when it is there to give them.
@@ -182,112 +147,46 @@ TdlgEditIdentity::~TdlgEditIdentity()
     vtHolidays->setModel(nullptr);
 }
 
-QWidget* TdlgEditIdentity::createGeneralPage()
+void TdlgEditIdentity::takeWidgets()
 {
-    auto* page = new QWidget;
-    page->setObjectName(u"tsGeneral"_s);
-    editName = new QLineEdit;
-    editName->setObjectName(u"editName"_s);
-    deBirthday = new QDateEdit;
-    deBirthday->setObjectName(u"deBirthday"_s);
-    deBirthday->setDisplayFormat(u"dd.MM.yyyy"_s);
-    deBirthday->setCalendarPopup(true);
-    deBirthday->setMinimumDate(QDate(1752, 9, 14));
-    cbSex = new QComboBox;
-    cbSex->setObjectName(u"cbSex"_s);
-    cbSex->addItems({u"Male"_s, u"Female"_s, u"Unknown"_s});
-    editEmail = new QLineEdit;
-    editEmail->setObjectName(u"editEmail"_s);
-    cbGroups = new QComboBox;
-    cbGroups->setObjectName(u"cbGroups"_s);
-    cbGroups->setEditable(true);
-    cbGroups->setInsertPolicy(QComboBox::NoInsert);
-
-    auto* nameLabel = DialogLabel("lName", u"Name:"_s, editName);
-    auto* birthdayLabel = DialogLabel("lBirthday", u"Birthday:"_s, deBirthday);
-    auto* sexLabel = DialogLabel("lGender", u"Gender:"_s, cbSex);
-    auto* emailLabel = DialogLabel("lEmail", u"E-mail:"_s, editEmail);
-    auto* groupsLabel = DialogLabel("lGroups", u"Groups:"_s, cbGroups);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(nameLabel);
-    layout->addWidget(DialogHint("lNameHint", u"Specify the person name to be displayed in the people list."_s));
-    layout->addWidget(editName);
-    auto* row = new QHBoxLayout;
-    auto* birthdayColumn = new QVBoxLayout;
-    birthdayColumn->addWidget(birthdayLabel);
-    birthdayColumn->addWidget(deBirthday);
-    auto* sexColumn = new QVBoxLayout;
-    sexColumn->addWidget(sexLabel);
-    sexColumn->addWidget(cbSex);
-    row->addLayout(birthdayColumn);
-    row->addLayout(sexColumn);
-    row->addStretch(1);
-    layout->addLayout(row);
-    layout->addWidget(emailLabel);
-    layout->addWidget(DialogHint("lEmailHint", u"Specify an e-mail address to send congratulations to."_s));
-    layout->addWidget(editEmail);
-    layout->addWidget(groupsLabel);
-    layout->addWidget(DialogHint("lGroupsHint", u"Type the group names (comma separated) or select one from the list."_s));
-    layout->addWidget(cbGroups);
-    layout->addStretch(1);
-
-    connect(cbSex, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
-    return page;
+    lCaption = mUi->lCaption;
+    pcMain = mUi->pcMain;
+    tsGeneral = mUi->tsGeneral;
+    tsHolidays = mUi->tsHolidays;
+    btnOK = mUi->btnOK;
+    btnCancel = mUi->btnCancel;
+    editName = mUi->editName;
+    deBirthday = mUi->deBirthday;
+    cbSex = mUi->cbSex;
+    editEmail = mUi->editEmail;
+    cbGroups = mUi->cbGroups;
+    vtHolidays = mUi->vtHolidays;
+    cbCountries = mUi->cbCountries;
+    cbCategories = mUi->cbCategories;
+    editFilterName = mUi->editFilterName;
 }
 
-QWidget* TdlgEditIdentity::createHolidaysPage()
+void TdlgEditIdentity::setUpHolidayList()
 {
-    auto* page = new QWidget;
-    page->setObjectName(u"tsHolidays"_s);
-    vtHolidays = new QTreeView;
-    vtHolidays->setObjectName(u"vtHolidays"_s);
-    vtHolidays->setRootIsDecorated(false);
-    vtHolidays->setUniformRowHeights(true);
-    vtHolidays->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // a wheel notch moves three rows
-    vtHolidays->setAlternatingRowColors(true);
-    vtHolidays->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vtHolidays->setSelectionMode(QAbstractItemView::SingleSelection);
-    vtHolidays->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::EditKeyPressed);
     vtHolidays->setItemDelegateForColumn(THolidayChoiceModel::colDate, new TInplaceDateDelegate(vtHolidays));
     vtHolidays->setModel(mModel.get());
-    vtHolidays->header()->setStretchLastSection(false);
     vtHolidays->header()->resizeSection(THolidayChoiceModel::colName, kNameColumnWidth);
     vtHolidays->header()->resizeSection(THolidayChoiceModel::colDate, kDateColumnWidth);
     vtHolidays->header()->setSectionResizeMode(THolidayChoiceModel::colName, QHeaderView::Stretch);
     vtHolidays->installEventFilter(this);
     vtHolidays->viewport()->installEventFilter(this);
-    auto* listLabel = DialogLabel("lHolidays", u"Holidays:"_s, vtHolidays);
+}
+
+void TdlgEditIdentity::connectFields()
+{
+    connect(btnOK, &QPushButton::clicked, this, &TdlgEditIdentity::TryAccept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pcMain, &QTabWidget::currentChanged, this, &TdlgEditIdentity::pageChanged);
+    connect(cbSex, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
     connect(vtHolidays->verticalScrollBar(), &QScrollBar::valueChanged, this, &TdlgEditIdentity::endDateEdit);
-
-    cbCountries = new QComboBox;
-    cbCountries->setObjectName(u"cbCountries"_s);
-    cbCountries->addItems({u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
-                           u"United Kingdom"_s, u"USA"_s});
-    cbCategories = new QComboBox;
-    cbCategories->setObjectName(u"cbCategories"_s);
-    cbCategories->addItems({u"All categories"_s, u"Private"_s, u"State"_s, u"Professional"_s, u"Religion"_s,
-                            u"Other"_s});
-    editFilterName = new QLineEdit;
-    editFilterName->setObjectName(u"editFilterName"_s);
-    editFilterName->setClearButtonEnabled(true);
-
-    auto* filters = new QFormLayout;
-    filters->addRow(DialogLabel("lCountries", u"Filter by country:"_s, cbCountries), cbCountries);
-    filters->addRow(DialogLabel("lCategories", u"Filter by category:"_s, cbCategories), cbCategories);
-    filters->addRow(DialogLabel("lFilterName", u"Filter by holiday name:"_s, editFilterName), editFilterName);
-
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(listLabel);
-    layout->addWidget(DialogHint("lHolidaysHint", u"Check all the holidays, you would like to congratulate this person with."_s));
-    layout->addWidget(vtHolidays, 1);
-    layout->addLayout(filters);
-
     connect(cbCountries, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
     connect(cbCategories, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
     connect(editFilterName, &QLineEdit::textChanged, this, &TdlgEditIdentity::ApplyFilter);
-    return page;
 }
 
 void TdlgEditIdentity::ApplyFilter()
@@ -328,8 +227,7 @@ void TdlgEditIdentity::Fill(const TIdentity& person, const TIdentityList& person
     if (mModel->rowCount() > 0)
         emit mModel->dataChanged(mModel->index(0, 0), mModel->index(mModel->rowCount() - 1, 1));
     ApplyFilter();
-    auto* icon = findChild<QLabel*>(u"imgIcon"_s);
-    icon->setPixmap(ActionIcon(existing ? u"user_edit_24"_s : u"user_add_24"_s).pixmap(kIconSide, kIconSide));
+    mUi->imgIcon->setPixmap(ActionIcon(existing ? u"user_edit_24"_s : u"user_add_24"_s).pixmap(kIconSide, kIconSide));
 }
 
 void TdlgEditIdentity::WriteTo(TIdentity& person)

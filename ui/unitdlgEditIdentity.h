@@ -26,6 +26,10 @@ class TIdentity;
 class TIdentityList;
 class TProject;
 
+namespace Ui {
+class TdlgEditIdentity;
+}
+
 // Edits person in place on a copy, or creates a new one when person is null. On "OK" the changes
 // are copied back (the list hears Changed) or the new person is added to the project's list;
 // true when the list was changed.
@@ -90,12 +94,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* createGeneralPage();
-    QWidget* createHolidaysPage();
+    void takeWidgets();
+    void setUpHolidayList();
+    void connectFields();
     void pageChanged();
     void endDateEdit();
     bool showTitleHint(const QPoint& pos, const QPoint& globalPos);
 
+    std::unique_ptr<Ui::TdlgEditIdentity> mUi;
     TStringList mPrivateDates;
     TStringList mHolidays;
     std::unique_ptr<THolidayChoiceModel> mModel;
