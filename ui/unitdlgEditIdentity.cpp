@@ -34,6 +34,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kIconSide = 48;
+constexpr int kRowPadding = 7;
 constexpr int kNameColumnWidth = 344;
 constexpr int kDateColumnWidth = 100;
 
@@ -58,6 +60,15 @@ TIdentityEditorHook& editorHook()
 class TInplaceDateDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The list's rows take this column's height: room for the check boxes and the date field that
+    // opens in a row, which the style's text height alone does not give.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + kRowPadding));
+        return size;
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
