@@ -67,19 +67,14 @@ bool IsPlainEnter(const QKeyEvent& event)
            !(event.modifiers() & Qt::ControlModifier);
 }
 
-TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QString& acceptText, TEnterKey enter)
+TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QString& acceptText)
 {
     TDialogButtons buttons;
     buttons.Accept = new QPushButton(acceptText, dialog);
     buttons.Accept->setObjectName(QString::fromLatin1(acceptName));
     buttons.Cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     buttons.Cancel->setObjectName(QStringLiteral("btnCancel"));
-    if (enter == TEnterKey::Accepts) {
-        buttons.Accept->setDefault(true);
-    } else {
-        buttons.Accept->setAutoDefault(false);
-        buttons.Cancel->setAutoDefault(false);
-    }
+    buttons.Accept->setDefault(true);
     QObject::connect(buttons.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons.Row = new QHBoxLayout;
     buttons.Row->addStretch(1);

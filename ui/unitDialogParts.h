@@ -23,16 +23,15 @@ void NameFieldsByLabels(QWidget* window);
 // A tool button reached with Tab; accessibleName speaks for a text such as "..." or an icon.
 QToolButton* DialogToolButton(const char* name, const QString& text, const QString& accessibleName);
 
-// The closing buttons at the foot of a dialog, on the right: the accepting one (acceptName) and
-// "Cancel" (btnCancel), which rejects the dialog; the caller connects the accepting one. Where the
-// fields keep Enter for themselves, neither button is the default.
-enum class TEnterKey { Accepts, StaysInFields };
+// The closing buttons at the foot of a dialog, on the right: the accepting one (acceptName, the
+// default button) and "Cancel" (btnCancel), which rejects the dialog; the caller connects the
+// accepting one.
 struct TDialogButtons {
     QHBoxLayout* Row = nullptr;
     QPushButton* Accept = nullptr;
     QPushButton* Cancel = nullptr;
 };
-TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QString& acceptText, TEnterKey enter);
+TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QString& acceptText);
 
 // Ctrl+Enter is the dialog's "OK"; a plain Enter never closes it (it belongs to the field).
 // True when the key was one of them.

@@ -132,7 +132,7 @@ TdlgChooseGreets::TdlgChooseGreets(const TCongratulationPlan& plan, const QStrin
     middle->addWidget(pcGreeting, 1);
     layout->addLayout(middle, 1);
 
-    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"Send"_s, TEnterKey::Accepts);
+    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"Send"_s);
     btnOK = buttons.Accept;
     btnCancel = buttons.Cancel;
     layout->addLayout(buttons.Row);

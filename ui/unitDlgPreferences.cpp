@@ -129,7 +129,7 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
     pcPreferences->addTab(createUpdatesPage(), u"Updates"_s);
     layout->addWidget(pcPreferences, 1);
 
-    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s, TEnterKey::Accepts);
+    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s);
     btnOK = buttons.Accept;
     btnCancel = buttons.Cancel;
     layout->addLayout(buttons.Row);

@@ -117,7 +117,7 @@ TdlgCheckIdentities::TdlgCheckIdentities(const TIdentityList& persons, const THo
     vtIdentities->viewport()->installEventFilter(this);
     layout->addWidget(vtIdentities, 1);
 
-    const TDialogButtons buttons = DialogButtons(this, "btnOk", u"OK"_s, TEnterKey::Accepts);
+    const TDialogButtons buttons = DialogButtons(this, "btnOk", u"OK"_s);
     btnOk = buttons.Accept;
     btnCancel = buttons.Cancel;
     layout->addLayout(buttons.Row);
