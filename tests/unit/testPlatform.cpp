@@ -1,9 +1,17 @@
-// The code page conversions and the date-time values with the replaceable clock.
+// The code page conversions, the date-time values with the replaceable clock, and giving freed
+// memory back.
 
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
+#include "platform/platformMemory.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -191,6 +199,37 @@ private slots:
         if (old.isEmpty()) qunsetenv("TZ");
         else qputenv("TZ", old);
         QVERIFY2(qAbs(now - expected) < 1.0 / 86400, qPrintable(QString::number((now - expected) * 86400)));
+    }
+
+    void releaseFreeMemoryReturnsFreedPages()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("only the GNU C library keeps freed pages");
+#endif
+        // Freed small blocks in the middle of the heap stay resident until given back; the last
+        // block pins the heap's top so that free() alone cannot shrink it.
+        constexpr int kBlocks = 64 * 1024;
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.emplace_back(new char[240]);
+            blocks.back()[0] = char(i); // touched, so resident
+        }
+        for (int i = 0; i + 1 < kBlocks; ++i)
+            blocks[i].reset();
+        const qint64 before = residentBytes();
+        ReleaseFreeMemory();
+        const qint64 after = residentBytes();
+        QVERIFY2(before - after > 8 * 1024 * 1024,
+                 qPrintable(u"resident %1 KiB before, %2 KiB after"_s.arg(before / 1024).arg(after / 1024)));
+    }
+
+private:
+    static qint64 residentBytes()
+    {
+        QFile statm(u"/proc/self/statm"_s);
+        if (!statm.open(QIODevice::ReadOnly)) return -1;
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
     }
 };
 
