@@ -32,9 +32,10 @@ public:
     virtual void LoadFromFile(const QString& path);
 
     TNamedObjectList* Owner = nullptr;
-    qint32 ID = -1;
     QByteArray Name;
     quintptr Data = 0; // a slot for the user interface; never stored
+    // Last, so that a record type's first 4-byte field fills the padding after it.
+    qint32 ID = -1;
 };
 
 // Makes the records a list creates when it reads a stream.

@@ -23,8 +23,8 @@ public:
     void LoadFromStream(TStream& stream) override;
     void ShareTexts(TTextPool& pool) override;
 
+    qint32 Sex = psMale; // first: it fits beside the record's ID
     QString DisplayName;
-    qint32 Sex = psMale;
     TDateTime Birthday = 0;
     QByteArray PrivateDates; // option-list text: holiday id = flag "|" day number
     QByteArray Holidays;     // option-list text: holiday id = "+"

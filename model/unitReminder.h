@@ -41,13 +41,13 @@ public:
     // Fires without pop-up and sound: silent mode with a launch or an e-mail switched on.
     bool isSilent() const;
 
+    qint32 Enabled = 0; // first: it fits beside the record's ID
     QString Text;
     TDateTime Start = 0;
     TDateTime NextDue = 0; // 0: never
-    qint32 Enabled = 0;
     qint32 Kind = rkOnce;
-    QByteArray Days; // for rkDaysOfWeek: "1" Monday … "7" Sunday, ascending
     qint32 ReservedNumber = 0;
+    QByteArray Days; // for rkDaysOfWeek: "1" Monday … "7" Sunday, ascending
     QByteArray Sound;
     QByteArray StatusIcons;
     QByteArray Options;
