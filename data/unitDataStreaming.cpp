@@ -96,6 +96,13 @@ void WriteAnsi(TStream& stream, const QByteArray& text)
     writeComplete(stream, text.constData(), text.size());
 }
 
+void WriteAnsi(TStream& stream, const TCompactAnsi& text)
+{
+    // Straight from the record's block: a save of thousands of records copies no text.
+    writeHeader(stream, vtAnsi, static_cast<qint32>(text.size()));
+    writeComplete(stream, text.units(), text.size());
+}
+
 void WriteWide(TStream& stream, const QString& text)
 {
     const qint32 size = static_cast<qint32>(text.size() * 2);
@@ -154,6 +161,11 @@ QString ReadWide(TStream& stream)
 }
 
 qint32 AnsiSize(const QByteArray& text)
+{
+    return static_cast<qint32>(text.size()) + 5;
+}
+
+qint32 AnsiSize(const TCompactAnsi& text)
 {
     return static_cast<qint32>(text.size()) + 5;
 }

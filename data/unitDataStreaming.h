@@ -4,6 +4,7 @@
 // A value is a tag byte (1 integer, 3 double/date-time, 5 ANSI string, 6 wide string), a 4-byte
 // little-endian size and the data. Readers never trust a size beyond what the stream holds.
 
+#include "data/unitCompactText.h"
 #include "platform/platformObject.h"
 #include "platform/platformStream.h"
 
@@ -18,6 +19,7 @@ enum TValueTag : quint8 { vtInteger = 1, vtDouble = 3, vtAnsi = 5, vtWide = 6 };
 void WriteInteger(TStream& stream, qint32 value);
 void WriteDouble(TStream& stream, double value);
 void WriteAnsi(TStream& stream, const QByteArray& text);
+void WriteAnsi(TStream& stream, const TCompactAnsi& text);
 void WriteWide(TStream& stream, const QString& text);
 
 qint32 ReadInteger(TStream& stream);
@@ -28,6 +30,7 @@ QString ReadWide(TStream& stream);
 constexpr qint32 IntegerSize() { return 9; }
 constexpr qint32 DoubleSize() { return 13; }
 qint32 AnsiSize(const QByteArray& text);
+qint32 AnsiSize(const TCompactAnsi& text);
 qint32 WideSize(const QString& text);
 
 // The message texts of the encoding's errors.

@@ -58,10 +58,10 @@ void TIdentity::Assign(const TNamedObject* source)
     Groups = person->Groups;
 }
 
-QByteArray TIdentity::extraWithGroups() const
+TCompactAnsi TIdentity::extraWithGroups() const
 {
     // Both the size count and the write of every person of a save come here: only a person whose
-    // groups changed has its option text rebuilt.
+    // groups changed has its option text rebuilt; the others keep the text they share.
     const QByteArray groups = CodePage::ansiFromWide(Groups);
     if (GetOptionFromText(Extra, kGroupsKey) == groups) return Extra;
     TStringList options;
@@ -72,7 +72,7 @@ QByteArray TIdentity::extraWithGroups() const
 
 qint32 TIdentity::DataSize() const
 {
-    QByteArray extra = Extra;
+    TCompactAnsi extra = Extra;
     try {
         extra = extraWithGroups();
     } catch (...) {

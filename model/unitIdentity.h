@@ -1,6 +1,8 @@
 #pragma once
 // Persons of the contact list, their record keys and the groups they name.
 
+#include "data/unitCompactText.h"
+#include "data/unitCompactText.h"
 #include "data/unitNamedObject.h"
 #include "platform/platformDateTime.h"
 
@@ -26,20 +28,20 @@ public:
     qint32 Sex = psMale; // first: it fits beside the record's ID
     QString DisplayName;
     TDateTime Birthday = 0;
-    QByteArray PrivateDates; // option-list text: holiday id = flag "|" day number
-    QByteArray Holidays;     // option-list text: holiday id = "+"
+    TCompactAnsi PrivateDates; // option-list text: holiday id = flag "|" day number
+    TCompactAnsi Holidays;     // option-list text: holiday id = "+"
     QByteArray Email;
-    QByteArray StatusIcons;
+    TCompactAnsi StatusIcons;
     // Option-list text; mutable because saving writes the groups into it, as stored.
-    mutable QByteArray Extra;
-    QString Groups; // comma-separated; stored inside Extra
+    mutable TCompactAnsi Extra;
+    TCompactWide Groups; // comma-separated; stored inside Extra
 
     // Groups as the stored form keeps them in Extra.
     void readGroupsFromExtra();
 
 private:
     // Extra as the save writes it: with "Groups" set from Groups in the ANSI code page.
-    QByteArray extraWithGroups() const;
+    TCompactAnsi extraWithGroups() const;
 };
 
 class TIdentityList : public TTypedList<TIdentity> {};

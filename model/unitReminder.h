@@ -2,6 +2,7 @@
 // The user's own reminders, their sound and action settings, and the list that reads
 // "reminders.dat" by its own, simpler load.
 
+#include "data/unitCompactText.h"
 #include "data/unitNamedObject.h"
 #include "platform/platformDateTime.h"
 
@@ -47,10 +48,10 @@ public:
     TDateTime NextDue = 0; // 0: never
     qint32 Kind = rkOnce;
     qint32 ReservedNumber = 0;
-    QByteArray Days; // for rkDaysOfWeek: "1" Monday … "7" Sunday, ascending
-    QByteArray Sound;
-    QByteArray StatusIcons;
-    QByteArray Options;
+    TCompactAnsi Days; // for rkDaysOfWeek: "1" Monday … "7" Sunday, ascending
+    TCompactAnsi Sound;
+    TCompactAnsi StatusIcons;
+    TCompactAnsi Options;
 };
 
 namespace ReminderOptions {

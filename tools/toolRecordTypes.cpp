@@ -33,8 +33,10 @@ TFieldSpec field(const QString& name, M R::*member)
             out.value(qint64(value));
         else if constexpr (std::is_same_v<M, double>)
             out.value(value);
-        else if constexpr (std::is_same_v<M, QByteArray>)
+        else if constexpr (std::is_same_v<M, QByteArray> || std::is_same_v<M, TCompactAnsi>)
             out.value(CodePage::wideFromAnsi(value));
+        else if constexpr (std::is_same_v<M, TCompactWide>)
+            out.value(value.text());
         else
             out.value(value);
     };
@@ -52,7 +54,7 @@ TFieldSpec field(const QString& name, M R::*member)
         } else {
             if (!json.isString())
                 wrongKind(name, "a string");
-            if constexpr (std::is_same_v<M, QByteArray>)
+            if constexpr (std::is_same_v<M, QByteArray> || std::is_same_v<M, TCompactAnsi>)
                 value = CodePage::ansiFromWide(json.toString());
             else
                 value = json.toString();

@@ -289,7 +289,7 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
         dtDate->setDate(start.date());
         dtTime->setTime(start.time());
         int digit = 1;
-        for (QCheckBox* day : days) day->setChecked(reminder.Days.contains(static_cast<char>('0' + digit++)));
+        for (QCheckBox* day : days) day->setChecked(reminder.Days.text().contains(static_cast<char>('0' + digit++)));
         readSound(reminder.Sound);
         cbLaunchApp->setChecked(reminder.optionFlag(ReminderOptions::EnableLaunch));
         feLaunchApp->setText(CodePage::wideFromAnsi(reminder.optionValue(ReminderOptions::LaunchFile)));

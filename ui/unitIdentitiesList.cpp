@@ -117,7 +117,7 @@ QString TIdentitiesModel::SearchText(const TNamedObject& record) const
 
 QStringList TIdentitiesModel::FilterTerms(const TNamedObject& record) const
 {
-    return SplitGroups(static_cast<const TIdentity&>(record).Groups.toLower());
+    return SplitGroups(static_cast<const TIdentity&>(record).Groups.text().toLower());
 }
 
 bool TIdentitiesModel::Accepts(const TNamedObject&, const QStringList& terms) const
@@ -215,7 +215,7 @@ void TIdentitiesList::UseConventions(TListConventions& conventions)
                                [this](const QModelIndex& index, int icon) -> QString {
                                    const auto* person = static_cast<const TIdentity*>(mListView.RecordAt(index));
                                    if (!person || icon < 0 || icon >= person->StatusIcons.size()) return {};
-                                   return IdentityIconHint(*person, person->StatusIcons.at(icon));
+                                   return IdentityIconHint(*person, person->StatusIcons.text().at(icon));
                                });
 }
 

@@ -69,10 +69,10 @@ QByteArray ReminderIconLetters(const TReminder& reminder)
     if (reminder.Kind >= rkOnce && reminder.Kind <= rkYearly) letters += kKinds[reminder.Kind];
     const bool launch = reminder.optionFlag(ReminderOptions::EnableLaunch);
     const bool email = reminder.optionFlag(ReminderOptions::SendEmail);
-    const QList<QByteArray> sound = reminder.Sound.split('|');
+    const QList<QByteArray> sound = reminder.Sound.text().split('|');
     if (reminder.optionFlag(ReminderOptions::SilentMode) && (launch || email))
         letters += 's';
-    else if (reminder.Sound.startsWith('1'))
+    else if (reminder.Sound.text().startsWith('1'))
         letters += sound.value(1) != "0" ? 'S' : 'R';
     if (launch) letters += 'L';
     if (email) letters += 'E';
@@ -89,7 +89,7 @@ QString ReminderIconHint(const TReminder& reminder, char letter)
                                             "dayFriday", "daySaturday", "daySunday"};
         QStringList names;
         for (int day = 1; day <= 7; ++day)
-            if (reminder.Days.contains(char('0' + day))) names.append(LoadMessage(QByteArray(kDays[day - 1])));
+            if (reminder.Days.text().contains(char('0' + day))) names.append(LoadMessage(QByteArray(kDays[day - 1])));
         QString hint = LoadMessage("msgRemindDaysOfWeek"_ba);
         const qsizetype at = hint.indexOf(u"%s"_s);
         if (at >= 0) hint.replace(at, 2, names.join(u", "_s));
@@ -249,7 +249,7 @@ void TRemindersList::UseConventions(TListConventions& conventions)
                                [this](const QModelIndex& index, int icon) -> QString {
                                    const auto* reminder = static_cast<const TReminder*>(mListView.RecordAt(index));
                                    if (!reminder || icon < 0 || icon >= reminder->StatusIcons.size()) return {};
-                                   return ReminderIconHint(*reminder, reminder->StatusIcons.at(icon));
+                                   return ReminderIconHint(*reminder, reminder->StatusIcons.text().at(icon));
                                });
     // The check box takes its room from the text column.
     conventions.SetTextReserve(mWidgets.View, TRemindersModel::ColumnText, 20);

@@ -243,7 +243,7 @@ private slots:
     {
         openWindow();
         TIdentity* person = addPerson(u"Wanda"_s, 0, {}, psFemale, "wanda@example.com");
-        QVERIFY(person->StatusIcons.trimmed().isEmpty());
+        QVERIFY(person->StatusIcons.text().trimmed().isEmpty());
         mWindow->vtIdentities->viewport()->grab(); // paints the rows
         QCOMPARE(person->StatusIcons, "WE   "_ba);
         QTreeView* view = mWindow->vtIdentities;

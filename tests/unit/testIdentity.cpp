@@ -343,21 +343,24 @@ void TestIdentity::loadedPersonsShareRepeatedTexts()
         persons.Add(newPerson("a"_ba, u"Family, Work"_s));
         persons.Add(newPerson("b"_ba, u"Family, Work"_s));
         persons.Add(newPerson("c"_ba, u"Choir"_s));
+        persons.Add(newPerson("d"_ba, u"Family, Work"_s));
         persons.SaveToFile(path);
     }
     TIdentityList loaded;
     loaded.LoadFromFile(path);
-    QCOMPARE(loaded.Count(), 3);
+    QCOMPARE(loaded.Count(), 4);
     TIdentity* first = loaded.Item(0);
     TIdentity* second = loaded.Item(1);
     // One copy for equal texts, none taken for different ones.
-    QCOMPARE(first->Groups.constData(), second->Groups.constData());
-    QCOMPARE(first->Extra.constData(), second->Extra.constData());
+    QVERIFY(first->Groups.sharesWith(second->Groups));
+    QVERIFY(first->Extra.sharesWith(second->Extra));
     QVERIFY(first->Name.constData() != second->Name.constData());
-    QVERIFY(loaded.Item(2)->Groups.constData() != first->Groups.constData());
+    QVERIFY(!loaded.Item(2)->Groups.sharesWith(first->Groups));
     // A change to one person is that person's alone, and its save says so.
     first->Groups = u"Work"_s;
     loaded.SaveToFile(path);
+    // The save writes the groups into the option text: unchanged persons keep sharing theirs.
+    QVERIFY(second->Extra.sharesWith(loaded.Item(3)->Extra));
     TIdentityList again;
     again.LoadFromFile(path);
     QCOMPARE(again.Item(0)->Groups, u"Work"_s);

@@ -1,0 +1,107 @@
+#pragma once
+// A text field of a record that costs one pointer: an empty text takes no memory, a filled one a
+// single block with its characters, and copies share that block. Thousands of loaded records keep
+// their rarely filled or repeating texts (options, sets of holidays, groups) this way, at a third
+// of what a QByteArray or QString member costs. Reading gives a Qt string of its own.
+
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+template <class Text>
+class TCompactText {
+    // QByteArray keeps bytes, QString UTF-16 units.
+    using Unit = std::conditional_t<std::is_same_v<Text, QString>, char16_t, char>;
+
+public:
+    TCompactText() = default;
+    // Implicit both ways, so that a field reads and takes a Qt string as it did.
+    TCompactText(const Text& text) : mBlock(makeBlock(text)) {}
+    TCompactText(const TCompactText& other) : mBlock(other.mBlock)
+    {
+        if (mBlock) mBlock->Refs.ref();
+    }
+    TCompactText(TCompactText&& other) noexcept : mBlock(std::exchange(other.mBlock, nullptr)) {}
+    ~TCompactText() { release(); }
+
+    TCompactText& operator=(TCompactText other) noexcept
+    {
+        std::swap(mBlock, other.mBlock);
+        return *this;
+    }
+    TCompactText& operator=(const Text& text) { return *this = TCompactText(text); }
+
+    Text text() const
+    {
+        if (!mBlock) return Text();
+        if constexpr (std::is_same_v<Text, QString>)
+            return QString(reinterpret_cast<const QChar*>(mBlock->units()), mBlock->Size);
+        else
+            return QByteArray(mBlock->units(), mBlock->Size);
+    }
+    operator Text() const { return text(); }
+
+    void clear() { release(); }
+    bool isEmpty() const { return mBlock == nullptr; }
+    qsizetype size() const { return mBlock ? mBlock->Size : 0; }
+    // The characters, valid while this text is unchanged.
+    const Unit* units() const { return mBlock ? mBlock->units() : nullptr; }
+    // Whether both hold the very same block, as equal texts shared at load do.
+    bool sharesWith(const TCompactText& other) const { return mBlock && mBlock == other.mBlock; }
+
+    friend bool operator==(const TCompactText& a, const TCompactText& b)
+    {
+        return a.mBlock == b.mBlock || sameUnits(a, b.units(), b.size());
+    }
+    friend bool operator==(const TCompactText& a, const Text& b)
+    {
+        return sameUnits(a, reinterpret_cast<const Unit*>(b.constData()), b.size());
+    }
+
+private:
+    // The characters follow this header in the same allocation.
+    struct TBlock {
+        QAtomicInt Refs;
+        qint32 Size;
+        Unit* units() { return reinterpret_cast<Unit*>(this + 1); }
+    };
+
+    static bool sameUnits(const TCompactText& a, const Unit* units, qsizetype size)
+    {
+        return a.size() == size && (size == 0 || std::memcmp(a.units(), units, sizeof(Unit) * size) == 0);
+    }
+
+    static TBlock* makeBlock(const Text& text)
+    {
+        const qsizetype size = text.size();
+        if (size == 0) return nullptr;
+        if (size > std::numeric_limits<qint32>::max()) throw std::length_error("text too long for a record");
+        void* memory = std::malloc(sizeof(TBlock) + sizeof(Unit) * size);
+        if (!memory) throw std::bad_alloc();
+        auto* block = new (memory) TBlock{QAtomicInt(1), static_cast<qint32>(size)};
+        std::memcpy(block->units(), text.constData(), sizeof(Unit) * size);
+        return block;
+    }
+
+    void release()
+    {
+        if (mBlock && !mBlock->Refs.deref()) {
+            mBlock->~TBlock();
+            std::free(mBlock);
+        }
+        mBlock = nullptr;
+    }
+
+    TBlock* mBlock = nullptr;
+};
+
+using TCompactAnsi = TCompactText<QByteArray>;
+using TCompactWide = TCompactText<QString>;
