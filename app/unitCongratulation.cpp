@@ -37,9 +37,9 @@ QList<const TIdentity*> participantPersons(const TProject& project, const THolim
         if (!person) continue;
         const auto at = std::lower_bound(persons.begin(), persons.end(), person,
                                          [](const TIdentity* a, const TIdentity* b) {
-                                             return a->DisplayName.compare(b->DisplayName, Qt::CaseInsensitive) < 0;
+                                             return a->DisplayName.text().compare(b->DisplayName, Qt::CaseInsensitive) < 0;
                                          });
-        if (at != persons.end() && (*at)->DisplayName.compare(person->DisplayName, Qt::CaseInsensitive) == 0)
+        if (at != persons.end() && (*at)->DisplayName.text().compare(person->DisplayName, Qt::CaseInsensitive) == 0)
             continue;
         persons.insert(at, person);
     }
@@ -51,7 +51,7 @@ QList<const TIdentity*> participantPersons(const TProject& project, const THolim
 qint32 CongratulationHolidayId(const THoliminder& participant)
 {
     bool ok = false;
-    const qint32 id = participant.Name.trimmed().toInt(&ok);
+    const qint32 id = participant.Name.text().trimmed().toInt(&ok);
     return ok ? id : -1;
 }
 
@@ -67,7 +67,7 @@ TCongratulationPlan PlanCongratulation(const TProject& project, const THoliminde
     for (const TIdentity* person : participantPersons(project, participant)) {
         TGreetingDraft draft;
         draft.PersonKey = person->Name;
-        draft.Email = person->Email.trimmed();
+        draft.Email = person->Email.text().trimmed();
         draft.Name = person->DisplayName;
         draft.Subject = participant.Title;
         // A person's options may carry a letter text of their own to start from.

@@ -145,7 +145,7 @@ void fillCommonParticipants(THoliminderList& holiminders, const TIdentityList& p
         if (!participant || participant->Category == HolidayCategory::Private) continue;
         if (collections.has(participant->Name)) {
             collections.fill(participant->Name, *participant);
-        } else if (participant->Name.toInt() > 2) {
+        } else if (participant->Name.text().toInt() > 2) {
             participant->Participants.clear();
             participant->Names.clear();
         }

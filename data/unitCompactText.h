@@ -65,6 +65,11 @@ public:
     {
         return sameUnits(a, reinterpret_cast<const Unit*>(b.constData()), b.size());
     }
+    friend bool operator==(const TCompactText& a, const char* b)
+        requires std::is_same_v<Text, QByteArray>
+    {
+        return sameUnits(a, b, qsizetype(std::strlen(b)));
+    }
 
 private:
     // The characters follow this header in the same allocation.

@@ -3,6 +3,7 @@
 // change and reads and writes itself as a list file, optionally guarded by a ".crc" checksum
 // file and a ".bkp" backup copy.
 
+#include "data/unitCompactText.h"
 #include "platform/platformObject.h"
 #include "platform/platformStream.h"
 
@@ -32,7 +33,7 @@ public:
     virtual void LoadFromFile(const QString& path);
 
     TNamedObjectList* Owner = nullptr;
-    QByteArray Name;
+    TCompactAnsi Name;
     quintptr Data = 0; // a slot for the user interface; never stored
     // Last, so that a record type's first 4-byte field fills the padding after it.
     qint32 ID = -1;

@@ -26,11 +26,11 @@ public:
     void ShareTexts(TTextPool& pool) override;
 
     qint32 Sex = psMale; // first: it fits beside the record's ID
-    QString DisplayName;
+    TCompactWide DisplayName;
     TDateTime Birthday = 0;
     TCompactAnsi PrivateDates; // option-list text: holiday id = flag "|" day number
     TCompactAnsi Holidays;     // option-list text: holiday id = "+"
-    QByteArray Email;
+    TCompactAnsi Email;
     TCompactAnsi StatusIcons;
     // Option-list text; mutable because saving writes the groups into it, as stored.
     mutable TCompactAnsi Extra;

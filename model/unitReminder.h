@@ -43,7 +43,7 @@ public:
     bool isSilent() const;
 
     qint32 Enabled = 0; // first: it fits beside the record's ID
-    QString Text;
+    TCompactWide Text;
     TDateTime Start = 0;
     TDateTime NextDue = 0; // 0: never
     qint32 Kind = rkOnce;

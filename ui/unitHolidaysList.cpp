@@ -67,7 +67,7 @@ int HolidayDaysAhead(TDateTime date, TDateTime today)
 bool HolidayHasPeopleChoice(const THoliminder& participant)
 {
     bool ok = false;
-    const int key = participant.Name.toInt(&ok);
+    const int key = participant.Name.text().toInt(&ok);
     return participant.Category != "Private" && ok && key > 2;
 }
 

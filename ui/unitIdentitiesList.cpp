@@ -84,7 +84,7 @@ QVariant TIdentitiesModel::CellData(const TNamedObject& record, int column, int 
     if (role == RecordIconsRole && column == ColumnIcons) return IdentityIconLetters(person);
     if (role != Qt::DisplayRole) return {};
     switch (column) {
-    case ColumnName: return person.DisplayName;
+    case ColumnName: return person.DisplayName.text();
     case ColumnBirthday: return ShortDateText(person.Birthday);
     case ColumnAge: return AgeText(person.Birthday, Clock::Now());
     default: return {};

@@ -187,6 +187,6 @@ int CheckIdentities(QWidget* parent, TProject& project, THoliminder* participant
 {
     if (!participant) return -1;
     bool ok = false;
-    const qint32 id = participant->Name.trimmed().toInt(&ok);
+    const qint32 id = participant->Name.text().trimmed().toInt(&ok);
     return People(parent, project, ok ? project.Holidays.ById(id) : nullptr);
 }

@@ -103,7 +103,7 @@ void BM_PlainCallsWrite(benchmark::State& state)
             std::fwrite(&record->ID, 4, 1, file);
             std::fwrite(&strTag, 1, 1, file);
             std::fwrite(&length, 4, 1, file);
-            std::fwrite(record->Name.constData(), 1, static_cast<size_t>(length), file);
+            std::fwrite(record->Name.text().constData(), 1, static_cast<size_t>(length), file);
         }
         std::fclose(file);
     }

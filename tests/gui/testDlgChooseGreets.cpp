@@ -100,7 +100,7 @@ struct TDesk {
     {
         QList<TGreeting*> result;
         for (int i = 0; i < Project->Greetings.Count(); ++i)
-            if (!Project->Greetings.Item(i)->Name.startsWith("queued-")) result.append(Project->Greetings.Item(i));
+            if (!Project->Greetings.Item(i)->Name.text().startsWith("queued-")) result.append(Project->Greetings.Item(i));
         return result;
     }
 };

@@ -834,7 +834,7 @@ void TestProjectTick::wholeDayOfAUser()
     auto* greeting = new TGreeting;
     greeting->Name = MakeRecordKey();
     greeting->PersonKey = cid->Name;
-    greeting->HolidayId = testDay->Name.toInt();
+    greeting->HolidayId = testDay->Name.text().toInt();
     greeting->OccurrenceDate = testDay->Date;
     greeting->Recipient = cid->Email;
     greeting->Subject = u"Happy Test Day"_s;
