@@ -1,8 +1,8 @@
 #pragma once
 // A text field of a record that costs one pointer: an empty text takes no memory, a filled one a
-// single block with its characters, and copies share that block. Thousands of loaded records keep
-// their rarely filled or repeating texts (options, sets of holidays, groups) this way, at a third
-// of what a QByteArray or QString member costs. Reading gives a Qt string of its own.
+// single small block with its characters, and copies share that block. Ten thousand loaded
+// persons and reminders keep their keys, names and option texts this way, at about half of what
+// QByteArray and QString members cost. Reading gives a Qt string of its own.
 
 #include <QAtomicInt>
 #include <QByteArray>

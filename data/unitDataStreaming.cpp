@@ -72,6 +72,19 @@ void readComplete(TStream& stream, void* data, qint64 count)
         throw EReadError(StreamErrors::readError());
 }
 
+void writeWideUnits(TStream& stream, const char16_t* units, qsizetype count)
+{
+    const qint32 size = static_cast<qint32>(count * 2);
+    writeHeader(stream, vtWide, size);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        writeComplete(stream, units, size);
+    } else {
+        QByteArray bytes(size, Qt::Uninitialized);
+        qToLittleEndian<char16_t>(units, count, bytes.data());
+        writeComplete(stream, bytes.constData(), size);
+    }
+}
+
 } // namespace
 
 void WriteInteger(TStream& stream, qint32 value)
@@ -105,15 +118,12 @@ void WriteAnsi(TStream& stream, const TCompactAnsi& text)
 
 void WriteWide(TStream& stream, const QString& text)
 {
-    const qint32 size = static_cast<qint32>(text.size() * 2);
-    writeHeader(stream, vtWide, size);
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        writeComplete(stream, text.utf16(), size);
-    } else {
-        QByteArray bytes(size, Qt::Uninitialized);
-        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
-        writeComplete(stream, bytes.constData(), size);
-    }
+    writeWideUnits(stream, reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+void WriteWide(TStream& stream, const TCompactWide& text)
+{
+    writeWideUnits(stream, text.units(), text.size());
 }
 
 qint32 ReadInteger(TStream& stream)
@@ -171,6 +181,11 @@ qint32 AnsiSize(const TCompactAnsi& text)
 }
 
 qint32 WideSize(const QString& text)
+{
+    return static_cast<qint32>(text.size()) * 2 + 5;
+}
+
+qint32 WideSize(const TCompactWide& text)
 {
     return static_cast<qint32>(text.size()) * 2 + 5;
 }

@@ -21,6 +21,7 @@ void WriteDouble(TStream& stream, double value);
 void WriteAnsi(TStream& stream, const QByteArray& text);
 void WriteAnsi(TStream& stream, const TCompactAnsi& text);
 void WriteWide(TStream& stream, const QString& text);
+void WriteWide(TStream& stream, const TCompactWide& text);
 
 qint32 ReadInteger(TStream& stream);
 double ReadDouble(TStream& stream);
@@ -32,6 +33,7 @@ constexpr qint32 DoubleSize() { return 13; }
 qint32 AnsiSize(const QByteArray& text);
 qint32 AnsiSize(const TCompactAnsi& text);
 qint32 WideSize(const QString& text);
+qint32 WideSize(const TCompactWide& text);
 
 // The message texts of the encoding's errors.
 namespace StreamErrors {

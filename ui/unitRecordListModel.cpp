@@ -58,14 +58,15 @@ void TRecordListModel::Follow()
         mRows.push_back(mList.Items(i));
         setRecordRow(i);
     }
+    // Sort and search keys are made on first use: a list never sorted or searched has none.
     mKeys.clear();
-    mKeys.resize(mRows.size());
     mFollowing = true;
     endResetModel();
 }
 
 TRecordListModel::TRowKeys& TRecordListModel::rowKeys(int row) const
 {
+    if (mKeys.empty()) mKeys.resize(mRows.size());
     std::unique_ptr<TRowKeys>& keys = mKeys[static_cast<size_t>(row)];
     if (!keys) keys = std::make_unique<TRowKeys>();
     return *keys;
@@ -289,7 +290,7 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
         const int row = rowCount();
         beginInsertRows({}, row, row);
         mRows.push_back(record);
-        mKeys.emplace_back();
+        if (!mKeys.empty()) mKeys.emplace_back();
         setRecordRow(row);
         endInsertRows();
         break;
@@ -299,7 +300,7 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
         if (row < 0) return;
         beginRemoveRows({}, row, row);
         mRows.erase(mRows.begin() + row);
-        mKeys.erase(mKeys.begin() + row);
+        if (!mKeys.empty()) mKeys.erase(mKeys.begin() + row);
         for (int i = row; i < rowCount(); ++i) setRecordRow(i);
         endRemoveRows();
         break;
@@ -307,7 +308,7 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
     case leChanged: {
         const int row = RowOf(record);
         if (row < 0) return;
-        if (mKeys[static_cast<size_t>(row)]) mKeys[static_cast<size_t>(row)]->Invalidate();
+        if (!mKeys.empty() && mKeys[static_cast<size_t>(row)]) mKeys[static_cast<size_t>(row)]->Invalidate();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         break;
     }

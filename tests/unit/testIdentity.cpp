@@ -354,7 +354,7 @@ void TestIdentity::loadedPersonsShareRepeatedTexts()
     // One copy for equal texts, none taken for different ones.
     QVERIFY(first->Groups.sharesWith(second->Groups));
     QVERIFY(first->Extra.sharesWith(second->Extra));
-    QVERIFY(first->Name.text().constData() != second->Name.text().constData());
+    QVERIFY(!loaded.Item(2)->Extra.sharesWith(first->Extra));
     QVERIFY(!loaded.Item(2)->Groups.sharesWith(first->Groups));
     // A change to one person is that person's alone, and its save says so.
     first->Groups = u"Work"_s;
