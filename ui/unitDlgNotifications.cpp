@@ -127,14 +127,33 @@ TdlgNotifications::TdlgNotifications()
       mTaskBarRefresh([](TTaskBar& taskBar) { taskBar.Refresh(); }),
       mPlayer(MakeSoundPlayer())
 {
-    mUi->setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    resize(kDesignWidth, kDesignHeight);
+    mCodes.fill(-1);
 
     // The desktop's interface face at the window's fixed pixel size.
     QFont face = QApplication::font();
     face.setPixelSize(kFontPixels);
     setFont(face);
+
+    Timer.setInterval(kTimerInterval);
+    Timer.setSingleShot(true);
+    connect(&Timer, &QTimer::timeout, this, &TdlgNotifications::timerStep);
+}
+
+TdlgNotifications::~TdlgNotifications() = default;
+
+// The controls are made when the first notification comes: a session in which nothing falls due
+// never pays for them.
+void TdlgNotifications::ensureBuilt()
+{
+    if (mBuilt) return;
+    mBuilt = true;
+    mUi->setupUi(this);
+    resize(kDesignWidth, kDesignHeight);
+
+    const QFont face = font();
     QFont bold = face;
     bold.setBold(true);
     mUi->lblCaption->setFont(bold);
@@ -143,10 +162,8 @@ TdlgNotifications::TdlgNotifications()
     mUi->htmlDescr->document()->setDefaultStyleSheet(
         u"pre, tt, code, kbd, samp { font-family: \"%1\"; }"_s.arg(
             QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
-    resize(kDesignWidth, kDesignHeight);
 
     mButtons = {mUi->btnAction1, mUi->btnAction2, mUi->btnAction3, mUi->btnAction4, mUi->btnAction5};
-    mCodes.fill(-1);
     for (std::size_t i = 0; i < mButtons.size(); ++i) {
         connect(mButtons[i], &QToolButton::clicked, this, [this, i] { chooseAction(mCodes[i], true); });
         mButtons[i]->hide();
@@ -161,13 +178,10 @@ TdlgNotifications::TdlgNotifications()
     const QList<QWidget*> children = findChildren<QWidget*>();
     for (QWidget* child : children)
         child->installEventFilter(this);
-
-    Timer.setInterval(kTimerInterval);
-    Timer.setSingleShot(true);
-    connect(&Timer, &QTimer::timeout, this, &TdlgNotifications::timerStep);
+    // The skin's sheet styles the controls when they are polished: before the pop-up's own
+    // colours are put on them, never after.
+    ensurePolished();
 }
-
-TdlgNotifications::~TdlgNotifications() = default;
 
 bool TdlgNotifications::IsFree() const
 {
@@ -184,6 +198,7 @@ int TdlgNotifications::ShowNotification(const TNotification& notification)
 {
     if (!mFree)
         return kNotificationBusy;
+    ensureBuilt();
     mSourceId = notification.SourceId;
     mFree = false;
 
@@ -304,6 +319,7 @@ void TdlgNotifications::SetTextColours(const QColor& background, const QColor& t
 
 void TdlgNotifications::applyPalette()
 {
+    if (!mBuilt) return; // the colours are applied when the controls are made
     // Colours follow the current skin: the body on the window colour, the header highlighted.
     QPalette body = palette();
     body.setColor(QPalette::Base, mTextBackground.isValid() ? mTextBackground : body.color(QPalette::Window));

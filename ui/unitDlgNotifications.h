@@ -97,6 +97,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ensureBuilt();
     void applyPalette();
     // Shows the button when its action text is not empty; answers its action code.
     qint32 setButton(QToolButton* button, const QString& actionText);
@@ -110,6 +111,7 @@ private:
     bool scrollBody(QEvent* event);
 
     std::unique_ptr<Ui::TdlgNotifications> mUi;
+    bool mBuilt = false;
     QTimer Timer;
     QMenu* mMenu = nullptr;
     std::array<QToolButton*, 5> mButtons{};

@@ -487,6 +487,11 @@ private slots:
         TListConventions* lists = window.listConventions();
         QVERIFY(lists);
 
+        // The pop-up's body comes with its first notification, in the skin's colours.
+        TNotification note;
+        note.SourceId = 1;
+        note.Caption = u"Reminder"_s;
+        QCOMPARE(window.popup()->ShowNotification(note), kNotificationShown);
         auto* body = window.popup()->findChild<QTextBrowser*>(u"htmlDescr"_s);
         QVERIFY(body);
         QCOMPARE(body->palette().color(QPalette::Base), window.skinManager()->WindowColor());

@@ -307,11 +307,14 @@ void TestNotificationPopup::windowTraits()
 
     QCOMPARE(mPopup->font().family(), QApplication::font().family());
     QCOMPARE(mPopup->font().pixelSize(), 13);
+    // The controls come with the first notification.
+    QVERIFY(!mPopup->findChild<QLabel*>(u"lblCaption"_s));
+
+    showFully(reminderNotification());
     auto* caption = mPopup->findChild<QLabel*>(u"lblCaption"_s);
     QVERIFY(caption);
     QVERIFY(caption->font().bold());
-
-    showFully(reminderNotification());
+    QCOMPARE(caption->font().pixelSize(), 13);
     QCOMPARE(caption->text(), u" Reminder"_s);
     auto* body = mPopup->findChild<QTextBrowser*>(u"htmlDescr"_s);
     QVERIFY(body);
@@ -414,9 +417,9 @@ void TestNotificationPopup::growsDownUnderTopPanel()
 
 void TestNotificationPopup::busyWhileShowing()
 {
+    QCOMPARE(mPopup->ShowNotification(reminderNotification()), kNotificationShown);
     auto* caption = mPopup->findChild<QLabel*>(u"lblCaption"_s);
     auto* body = mPopup->findChild<QTextBrowser*>(u"htmlDescr"_s);
-    QCOMPARE(mPopup->ShowNotification(reminderNotification()), kNotificationShown);
 
     auto refusedWithoutChange = [&] {
         QCOMPARE(mPopup->ShowNotification(holidayNotification(77)), kNotificationBusy);
