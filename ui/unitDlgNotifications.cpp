@@ -151,7 +151,6 @@ void TdlgNotifications::ensureBuilt()
     if (mBuilt) return;
     mBuilt = true;
     mUi->setupUi(this);
-    resize(kDesignWidth, kDesignHeight);
 
     const QFont face = font();
     QFont bold = face;
