@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QResource>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <unistd.h>
@@ -389,10 +388,18 @@ QString MemoryText(quint64 physicalBytes, quint64 pageFileBytes, const QLocale& 
 
 QString SystemText(const SystemInfo::OperatingSystem& system)
 {
-    static const QRegularExpression versionPattern(u"^(\\d+)\\.(\\d+)"_s);
-    const QRegularExpressionMatch version = versionPattern.match(system.release);
-    const int major = version.hasMatch() ? version.captured(1).toInt() : 0;
-    const int minor = version.hasMatch() ? version.captured(2).toInt() : 0;
+    // "6.1.0-13-amd64" gives 6.1; a release not starting "major.minor" gives 0.0.
+    const QStringView release = system.release;
+    const auto digitsEnd = [release](qsizetype from) {
+        while (from < release.size() && release[from] >= u'0' && release[from] <= u'9')
+            ++from;
+        return from;
+    };
+    const qsizetype majorEnd = digitsEnd(0);
+    const qsizetype minorEnd = majorEnd > 0 && release.sliced(majorEnd).startsWith(u'.') ? digitsEnd(majorEnd + 1) : 0;
+    const bool version = minorEnd > majorEnd + 1;
+    const int major = version ? release.first(majorEnd).toInt() : 0;
+    const int minor = version ? release.sliced(majorEnd + 1, minorEnd - majorEnd - 1).toInt() : 0;
     return u"%1 %2.%3 (Build %4: %5)"_s.arg(system.name, QString::number(major), QString::number(minor),
                                             system.release, system.distribution);
 }

@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -142,8 +142,17 @@ QString FollowLinks(const QString& path)
 
 bool IsTemporaryName(const QString& name)
 {
-    static const QRegularExpression pattern(u"^\\..+\\.tmp-\\d+-\\d+$"_s);
-    return pattern.match(name).hasMatch();
+    // ".<file>.tmp-<process>-<counter>". By hand: every start looks through the data folder, and
+    // a regular expression would page in the expression engine for this alone.
+    const qsizetype marker = name.lastIndexOf(u".tmp-");
+    if (!name.startsWith(u'.') || marker < 2)
+        return false;
+    const QStringView numbers = QStringView(name).sliced(marker + 5);
+    const qsizetype dash = numbers.indexOf(u'-');
+    const auto isNumber = [](QStringView part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    return dash >= 0 && isNumber(numbers.first(dash)) && isNumber(numbers.sliced(dash + 1));
 }
 
 int RemoveStaleTemporaries(const QString& folder, const QDateTime& before)

@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -32,6 +31,8 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeView>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -301,8 +302,10 @@ void nameAfterText(QObject* object)
         }
         if (words.size() >= 40) break;
     }
-    static const QRegularExpression letter(u"[A-Za-z]"_s);
-    if (!words.contains(letter)) return;
+    const bool hasLetter = std::any_of(words.cbegin(), words.cend(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    });
+    if (!hasLetter) return;
     object->setObjectName(QString::fromLatin1(prefix) + u'_' + words);
 }
 

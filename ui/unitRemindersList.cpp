@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLocale>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QTreeView>
 
 using namespace Qt::StringLiterals;
@@ -24,8 +23,17 @@ constexpr int kIconLetters = 5;
 QString longTimeFormat()
 {
     static const QString format = [] {
-        QString text = QLocale::system().timeFormat(QLocale::LongFormat);
-        text.remove(QRegularExpression(u"\\s*t+"_s));
+        const QString system = QLocale::system().timeFormat(QLocale::LongFormat);
+        // Drop each run of "t" with the spaces before it.
+        QString text;
+        for (const QChar c : system) {
+            if (c != u't') {
+                text += c;
+                continue;
+            }
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+        }
         return text.trimmed();
     }();
     return format;

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStyle>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -192,23 +194,27 @@ QStringList AvailableSkins(const QString& skinsFolder)
 
 QString FillStyleSheet(const QString& sheet, const TSkinColours& colours)
 {
-    static const QRegularExpression token(u"@([A-Za-z]+)"_s);
+    // Tokens are "@" and a run of Latin letters; the sheet is filled at every start, so it is
+    // scanned by hand rather than with a regular expression.
+    const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const QStringView text = sheet;
     QString result;
     result.reserve(sheet.size());
     qsizetype last = 0;
-    auto matches = token.globalMatch(sheet);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const QString key = match.captured(1);
+    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < text.size() && isLetter(text[end]))
+            ++end;
+        const QStringView key = text.sliced(at + 1, end - at - 1);
         const auto field = std::find_if(std::begin(kColourFields), std::end(kColourFields),
-                                        [&key](const TColourField& f) { return key == QLatin1StringView(f.Key); });
-        if (field == std::end(kColourFields))
+                                        [key](const TColourField& f) { return key == QLatin1StringView(f.Key); });
+        if (key.isEmpty() || field == std::end(kColourFields))
             continue;
-        result += QStringView(sheet).mid(last, match.capturedStart(0) - last);
+        result += text.sliced(last, at - last);
         result += (colours.*field->Field).name(QColor::HexRgb);
-        last = match.capturedEnd(0);
+        last = end;
     }
-    result += QStringView(sheet).mid(last);
+    result += text.sliced(last);
     return result;
 }
 
@@ -325,8 +331,47 @@ void TSkinManager::SetExtendedBorders(bool on)
 
 namespace {
 
-// Hints wait 1.5 s before they appear, on every skin.
-class THintDelayStyle : public QProxyStyle {
+// A standard icon fetched when first drawn. Reading Qt's toolbar overflow arrow loads every
+// image plug-in of the system, and the arrow shows only when a toolbar is too narrow.
+class TDeferredStandardIcon final : public QIconEngine {
+public:
+    TDeferredStandardIcon(const QStyle* style, QStyle::StandardPixmap which) : mStyle(style), mWhich(which) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new TDeferredStandardIcon(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (mIcon.isNull() && mStyle)
+            mIcon = mStyle->standardIcon(mWhich);
+        return mIcon;
+    }
+
+    QPointer<const QStyle> mStyle;
+    QStyle::StandardPixmap mWhich;
+    QIcon mIcon;
+};
+
+// Fusion with the program's touches: hints wait 1.5 s on every skin, and the toolbars' overflow
+// arrow is read when first drawn.
+class TApplicationStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
@@ -335,6 +380,13 @@ public:
     {
         if (hint == SH_ToolTip_WakeUpDelay) return kHintDelay;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new TDeferredStandardIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -349,7 +401,7 @@ void TSkinManager::apply()
         static bool fusionSet = false;
         if (!fusionSet) {
             if (QStyle* fusion = QStyleFactory::create(u"Fusion"_s))
-                QApplication::setStyle(new THintDelayStyle(fusion));
+                QApplication::setStyle(new TApplicationStyle(fusion));
             fusionSet = true;
         }
         QApplication::setPalette(mSkin.Palette());

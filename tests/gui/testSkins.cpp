@@ -272,6 +272,12 @@ void TestSkins::appliedToApplication()
     QVERIFY(proxy);
     QCOMPARE(proxy->baseStyle()->metaObject()->className(), "QFusionStyle");
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), kHintDelay);
+    // The toolbars' overflow arrows, read when drawn, are Fusion's.
+    for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QImage arrow = QApplication::style()->standardIcon(which).pixmap(16).toImage();
+        QVERIFY(!arrow.isNull());
+        QCOMPARE(arrow, proxy->baseStyle()->standardIcon(which).pixmap(16).toImage());
+    }
 }
 
 void TestSkins::rowColours()

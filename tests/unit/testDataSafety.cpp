@@ -307,13 +307,16 @@ private slots:
     void staleTemporariesAreRemoved()
     {
         QTemporaryDir dir;
-        const QStringList stale = {u".people.dat.tmp-123-0"_s, u".config.dat.tmp-9-14"_s};
-        const QStringList kept = {u".people.dat.tmp-x-0"_s, u"people.dat.tmp-1-2"_s, u"notes.txt"_s};
+        const QStringList stale = {u".people.dat.tmp-123-0"_s, u".config.dat.tmp-9-14"_s, u".a.tmp-1.tmp-2-3"_s};
+        // Not a temporary file's name, however old.
+        const QStringList kept = {u".people.dat.tmp-x-0"_s, u"people.dat.tmp-1-2"_s, u"notes.txt"_s,
+                                  u".tmp-1-2"_s,           u"..tmp-1-2"_s,         u".a.tmp-1-2-3"_s,
+                                  u".a.tmp-1-"_s,          u".a.tmp--2"_s,         u".a.tmp-1-2.bak"_s};
         for (const QString& name : stale + kept) TestSupport::writeFile(dir.filePath(name), "x"_ba);
         const QString fresh = dir.filePath(u".reminders.dat.tmp-77-1"_s);
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         // Older than the start: left by a killed save. Newer: a save of this run.
-        for (const QString& name : stale) {
+        for (const QString& name : stale + kept) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(started.addSecs(-60), QFileDevice::FileModificationTime));
