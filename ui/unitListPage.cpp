@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -16,17 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kToolbarHeight = 36;
-
-QWidget* createFilterPanel(int width, const QList<QComboBox*>& filters)
-{
-    auto* panel = new QWidget;
-    panel->setFixedWidth(width);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(new QLabel(u"View:"_s, panel));
-    for (QComboBox* filter : filters) layout->addWidget(filter, 1);
-    return panel;
-}
 
 void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, QTreeView* view)
 {
@@ -45,33 +35,44 @@ void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, QTreeVie
 
 } // namespace
 
-QWidget* CreateListPage(const QList<QAction*>& tools, int filterWidth, const QList<QComboBox*>& filters,
-                        QTreeView*& view, const QString& viewName, int helpNumber)
+QTreeView* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters)
 {
+    // Everything on the page is made in its place: see TFilterFactory.
     auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    page->setObjectName(QString::fromLatin1(layout.PageName));
+    tabs->addTab(page, layout.Icon, layout.Title);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
     auto* toolbar = new QToolBar(page);
     toolbar->setFixedHeight(kToolbarHeight);
     toolbar->setIconSize(QSize(24, 24));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (QAction* action : tools) {
+    for (QAction* action : layout.Tools) {
         if (action) toolbar->addAction(action);
         else toolbar->addSeparator();
     }
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
-    QWidget* filterPanel = createFilterPanel(filterWidth, filters);
+    auto* filterPanel = new QWidget;
+    filterPanel->setFixedWidth(layout.FilterWidth);
     toolbar->addWidget(filterPanel);
-    layout->addWidget(toolbar);
+    pageLayout->addWidget(toolbar);
 
-    view = new QTreeView(page);
-    view->setObjectName(viewName);
+    auto* view = new QTreeView(page);
+    view->setObjectName(layout.ViewName);
+    pageLayout->addWidget(view);
+
+    // The panel has its place now; its drop-downs are made in it.
+    auto* filterLayout = new QHBoxLayout(filterPanel);
+    filterLayout->setContentsMargins(4, 0, 4, 0);
+    filterLayout->addWidget(new QLabel(u"View:"_s, filterPanel));
+    const QList<QComboBox*> filters = makeFilters(filterPanel);
+    for (QComboBox* filter : filters) filterLayout->addWidget(filter, 1);
+
     chainTabOrder(toolbar, filters, view);
-    SetHelpNumber(view, helpNumber);
-    SetHelpNumber(filterPanel, helpNumber);
-    layout->addWidget(view);
-    return page;
+    SetHelpNumber(view, layout.HelpNumber);
+    SetHelpNumber(filterPanel, layout.HelpNumber);
+    return view;
 }

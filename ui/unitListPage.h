@@ -4,15 +4,32 @@
 // Tab runs through the buttons, the filters and the list, in that order, each named for screen
 // readers.
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
+class QTabWidget;
 class QTreeView;
 class QWidget;
 
-// tools: the toolbar's actions, null for a divider. view receives the new list; helpNumber goes
-// to the list and the filters.
-QWidget* CreateListPage(const QList<QAction*>& tools, int filterWidth, const QList<QComboBox*>& filters,
-                        QTreeView*& view, const QString& viewName, int helpNumber);
+struct TListPageLayout {
+    const char* PageName; // the name the tab's texts are translated under
+    QIcon Icon;
+    QString Title;
+    QList<QAction*> Tools; // null for a divider
+    int FilterWidth;
+    QString ViewName;
+    int HelpNumber; // for the list and the filters
+};
+
+// Makes the page's filter drop-downs with the filter panel as their parent. They are made once
+// the page has its place in the window: a drop-down moved to another parent later would have Qt
+// build and style its pop-up list long before anyone opens it.
+using TFilterFactory = std::function<QList<QComboBox*>(QWidget* panel)>;
+
+// Adds the page as the last tab of tabs; returns its list.
+QTreeView* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters);

@@ -432,52 +432,57 @@ void TfrmMain::createActions()
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
-namespace {
-// A page with the name its tab's texts are translated under.
-QWidget* named(QWidget* page, const char* name)
-{
-    page->setObjectName(QString::fromLatin1(name));
-    return page;
-}
-} // namespace
-
 void TfrmMain::createPages()
 {
     pcMain = new QTabWidget(this);
     setCentralWidget(pcMain);
 
-    cbIdentityFilter = new TGroupFilterBox;
-    cbIdentityFilter->setObjectName(u"cbIdentityFilter"_s);
-    cbIdentityFilter->setEditable(true);
-    cbIdentityFilter->setMaxVisibleItems(16);
-    cbIdentityFilter->addItem(QString());
-    pcMain->addTab(named(CreateListPage({actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
-                               nullptr, actPreferences, nullptr, actFeedback},
-                                   266, {cbIdentityFilter}, vtIdentities, u"vtIdentities"_s, 10), "tsIdentities"),
-                   ActionIcon(u"clients_24"_s), u"Contacts"_s);
+    vtIdentities = AddListPage(pcMain,
+                               {"tsIdentities", ActionIcon(u"clients_24"_s), u"Contacts"_s,
+                                {actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
+                                 nullptr, actPreferences, nullptr, actFeedback},
+                                266, u"vtIdentities"_s, 10},
+                               [this](QWidget* panel) -> QList<QComboBox*> {
+                                   cbIdentityFilter = new TGroupFilterBox(panel);
+                                   cbIdentityFilter->setObjectName(u"cbIdentityFilter"_s);
+                                   cbIdentityFilter->setEditable(true);
+                                   cbIdentityFilter->setMaxVisibleItems(16);
+                                   cbIdentityFilter->addItem(QString());
+                                   return {cbIdentityFilter};
+                               });
 
-    cbRemindersFilter = new QComboBox;
-    cbRemindersFilter->setObjectName(u"cbRemindersFilter"_s);
-    cbRemindersFilter->setMaxVisibleItems(16);
-    cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s,
-                                 u"Only active"_s});
-    pcMain->addTab(named(CreateListPage({actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
-                               actFeedback},
-                                   266, {cbRemindersFilter}, vtReminders, u"vtReminders"_s, 20), "tsReminders"),
-                   ActionIcon(u"clock_24"_s), u"Reminders"_s);
+    vtReminders = AddListPage(pcMain,
+                              {"tsReminders", ActionIcon(u"clock_24"_s), u"Reminders"_s,
+                               {actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
+                                actFeedback},
+                               266, u"vtReminders"_s, 20},
+                              [this](QWidget* panel) -> QList<QComboBox*> {
+                                  cbRemindersFilter = new QComboBox(panel);
+                                  cbRemindersFilter->setObjectName(u"cbRemindersFilter"_s);
+                                  cbRemindersFilter->setMaxVisibleItems(16);
+                                  cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s,
+                                                               u"For the month ahead"_s, u"Only active"_s});
+                                  return {cbRemindersFilter};
+                              });
 
-    cbHolidaysLanguage = new QComboBox;
-    cbHolidaysLanguage->setObjectName(u"cbHolidaysLanguage"_s);
-    cbHolidaysLanguage->addItems({u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s, u"Russia"_s,
-                                  u"Ukraine"_s, u"United Kingdom"_s, u"USA"_s});
-    cbHolidaysFilter = new QComboBox;
-    cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
-    cbHolidaysFilter->addItems({u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
-    cbHolidaysFilter->setCurrentIndex(2);
-    pcMain->addTab(named(CreateListPage({actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
+    vtHolidays = AddListPage(pcMain,
+                             {"tsHoliminders", ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s,
+                              {actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
                                actFeedback},
-                                   428, {cbHolidaysLanguage, cbHolidaysFilter}, vtHolidays, u"vtHolidays"_s, 30), "tsHoliminders"),
-                   ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s);
+                              428, u"vtHolidays"_s, 30},
+                             [this](QWidget* panel) -> QList<QComboBox*> {
+                                 cbHolidaysLanguage = new QComboBox(panel);
+                                 cbHolidaysLanguage->setObjectName(u"cbHolidaysLanguage"_s);
+                                 cbHolidaysLanguage->addItems({u"All countries"_s, u"France"_s, u"Germany"_s,
+                                                               u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
+                                                               u"United Kingdom"_s, u"USA"_s});
+                                 cbHolidaysFilter = new QComboBox(panel);
+                                 cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
+                                 cbHolidaysFilter->addItems(
+                                     {u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
+                                 cbHolidaysFilter->setCurrentIndex(2);
+                                 return {cbHolidaysLanguage, cbHolidaysFilter};
+                             });
 }
 
 void TfrmMain::createMenus()
