@@ -3,12 +3,15 @@
 // single small block with its characters, and copies share that block. Ten thousand loaded
 // persons and reminders keep their keys, names and option texts this way, at about half of what
 // QByteArray and QString members cost. Reading gives a Qt string of its own.
+// The blocks live in the text arena, packed without the heap's per-allocation overhead.
+
+#include "data/unitTextArena.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QString>
 
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -84,13 +87,14 @@ private:
         return a.size() == size && (size == 0 || std::memcmp(a.units(), units, sizeof(Unit) * size) == 0);
     }
 
+    static std::size_t bytesFor(qsizetype size) { return sizeof(TBlock) + sizeof(Unit) * std::size_t(size); }
+
     static TBlock* makeBlock(const Text& text)
     {
         const qsizetype size = text.size();
         if (size == 0) return nullptr;
         if (size > std::numeric_limits<qint32>::max()) throw std::length_error("text too long for a record");
-        void* memory = std::malloc(sizeof(TBlock) + sizeof(Unit) * size);
-        if (!memory) throw std::bad_alloc();
+        void* memory = TextArena::Allocate(bytesFor(size));
         auto* block = new (memory) TBlock{QAtomicInt(1), static_cast<qint32>(size)};
         std::memcpy(block->units(), text.constData(), sizeof(Unit) * size);
         return block;
@@ -99,8 +103,9 @@ private:
     void release()
     {
         if (mBlock && !mBlock->Refs.deref()) {
+            const std::size_t bytes = bytesFor(mBlock->Size);
             mBlock->~TBlock();
-            std::free(mBlock);
+            TextArena::Release(mBlock, bytes);
         }
         mBlock = nullptr;
     }

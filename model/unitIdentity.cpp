@@ -117,12 +117,13 @@ void TIdentity::LoadFromStream(TStream& stream)
 
 void TIdentity::ShareTexts(TTextPool& pool)
 {
-    // Names, addresses and keys are each person's own; these repeat from person to person.
-    pool.Share(PrivateDates);
-    pool.Share(Holidays);
-    pool.Share(StatusIcons);
-    pool.Share(Extra);
+    // Names, addresses and keys are each person's own; these repeat from person to person. Newest
+    // first, as read: the text arena takes back the room of the newest blocks at once.
     pool.Share(Groups);
+    pool.Share(Extra);
+    pool.Share(StatusIcons);
+    pool.Share(Holidays);
+    pool.Share(PrivateDates);
 }
 
 void TIdentity::readGroupsFromExtra()

@@ -122,10 +122,11 @@ void TReminder::LoadFromStream(TStream& stream)
 
 void TReminder::ShareTexts(TTextPool& pool)
 {
-    pool.Share(Days);
-    pool.Share(Sound);
-    pool.Share(StatusIcons);
+    // Newest first, as read: the text arena takes back the room of the newest blocks at once.
     pool.Share(Options);
+    pool.Share(StatusIcons);
+    pool.Share(Sound);
+    pool.Share(Days);
 }
 
 QByteArray TReminder::optionValue(const QByteArray& key) const

@@ -1,9 +1,15 @@
 // The one-pointer text fields of the records: what they hold, what copies share, what a change
-// leaves alone.
+// leaves alone; and the arena their blocks live in: texts intact whatever is released around them,
+// on any thread, and the memory of a load given back.
 
 #include "data/unitCompactText.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +71,69 @@ private slots:
         QVERIFY(!(TCompactWide() == a));
         // Empty texts are equal however they were made, and share nothing.
         QVERIFY(!TCompactWide().sharesWith(TCompactWide()));
+    }
+
+    void releasedBlocksLeaveTheOthersIntact()
+    {
+        const int before = TextArena::RegionCount();
+        // Enough texts for several regions, short and long, freed in random order.
+        std::vector<std::pair<TCompactWide, QString>> texts;
+        for (int i = 0; i < 20000; ++i) {
+            const QString text = QString(1 + i % 37, QChar(u'a' + i % 26)) + QString::number(i);
+            texts.emplace_back(text, text);
+        }
+        QVERIFY(TextArena::RegionCount() >= before + 3);
+        std::shuffle(texts.begin(), texts.end(), std::mt19937(7));
+        for (std::size_t i = 0; i < texts.size(); i += 2) texts[i].first.clear();
+        for (const auto& [compact, text] : texts) {
+            if (!compact.isEmpty()) QCOMPARE(compact.text(), text);
+        }
+        texts.clear();
+        // Only the region still taking blocks stays.
+        QVERIFY2(TextArena::RegionCount() <= before + 1, qPrintable(QString::number(TextArena::RegionCount() - before)));
+    }
+
+    void droppedNewestBlocksGiveTheirRoomBack()
+    {
+        // As a load does: each record's own text is kept, its repeating text dropped for a shared
+        // copy right after it was read. The dropped ones must not pile up.
+        const int before = TextArena::RegionCount();
+        std::vector<TCompactAnsi> kept;
+        for (int i = 0; i < 20000; ++i) {
+            kept.emplace_back("person" + QByteArray::number(i) + "@example.org");
+            const TCompactAnsi repeating("3=+\r\n5=+\r\n17=+\r\n"_ba);
+        }
+        // About 30 bytes each is ten regions; with the dropped ones it would be twenty.
+        QVERIFY2(TextArena::RegionCount() - before <= 11, qPrintable(QString::number(TextArena::RegionCount() - before)));
+        QCOMPARE(kept.back().text(), "person19999@example.org"_ba);
+    }
+
+    void threadsTakeAndReleaseBlocks()
+    {
+        // Texts made here and let go on another thread, while two more make and drop their own.
+        std::vector<TCompactAnsi> handedOver;
+        for (int i = 0; i < 5000; ++i) handedOver.emplace_back(QByteArray::number(i));
+        const auto churn = [](int seed, bool* intact) {
+            std::vector<std::pair<TCompactAnsi, QByteArray>> own;
+            for (int i = 0; i < 20000; ++i) {
+                const QByteArray text = QByteArray::number(seed * 100000 + i);
+                own.emplace_back(text, text);
+                if (i % 3 == 0) own[std::size_t(i / 2)].first.clear();
+            }
+            *intact = std::all_of(own.begin(), own.end(), [](const auto& entry) {
+                return entry.first.isEmpty() || entry.first == entry.second;
+            });
+        };
+        bool firstIntact = false;
+        bool secondIntact = false;
+        std::thread releaser([texts = std::move(handedOver)]() mutable { texts.clear(); });
+        std::thread first(churn, 1, &firstIntact);
+        std::thread second(churn, 2, &secondIntact);
+        releaser.join();
+        first.join();
+        second.join();
+        QVERIFY(firstIntact);
+        QVERIFY(secondIntact);
     }
 };
 
