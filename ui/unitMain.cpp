@@ -432,6 +432,19 @@ void TfrmMain::createActions()
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
+namespace {
+// A filter drop-down of a list page, made in its panel.
+template <class Box = QComboBox>
+Box* makeFilter(QWidget* panel, const QString& name, const QStringList& items)
+{
+    auto* box = new Box(panel);
+    box->setObjectName(name);
+    box->setMaxVisibleItems(16);
+    box->addItems(items);
+    return box;
+}
+} // namespace
+
 void TfrmMain::createPages()
 {
     pcMain = new QTabWidget(this);
@@ -443,11 +456,8 @@ void TfrmMain::createPages()
                                  nullptr, actPreferences, nullptr, actFeedback},
                                 266, u"vtIdentities"_s, 10},
                                [this](QWidget* panel) -> QList<QComboBox*> {
-                                   cbIdentityFilter = new TGroupFilterBox(panel);
-                                   cbIdentityFilter->setObjectName(u"cbIdentityFilter"_s);
+                                   cbIdentityFilter = makeFilter<TGroupFilterBox>(panel, u"cbIdentityFilter"_s, {QString()});
                                    cbIdentityFilter->setEditable(true);
-                                   cbIdentityFilter->setMaxVisibleItems(16);
-                                   cbIdentityFilter->addItem(QString());
                                    return {cbIdentityFilter};
                                });
 
@@ -457,11 +467,9 @@ void TfrmMain::createPages()
                                 actFeedback},
                                266, u"vtReminders"_s, 20},
                               [this](QWidget* panel) -> QList<QComboBox*> {
-                                  cbRemindersFilter = new QComboBox(panel);
-                                  cbRemindersFilter->setObjectName(u"cbRemindersFilter"_s);
-                                  cbRemindersFilter->setMaxVisibleItems(16);
-                                  cbRemindersFilter->addItems({u"All"_s, u"Todays"_s, u"For the week ahead"_s,
-                                                               u"For the month ahead"_s, u"Only active"_s});
+                                  cbRemindersFilter = makeFilter(panel, u"cbRemindersFilter"_s,
+                                                                 {u"All"_s, u"Todays"_s, u"For the week ahead"_s,
+                                                                  u"For the month ahead"_s, u"Only active"_s});
                                   return {cbRemindersFilter};
                               });
 
@@ -471,15 +479,13 @@ void TfrmMain::createPages()
                                actFeedback},
                               428, u"vtHolidays"_s, 30},
                              [this](QWidget* panel) -> QList<QComboBox*> {
-                                 cbHolidaysLanguage = new QComboBox(panel);
-                                 cbHolidaysLanguage->setObjectName(u"cbHolidaysLanguage"_s);
-                                 cbHolidaysLanguage->addItems({u"All countries"_s, u"France"_s, u"Germany"_s,
-                                                               u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
-                                                               u"United Kingdom"_s, u"USA"_s});
-                                 cbHolidaysFilter = new QComboBox(panel);
-                                 cbHolidaysFilter->setObjectName(u"cbHolidaysFilter"_s);
-                                 cbHolidaysFilter->addItems(
-                                     {u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
+                                 cbHolidaysLanguage = makeFilter(panel, u"cbHolidaysLanguage"_s,
+                                                                 {u"All countries"_s, u"France"_s, u"Germany"_s,
+                                                                  u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
+                                                                  u"United Kingdom"_s, u"USA"_s});
+                                 cbHolidaysFilter = makeFilter(panel, u"cbHolidaysFilter"_s,
+                                                               {u"Todays"_s, u"For the week ahead"_s,
+                                                                u"For the month ahead"_s});
                                  cbHolidaysFilter->setCurrentIndex(2);
                                  return {cbHolidaysLanguage, cbHolidaysFilter};
                              });
