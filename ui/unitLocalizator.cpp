@@ -302,10 +302,8 @@ void nameAfterText(QObject* object)
         }
         if (words.size() >= 40) break;
     }
-    const bool hasLetter = std::any_of(words.cbegin(), words.cend(), [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    });
-    if (!hasLetter) return;
+    // The words hold ASCII letters and digits only.
+    if (std::none_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); })) return;
     object->setObjectName(QString::fromLatin1(prefix) + u'_' + words);
 }
 

@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStyle>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <algorithm>
@@ -196,7 +196,7 @@ QString FillStyleSheet(const QString& sheet, const TSkinColours& colours)
 {
     // Tokens are "@" and a run of Latin letters; the sheet is filled at every start, so it is
     // scanned by hand rather than with a regular expression.
-    const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const auto isLetter = [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); };
     const QStringView text = sheet;
     QString result;
     result.reserve(sheet.size());
