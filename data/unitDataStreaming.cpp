@@ -72,6 +72,12 @@ void readComplete(TStream& stream, void* data, qint64 count)
         throw EReadError(StreamErrors::readError());
 }
 
+void writeAnsiUnits(TStream& stream, const char* units, qsizetype count)
+{
+    writeHeader(stream, vtAnsi, static_cast<qint32>(count));
+    writeComplete(stream, units, count);
+}
+
 void writeWideUnits(TStream& stream, const char16_t* units, qsizetype count)
 {
     const qint32 size = static_cast<qint32>(count * 2);
@@ -83,6 +89,12 @@ void writeWideUnits(TStream& stream, const char16_t* units, qsizetype count)
         qToLittleEndian<char16_t>(units, count, bytes.data());
         writeComplete(stream, bytes.constData(), size);
     }
+}
+
+// The tag, the 4-byte size and the characters.
+qint32 textSize(qsizetype units, int unitBytes)
+{
+    return static_cast<qint32>(units) * unitBytes + 5;
 }
 
 } // namespace
@@ -105,15 +117,13 @@ void WriteDouble(TStream& stream, double value)
 
 void WriteAnsi(TStream& stream, const QByteArray& text)
 {
-    writeHeader(stream, vtAnsi, static_cast<qint32>(text.size()));
-    writeComplete(stream, text.constData(), text.size());
+    writeAnsiUnits(stream, text.constData(), text.size());
 }
 
 void WriteAnsi(TStream& stream, const TCompactAnsi& text)
 {
     // Straight from the record's block: a save of thousands of records copies no text.
-    writeHeader(stream, vtAnsi, static_cast<qint32>(text.size()));
-    writeComplete(stream, text.units(), text.size());
+    writeAnsiUnits(stream, text.units(), text.size());
 }
 
 void WriteWide(TStream& stream, const QString& text)
@@ -172,22 +182,22 @@ QString ReadWide(TStream& stream)
 
 qint32 AnsiSize(const QByteArray& text)
 {
-    return static_cast<qint32>(text.size()) + 5;
+    return textSize(text.size(), 1);
 }
 
 qint32 AnsiSize(const TCompactAnsi& text)
 {
-    return static_cast<qint32>(text.size()) + 5;
+    return textSize(text.size(), 1);
 }
 
 qint32 WideSize(const QString& text)
 {
-    return static_cast<qint32>(text.size()) * 2 + 5;
+    return textSize(text.size(), 2);
 }
 
 qint32 WideSize(const TCompactWide& text)
 {
-    return static_cast<qint32>(text.size()) * 2 + 5;
+    return textSize(text.size(), 2);
 }
 
 TPersistObjList::~TPersistObjList() = default;
