@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <iconv.h>
@@ -18,16 +19,25 @@ constexpr int kDefaultCodePage = 1252;
 // One single-byte code page in both directions, built once from iconv.
 struct Table {
     std::array<char16_t, 256> toWide{};
-    std::array<qint16, 65536> toAnsi{};
+    // (unit, byte) sorted: the way back is a binary search, not a table of every UTF-16 unit.
+    std::array<std::pair<char16_t, quint8>, 256> byUnit{};
     // A byte whose other case has no byte of its own in the page stays as it is.
     std::array<char, 256> upper{};
     std::array<char, 256> lower{};
 };
 
+// The byte for a UTF-16 unit, or -1; a character reachable twice takes its lower byte.
+int toAnsi(const Table& table, char16_t unit)
+{
+    if (unit < 0x80 && table.toWide[unit] == unit) return unit;
+    const auto found = std::lower_bound(table.byUnit.begin(), table.byUnit.end(), std::pair<char16_t, quint8>(unit, 0));
+    return found != table.byUnit.end() && found->first == unit ? found->second : -1;
+}
+
 char caseOf(const Table& table, int byte, QChar (QChar::*convert)() const)
 {
     const QChar wide(table.toWide[byte]);
-    const qint16 other = table.toAnsi[(wide.*convert)().unicode()];
+    const int other = toAnsi(table, (wide.*convert)().unicode());
     return static_cast<char>(other < 0 ? byte : other);
 }
 
@@ -38,7 +48,6 @@ std::unique_ptr<Table> buildTable(int codePage)
     if (cd == reinterpret_cast<iconv_t>(-1))
         return nullptr;
     auto table = std::make_unique<Table>();
-    table->toAnsi.fill(-1);
     for (int byte = 0; byte < 256; ++byte) {
         char in = static_cast<char>(byte);
         unsigned char out[4] = {};
@@ -55,9 +64,9 @@ std::unique_ptr<Table> buildTable(int codePage)
         table->toWide[byte] = unit;
     }
     iconv_close(cd);
-    // Lower bytes first win, so a character reachable twice takes its canonical byte.
-    for (int byte = 255; byte >= 0; --byte)
-        table->toAnsi[table->toWide[byte]] = static_cast<qint16>(byte);
+    for (int byte = 0; byte < 256; ++byte)
+        table->byUnit[byte] = {table->toWide[byte], static_cast<quint8>(byte)};
+    std::sort(table->byUnit.begin(), table->byUnit.end());
     for (int byte = 0; byte < 256; ++byte) {
         table->upper[byte] = caseOf(*table, byte, &QChar::toUpper);
         table->lower[byte] = caseOf(*table, byte, &QChar::toLower);
@@ -155,7 +164,7 @@ QByteArray ansiFromWide(const QString& text)
         // A surrogate pair is one character and becomes one "?".
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        const qint16 byte = t.toAnsi[unit];
+        const int byte = toAnsi(t, unit);
         result.append(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return result;
