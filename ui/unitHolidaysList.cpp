@@ -5,11 +5,11 @@
 #include "ui/unitIconCellDelegate.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
-#include <QTreeView>
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QTreeView;
+class TRecordTable;
 class TIconCellDelegate;
 class TListConventions;
 class TProject;
@@ -57,7 +57,7 @@ private:
 };
 
 struct THolidaysWidgets {
-    QTreeView* View = nullptr;
+    TRecordTable* View = nullptr;
     QComboBox* Country = nullptr;
     QComboBox* Period = nullptr;
     QAction* Congratulate = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/unitIconCellDelegate.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QToolBar>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +176,7 @@ TIdentitiesList::~TIdentitiesList()
 
 void TIdentitiesList::createMenus()
 {
-    QTreeView* view = mWidgets.View;
+    TRecordTable* view = mWidgets.View;
     pmIdentities = new QMenu(view);
     pmIdentities->setObjectName(u"pmIdentities"_s);
     pmIdentities->addAction(mWidgets.Add);

@@ -14,7 +14,7 @@
 
 class QAction;
 class QMenu;
-class QTreeView;
+class TRecordTable;
 class TIconCellDelegate;
 class TListConventions;
 class TProject;
@@ -67,7 +67,7 @@ signals:
 using TIdentityEditor = std::function<bool(QWidget* parent, TProject& project, TIdentity* person)>;
 
 struct TIdentitiesWidgets {
-    QTreeView* View = nullptr;
+    TRecordTable* View = nullptr;
     QComboBox* Filter = nullptr;
     QAction* Add = nullptr;
     QAction* Edit = nullptr;

@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QList>
 #include <QRect>
-#include <QTreeView>
 #include <QWidget>
 
 #include <cstdlib>
@@ -75,9 +74,8 @@ bool RestoreWindowLayout(const TStringList& settings, const QByteArray& key, QWi
 }
 
 void SaveColumns(TStringList& settings, const QByteArray& orderKey, const QByteArray& widthKey,
-                 const QTreeView& view)
+                 QHeaderView& header)
 {
-    QHeaderView& header = *view.header();
     QList<int> order;
     QList<int> widths;
     for (int position = 0; position < header.count(); ++position) {
@@ -90,13 +88,12 @@ void SaveColumns(TStringList& settings, const QByteArray& orderKey, const QByteA
 }
 
 bool RestoreColumns(const TStringList& settings, const QByteArray& orderKey, const QByteArray& widthKey,
-                    QTreeView& view)
+                    QHeaderView& header)
 {
     const QByteArray orderValue = GetOption(settings, orderKey).trimmed();
     if (orderValue.isEmpty()) return false;
     const QList<QByteArray> order = orderValue.split(',');
     const QList<QByteArray> widths = GetOption(settings, widthKey).split(',');
-    QHeaderView& header = *view.header();
     for (int position = 0; position < order.size() && position < header.count(); ++position) {
         const std::optional<int> number = parseInt(order[position]);
         if (!number || *number == 0 || std::abs(*number) > header.count()) continue;
@@ -110,21 +107,19 @@ bool RestoreColumns(const TStringList& settings, const QByteArray& orderKey, con
     return true;
 }
 
-void SaveSort(TStringList& settings, const QByteArray& key, const QTreeView& view)
+void SaveSort(TStringList& settings, const QByteArray& key, const QHeaderView& header)
 {
-    const QHeaderView& header = *view.header();
     const int column = header.sortIndicatorSection();
     if (column < 0 || column >= header.count()) return;
     const int number = column + 1;
     SetOption(settings, key, QByteArray::number(header.sortIndicatorOrder() == Qt::AscendingOrder ? -number : number));
 }
 
-bool RestoreSort(const TStringList& settings, const QByteArray& key, QTreeView& view)
+bool RestoreSort(const TStringList& settings, const QByteArray& key, QHeaderView& header)
 {
     const std::optional<int> value = parseInt(GetOption(settings, key));
     if (!value) return false;
     const int column = std::abs(*value) - 1;
-    QHeaderView& header = *view.header();
     if (column < 0 || column >= header.count()) return false;
     header.setSortIndicator(column, *value <= 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     return true;

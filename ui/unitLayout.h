@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-class QTreeView;
+class QHeaderView;
 class QWidget;
 
 // "M" when maximised or nothing, then "|" left "|" top "|" right "|" bottom of the normal
@@ -18,13 +18,13 @@ bool RestoreWindowLayout(const TStringList& settings, const QByteArray& key, QWi
 
 // For each display position: the column's index + 1, negated when hidden; and its width.
 void SaveColumns(TStringList& settings, const QByteArray& orderKey, const QByteArray& widthKey,
-                 const QTreeView& view);
+                 QHeaderView& header);
 // Moves, hides and sizes (resizable columns only) the columns; items that do not parse are
 // skipped. False only when the order value is empty.
 bool RestoreColumns(const TStringList& settings, const QByteArray& orderKey, const QByteArray& widthKey,
-                    QTreeView& view);
+                    QHeaderView& header);
 
 // The sort column + 1 when sorted in reverse, -(column + 1) in forward (A to Z) order.
-void SaveSort(TStringList& settings, const QByteArray& key, const QTreeView& view);
+void SaveSort(TStringList& settings, const QByteArray& key, const QHeaderView& header);
 // A value of 0 or less is forward order. False when the value is empty or does not parse.
-bool RestoreSort(const TStringList& settings, const QByteArray& key, QTreeView& view);
+bool RestoreSort(const TStringList& settings, const QByteArray& key, QHeaderView& header);

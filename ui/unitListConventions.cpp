@@ -3,6 +3,7 @@
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
 #include "ui/unitRecordListModel.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -70,30 +72,31 @@ qint64 TListConventions::ClockTick()
     return Clock::TickCount();
 }
 
-void TListConventions::AddView(QTreeView* view)
+void TListConventions::AddView(QAbstractItemView* view)
 {
     mViews.append(view);
     mStates.insert(view, TViewState());
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
-    for (QWidget* widget : {static_cast<QWidget*>(view), view->viewport(), static_cast<QWidget*>(view->header()),
-                            view->header()->viewport()})
-        widget->installEventFilter(this);
+    QHeaderView* header = ColumnHeader(view);
+    for (QWidget* widget : {static_cast<QWidget*>(view), view->viewport(), static_cast<QWidget*>(header),
+                            header ? header->viewport() : nullptr})
+        if (widget) widget->installEventFilter(this);
 }
 
-void TListConventions::SetSearchColumns(QTreeView* view, const QList<int>& columns)
+void TListConventions::SetSearchColumns(QAbstractItemView* view, const QList<int>& columns)
 {
     mStates[view].SearchColumns = columns;
 }
 
-void TListConventions::SetIconColumns(QTreeView* view, const QList<int>& columns, TIconHint hint)
+void TListConventions::SetIconColumns(QAbstractItemView* view, const QList<int>& columns, TIconHint hint)
 {
     TViewState& state = mStates[view];
     state.IconColumns = columns;
     state.IconHint = std::move(hint);
 }
 
-void TListConventions::SetTextReserve(QTreeView* view, int column, int width)
+void TListConventions::SetTextReserve(QAbstractItemView* view, int column, int width)
 {
     mStates[view].Reserves.insert(column, width);
 }
@@ -110,7 +113,7 @@ bool TListConventions::IsSearchKey(QChar key)
     return ansi.size() == 1 && static_cast<unsigned char>(ansi.at(0)) >= 192;
 }
 
-bool TListConventions::KeyTyped(QTreeView* view, const QString& text)
+bool TListConventions::KeyTyped(QAbstractItemView* view, const QString& text)
 {
     if (text.isEmpty()) return false;
     const qint64 now = ClockTick();
@@ -132,17 +135,22 @@ bool TListConventions::KeyTyped(QTreeView* view, const QString& text)
     return true;
 }
 
-QModelIndex TListConventions::FindRow(QTreeView* view, const QString& text) const
+QModelIndex TListConventions::FindRow(QAbstractItemView* view, const QString& text) const
 {
     QModelIndex found;
     if (view->model()) findIn(view, view->rootIndex(), text, found);
     return found;
 }
 
-bool TListConventions::findIn(QTreeView* view, const QModelIndex& parent, const QString& text,
+bool TListConventions::findIn(QAbstractItemView* view, const QModelIndex& parent, const QString& text,
                               QModelIndex& found) const
 {
     const QAbstractItemModel* model = view->model();
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    const auto* table = qobject_cast<const QTableView*>(view);
+    const auto rowHidden = [&](int row) {
+        return tree ? tree->isRowHidden(row, parent) : table && table->isRowHidden(row);
+    };
     QList<int> columns = mStates.value(view).SearchColumns;
     // A model that prepares its searched texts gives them all in one piece.
     const bool prepared = model->rowCount(parent) > 0 &&
@@ -151,7 +159,7 @@ bool TListConventions::findIn(QTreeView* view, const QModelIndex& parent, const 
     if (columns.isEmpty())
         for (int column = 0; column < model->columnCount(parent); ++column) columns.append(column);
     for (int row = 0; row < model->rowCount(parent); ++row) {
-        if (view->isRowHidden(row, parent)) continue;
+        if (rowHidden(row)) continue;
         for (int column : std::as_const(columns)) {
             const QModelIndex cell = model->index(row, column, parent);
             const QString searched = prepared ? cell.data(RecordSearchRole).toString()
@@ -162,14 +170,14 @@ bool TListConventions::findIn(QTreeView* view, const QModelIndex& parent, const 
             }
         }
         const QModelIndex first = model->index(row, 0, parent);
-        if (view->isExpanded(first) && findIn(view, first, text, found)) return true;
+        if (tree && tree->isExpanded(first) && findIn(view, first, text, found)) return true;
     }
     return false;
 }
 
 void TListConventions::Wheel(const QPoint& globalPos, int angleDelta)
 {
-    QTreeView* view = mActiveView ? mActiveView() : nullptr;
+    QAbstractItemView* view = mActiveView ? mActiveView() : nullptr;
     if (!view || !view->isVisibleTo(mWindow)) return;
     // The view's own rectangle runs from the top of its header to its bottom.
     if (!view->rect().contains(view->mapFromGlobal(globalPos))) return;
@@ -198,16 +206,16 @@ bool TListConventions::HintsSuppressed() const
     return false;
 }
 
-bool TListConventions::textCutOff(QTreeView* view, const QModelIndex& index, const QString& text) const
+bool TListConventions::textCutOff(QAbstractItemView* view, const QModelIndex& index, const QString& text) const
 {
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const int width = QFontMetrics(view->font()).horizontalAdvance(text) + 2 * margin;
-    const int room = view->header()->sectionSize(index.column()) - 3 -
+    const int room = ColumnHeader(view)->sectionSize(index.column()) - 3 -
                      mStates.value(view).Reserves.value(index.column());
     return width >= room;
 }
 
-void TListConventions::HoverAt(QTreeView* view, const QPoint& pos)
+void TListConventions::HoverAt(QAbstractItemView* view, const QPoint& pos)
 {
     if (!mStates.contains(view) || HintsSuppressed()) return;
     TViewState& state = mStates[view];
@@ -219,7 +227,7 @@ void TListConventions::HoverAt(QTreeView* view, const QPoint& pos)
     }
     int icon = -1;
     const bool iconColumn = state.IconColumns.contains(index.column());
-    if (iconColumn) icon = (pos.x() - view->header()->sectionViewportPosition(index.column())) / kIconWidth;
+    if (iconColumn) icon = (pos.x() - ColumnHeader(view)->sectionViewportPosition(index.column())) / kIconWidth;
     const QModelIndex row = index.siblingAtColumn(0);
     if (state.HoverRow == row && state.HoverColumn == index.column() && state.HoverIcon == icon) return;
     state.HoverRow = row;
@@ -241,7 +249,7 @@ void TListConventions::HoverAt(QTreeView* view, const QPoint& pos)
     showHint(view, hint, view->viewport()->mapToGlobal(pos));
 }
 
-void TListConventions::showHint(QTreeView* view, const QString& text, const QPoint& globalPos)
+void TListConventions::showHint(QAbstractItemView* view, const QString& text, const QPoint& globalPos)
 {
     mHintView = view;
     mHintPosition = globalPos - QPoint(0, kHintRaise);
@@ -272,7 +280,7 @@ QString TListConventions::HintText() const
     return HintShown() ? mHint.text() : QString();
 }
 
-void TListConventions::ForgetHover(QTreeView* view)
+void TListConventions::ForgetHover(QAbstractItemView* view)
 {
     if (mStates.contains(view)) {
         TViewState& state = mStates[view];
@@ -292,14 +300,14 @@ void TListConventions::TimerHintStep()
     if (!mHintView->rect().contains(mHintView->mapFromGlobal(mCursorPosition()))) HideHint();
 }
 
-QTreeView* TListConventions::viewOf(QObject* watched) const
+QAbstractItemView* TListConventions::viewOf(QObject* watched) const
 {
-    for (const QPointer<QTreeView>& view : mViews)
+    for (const QPointer<QAbstractItemView>& view : mViews)
         if (view && (watched == view || watched == view->viewport())) return view;
     return nullptr;
 }
 
-bool TListConventions::handleViewEvent(QTreeView* view, QObject* watched, QEvent* event)
+bool TListConventions::handleViewEvent(QAbstractItemView* view, QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -323,7 +331,7 @@ bool TListConventions::handleViewEvent(QTreeView* view, QObject* watched, QEvent
 
 bool TListConventions::eventFilter(QObject* watched, QEvent* event)
 {
-    if (QTreeView* view = viewOf(watched)) {
+    if (QAbstractItemView* view = viewOf(watched)) {
         if (handleViewEvent(view, watched, event)) return true;
     }
     switch (event->type()) {
@@ -336,7 +344,7 @@ bool TListConventions::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Leave:
         if (watched == mWindow)
-            for (const QPointer<QTreeView>& view : std::as_const(mViews)) ForgetHover(view);
+            for (const QPointer<QAbstractItemView>& view : std::as_const(mViews)) ForgetHover(view);
         break;
     default:
         break;

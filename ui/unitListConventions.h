@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-class QTreeView;
+class QAbstractItemView;
 class QWheelEvent;
 class QWidget;
 
@@ -44,36 +44,36 @@ public:
     TListConventions(const TListConventions&) = delete;
     TListConventions& operator=(const TListConventions&) = delete;
 
-    void AddView(QTreeView* view);
+    void AddView(QAbstractItemView* view);
     // The list of the active page; the wheel scrolls only this one.
-    void SetActiveView(std::function<QTreeView*()> active) { mActiveView = std::move(active); }
+    void SetActiveView(std::function<QAbstractItemView*()> active) { mActiveView = std::move(active); }
     // Whether hints are wanted at all ("Show Hints").
     void SetHintsAllowed(std::function<bool()> allowed) { mHintsAllowed = std::move(allowed); }
     // Where the pointer is (global); the system cursor until replaced.
     void SetCursorPosition(std::function<QPoint()> position) { mCursorPosition = std::move(position); }
 
     // The columns whose display texts the search looks at; all columns when none are set.
-    void SetSearchColumns(QTreeView* view, const QList<int>& columns);
+    void SetSearchColumns(QAbstractItemView* view, const QList<int>& columns);
     // Columns that show icons 24 pixels apart; their hints come from hint.
-    void SetIconColumns(QTreeView* view, const QList<int>& columns, TIconHint hint);
+    void SetIconColumns(QAbstractItemView* view, const QList<int>& columns, TIconHint hint);
     // Width taken from a text column before its text, such as a check-box image.
-    void SetTextReserve(QTreeView* view, int column, int width);
+    void SetTextReserve(QAbstractItemView* view, int column, int width);
 
     // A typed key in view: appends to the search text and, for a printable key, searches.
     // Answers whether the key was used up (every printable one is; control keys go on to the view).
-    bool KeyTyped(QTreeView* view, const QString& text);
+    bool KeyTyped(QAbstractItemView* view, const QString& text);
     QString SearchText() const { return mSearchText; }
     static bool IsSearchKey(QChar key);
     // The first visible row from the top whose searched texts contain text (lower case).
-    QModelIndex FindRow(QTreeView* view, const QString& text) const;
+    QModelIndex FindRow(QAbstractItemView* view, const QString& text) const;
 
     // Scrolls the active list when globalPos is over it; always handled.
     void Wheel(const QPoint& globalPos, int angleDelta);
 
     // The pointer at pos (view's viewport coordinates) over view.
-    void HoverAt(QTreeView* view, const QPoint& pos);
+    void HoverAt(QAbstractItemView* view, const QPoint& pos);
     // The hover state of view is forgotten and the hint hidden.
-    void ForgetHover(QTreeView* view);
+    void ForgetHover(QAbstractItemView* view);
     void HideHint();
     bool HintShown() const;
     QString HintText() const;
@@ -103,16 +103,16 @@ private:
     };
 
     static qint64 ClockTick();
-    QTreeView* viewOf(QObject* watched) const;
-    bool handleViewEvent(QTreeView* view, QObject* watched, QEvent* event);
-    bool textCutOff(QTreeView* view, const QModelIndex& index, const QString& text) const;
-    void showHint(QTreeView* view, const QString& text, const QPoint& globalPos);
-    bool findIn(QTreeView* view, const QModelIndex& parent, const QString& text, QModelIndex& found) const;
+    QAbstractItemView* viewOf(QObject* watched) const;
+    bool handleViewEvent(QAbstractItemView* view, QObject* watched, QEvent* event);
+    bool textCutOff(QAbstractItemView* view, const QModelIndex& index, const QString& text) const;
+    void showHint(QAbstractItemView* view, const QString& text, const QPoint& globalPos);
+    bool findIn(QAbstractItemView* view, const QModelIndex& parent, const QString& text, QModelIndex& found) const;
 
     QPointer<QWidget> mWindow;
-    QList<QPointer<QTreeView>> mViews;
-    QHash<const QTreeView*, TViewState> mStates;
-    std::function<QTreeView*()> mActiveView;
+    QList<QPointer<QAbstractItemView>> mViews;
+    QHash<const QAbstractItemView*, TViewState> mStates;
+    std::function<QAbstractItemView*()> mActiveView;
     std::function<bool()> mHintsAllowed;
     std::function<QPoint()> mCursorPosition;
     QString mSearchText;
@@ -122,7 +122,7 @@ private:
     TModalWatcher mModalWatcher;
     QLabel mHint;
     QTimer mHintExpiry;
-    QPointer<QTreeView> mHintView;
+    QPointer<QAbstractItemView> mHintView;
     QPoint mHintPosition;
     int mWheelRemainder = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/unitListPage.h"
 
 #include "ui/unitContextHelp.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kToolbarHeight = 36;
 
-void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, QTreeView* view)
+void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, TRecordTable* view)
 {
     QList<QWidget*> chain;
     for (QAction* action : toolbar->actions()) {
@@ -35,7 +35,7 @@ void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, QTreeVie
 
 } // namespace
 
-QTreeView* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters)
+TRecordTable* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters)
 {
     // Everything on the page is made in its place: see TFilterFactory.
     auto* page = new QWidget;
@@ -60,7 +60,7 @@ QTreeView* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TF
     toolbar->addWidget(filterPanel);
     pageLayout->addWidget(toolbar);
 
-    auto* view = new QTreeView(page);
+    auto* view = new TRecordTable(page);
     view->setObjectName(layout.ViewName);
     pageLayout->addWidget(view);
 

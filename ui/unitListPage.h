@@ -13,7 +13,7 @@
 class QAction;
 class QComboBox;
 class QTabWidget;
-class QTreeView;
+class TRecordTable;
 class QWidget;
 
 struct TListPageLayout {
@@ -32,4 +32,4 @@ struct TListPageLayout {
 using TFilterFactory = std::function<QList<QComboBox*>(QWidget* panel)>;
 
 // Adds the page as the last tab of tabs; returns its list.
-QTreeView* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters);
+TRecordTable* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters);

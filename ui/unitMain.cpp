@@ -32,6 +32,7 @@
 #include "ui/unitLayout.h"
 #include "ui/unitSkins.h"
 #include "ui/unitTrayIcon.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAbstractSpinBox>
 #include <QActionGroup>
@@ -57,7 +58,6 @@
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <array>
@@ -346,7 +346,7 @@ void TfrmMain::createLists()
         });
         connect(list, &TRecordList::selectionChanged, this, &TfrmMain::UpdateActions);
         connect(list, &TRecordList::menuOpening, this, &TfrmMain::hideListHint);
-        QTreeView* view = list->ListView().View();
+        TRecordTable* view = list->ListView().View();
         connect(&list->ListView(), &TRecordListView::sorted, this,
                 [this, view, sortKey = QByteArray(key)] { storeSortAndSave(view, sortKey); });
     }
@@ -580,8 +580,8 @@ void TfrmMain::createSkin()
 void TfrmMain::createListConventions()
 {
     mListConventions = std::make_unique<TListConventions>(this);
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) mListConventions->AddView(view);
-    mListConventions->SetActiveView([this]() -> QTreeView* {
+    for (TRecordTable* view : {vtIdentities, vtReminders, vtHolidays}) mListConventions->AddView(view);
+    mListConventions->SetActiveView([this]() -> TRecordTable* {
         switch (pcMain->currentIndex()) {
         case 0: return vtIdentities;
         case 1: return vtReminders;
@@ -595,7 +595,7 @@ void TfrmMain::createListConventions()
 void TfrmMain::applySkinLook()
 {
     const TRowColours rows = mSkins->RowColours();
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) {
+    for (TRecordTable* view : {vtIdentities, vtReminders, vtHolidays}) {
         QPalette palette = view->palette();
         palette.setColor(QPalette::Base, rows.Even);
         palette.setColor(QPalette::AlternateBase, rows.Odd);
@@ -779,10 +779,10 @@ void TfrmMain::applyEditorsItem(int item)
     }
 }
 
-void TfrmMain::storeSortAndSave(QTreeView* view, const QByteArray& key)
+void TfrmMain::storeSortAndSave(TRecordTable* view, const QByteArray& key)
 {
     if (mRestoring) return;
-    SaveSort(settingsList(), key, *view);
+    SaveSort(settingsList(), key, *view->header());
     SaveSettings();
 }
 
@@ -1134,7 +1134,7 @@ void TfrmMain::languageChanged()
         }
     };
     follow(mDelayMenu.Items);
-    for (QTreeView* view : {vtIdentities, vtReminders, vtHolidays}) view->viewport()->update();
+    for (TRecordTable* view : {vtIdentities, vtReminders, vtHolidays}) view->viewport()->update();
 }
 
 void TfrmMain::ShowFromTray()
@@ -1168,11 +1168,11 @@ void TfrmMain::FirstActivate()
     }
     vtHolidays->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
     bool columnsMissing = false;
-    const std::pair<QTreeView*, TListKeys> lists[] = {
+    const std::pair<TRecordTable*, TListKeys> lists[] = {
         {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHolidays, kHolidayKeys}};
     for (const auto& [view, keys] : lists) {
-        RestoreSort(settings, keys.Sort, *view);
-        if (!RestoreColumns(settings, keys.Order, keys.Width, *view)) columnsMissing = true;
+        RestoreSort(settings, keys.Sort, *view->header());
+        if (!RestoreColumns(settings, keys.Order, keys.Width, *view->header())) columnsMissing = true;
     }
     RestoreFilters();
     for (TRecordList* list : recordLists()) list->ApplyFilter();
@@ -1256,9 +1256,9 @@ void TfrmMain::RunDestructionSteps()
             // its design layout would overwrite the user's.
             if (!FirstActivation) {
                 SaveWindowLayout(*Settings, "Layout"_ba, *this);
-                SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities);
-                SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders);
-                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHolidays);
+                SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities->header());
+                SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders->header());
+                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHolidays->header());
             }
             SaveSettings();
         }

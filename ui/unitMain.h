@@ -29,7 +29,7 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
-class QTreeView;
+class TRecordTable;
 class TActivityIndicator;
 class TContextHelp;
 class TFeedbackThread;
@@ -231,9 +231,9 @@ public:
     qint64 FirstUpdateCheckTick = 0;
 
     QTabWidget* pcMain = nullptr;
-    QTreeView* vtIdentities = nullptr;
-    QTreeView* vtReminders = nullptr;
-    QTreeView* vtHolidays = nullptr;
+    TRecordTable* vtIdentities = nullptr;
+    TRecordTable* vtReminders = nullptr;
+    TRecordTable* vtHolidays = nullptr;
     QComboBox* cbIdentityFilter = nullptr;
     QComboBox* cbRemindersFilter = nullptr;
     QComboBox* cbHolidaysLanguage = nullptr;
@@ -299,7 +299,7 @@ private:
     void wireSettingsWriters();
     void createLists();
     QList<TRecordList*> recordLists() const;
-    void storeSortAndSave(QTreeView* view, const QByteArray& key);
+    void storeSortAndSave(TRecordTable* view, const QByteArray& key);
     void startDialogTimer();
     void loadInterfaceLanguage();
     // Texts the window keeps outside its widgets follow the language.

@@ -1,6 +1,7 @@
 #include "ui/unitRecordListModel.h"
 
 #include "platform/platformCodePage.h"
+#include "ui/unitRecordTable.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSize>
-#include <QTreeView>
 
 #include <algorithm>
 #include <utility>
@@ -349,14 +349,10 @@ bool TRecordListProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     return mModel->AcceptsRow(sourceRow);
 }
 
-TRecordListView::TRecordListView(QTreeView* view, TRecordListModel* model, bool multiSelection, QObject* parent)
+TRecordListView::TRecordListView(TRecordTable* view, TRecordListModel* model, bool multiSelection, QObject* parent)
     : QObject(parent), mView(view), mModel(model), mProxy(new TRecordListProxy(model, this))
 {
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setItemsExpandable(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->SetRowHeight(kRowHeight);
     view->setSelectionMode(multiSelection ? QAbstractItemView::ExtendedSelection
                                           : QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

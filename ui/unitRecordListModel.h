@@ -23,7 +23,7 @@
 
 class QAction;
 class QMenu;
-class QTreeView;
+class TRecordTable;
 
 // Roles the lists add to Qt's.
 enum TRecordRole : int {
@@ -206,12 +206,12 @@ public:
     static constexpr int kCellMargins = 12; // the text's margins in a cell
 
     // Sets up view's columns, header and selection; the model is shown by Attach.
-    TRecordListView(QTreeView* view, TRecordListModel* model, bool multiSelection, QObject* parent = nullptr);
+    TRecordListView(TRecordTable* view, TRecordListModel* model, bool multiSelection, QObject* parent = nullptr);
 
     // Shows the model in the view (after the records were loaded: one sort, no row-by-row work).
     void Attach();
     bool Attached() const { return mAttached; }
-    QTreeView* View() const { return mView; }
+    TRecordTable* View() const { return mView; }
     TRecordListModel* Model() const { return mModel; }
     TRecordListProxy* Proxy() const { return mProxy; }
 
@@ -243,7 +243,7 @@ private:
     void watchSelection();
     void rowsLeaving(const QModelIndex& parent, int first, int last);
 
-    QTreeView* mView;
+    TRecordTable* mView;
     TRecordListModel* mModel;
     TRecordListProxy* mProxy;
     bool mAttached = false;

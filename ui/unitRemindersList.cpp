@@ -6,12 +6,12 @@
 #include "ui/unitIconCellDelegate.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
 #include <QMenu>
-#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 

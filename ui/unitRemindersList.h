@@ -12,7 +12,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QTreeView;
+class TRecordTable;
 class TIconCellDelegate;
 class TImageList;
 class TListConventions;
@@ -64,7 +64,7 @@ private:
 using TReminderListEditor = std::function<bool(QWidget* parent, TProject& project, TReminder* reminder)>;
 
 struct TRemindersWidgets {
-    QTreeView* View = nullptr;
+    TRecordTable* View = nullptr;
     QComboBox* Filter = nullptr;
     QAction* Add = nullptr;
     QAction* Edit = nullptr;

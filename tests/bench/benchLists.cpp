@@ -10,13 +10,13 @@
 #include "ui/unitIdentitiesList.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitRemindersList.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -30,8 +30,8 @@ struct TListsDesk {
     QTemporaryDir dir;
     std::unique_ptr<TProject> project;
     QWidget window;
-    QTreeView* persons = new QTreeView(&window);
-    QTreeView* reminders = new QTreeView(&window);
+    TRecordTable* persons = new TRecordTable(&window);
+    TRecordTable* reminders = new TRecordTable(&window);
     TGroupFilterBox* groupFilter = new TGroupFilterBox(&window);
     QComboBox* reminderFilter = new QComboBox(&window);
     QAction add{&window}, edit{&window}, remove{&window}, groups{&window};

@@ -8,6 +8,7 @@
 #include "app/unitProject.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitMain.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 #include <memory>
 
@@ -215,7 +215,7 @@ private slots:
         QCoreApplication::processEvents();
         mWindow->pcMain->setCurrentIndex(2);
         QCoreApplication::processEvents();
-        QTreeView* view = mWindow->vtHolidays;
+        TRecordTable* view = mWindow->vtHolidays;
         const QString date = shownIndex(last, THolidaysModel::ColumnDate).data().toString();
         QVERIFY(!date.isEmpty());
         // What the item delegate leaves for the text between its margins.
@@ -268,7 +268,7 @@ private slots:
         mWindow->vtHolidays->viewport()->grab();
         QCOMPARE(item->Icons, "Gs   "_ba);
         SetBool(*Settings, SettingKeys::ShowHints, true);
-        QTreeView* view = mWindow->vtHolidays;
+        TRecordTable* view = mWindow->vtHolidays;
         const QRect cell = view->visualRect(shownIndex(item, THolidaysModel::ColumnIcons));
         mWindow->listConventions()->HoverAt(view, cell.topLeft() + QPoint(24 + 3, 5));
         QCOMPARE(mWindow->listConventions()->HintText(), u"State holiday"_s);

@@ -11,6 +11,7 @@
 #include "ui/unitListConventions.h"
 #include "ui/unitMain.h"
 #include "ui/unitdlgEditIdentity.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(person->StatusIcons.text().trimmed().isEmpty());
         mWindow->vtIdentities->viewport()->grab(); // paints the rows
         QCOMPARE(person->StatusIcons, "WE   "_ba);
-        QTreeView* view = mWindow->vtIdentities;
+        TRecordTable* view = mWindow->vtIdentities;
         const QRect cell = view->visualRect(shownIndex(person, TIdentitiesModel::ColumnIcons));
         TListConventions* conventions = mWindow->listConventions();
         SetBool(*Settings, SettingKeys::ShowHints, true);

@@ -111,7 +111,7 @@ private slots:
         TOptionsList settings;
         SetOption(settings, kOrder, "2,-1,3,4");
         SetOption(settings, kWidth, "120,80,90,100");
-        QVERIFY(RestoreColumns(settings, kOrder, kWidth, list.view));
+        QVERIFY(RestoreColumns(settings, kOrder, kWidth, *list.view.header()));
         QCOMPARE(list.order(), (QList<int>{1, 0, 2, 3}));
         QVERIFY(list.view.header()->isSectionHidden(0));
         QVERIFY(!list.view.header()->isSectionHidden(1));
@@ -120,7 +120,7 @@ private slots:
 
         // The hidden column keeps its width for when it is shown again.
         TOptionsList saved;
-        SaveColumns(saved, kOrder, kWidth, list.view);
+        SaveColumns(saved, kOrder, kWidth, *list.view.header());
         QCOMPARE(GetOption(saved, kOrder), "2,-1,3,4"_ba);
         QCOMPARE(GetOption(saved, kWidth), "120,80,90,100"_ba);
     }
@@ -132,12 +132,12 @@ private slots:
         list.view.header()->hideSection(2);
         list.view.header()->resizeSection(1, 77);
         TOptionsList settings;
-        SaveColumns(settings, kOrder, kWidth, list.view);
+        SaveColumns(settings, kOrder, kWidth, *list.view.header());
         QCOMPARE(GetOption(settings, kOrder), "4,1,2,-3"_ba);
         QCOMPARE(GetOption(settings, kWidth), "80,50,77,70"_ba);
 
         TListFixture other;
-        QVERIFY(RestoreColumns(settings, kOrder, kWidth, other.view));
+        QVERIFY(RestoreColumns(settings, kOrder, kWidth, *other.view.header()));
         QCOMPARE(other.order(), list.order());
         QVERIFY(other.view.header()->isSectionHidden(2));
         QCOMPARE(other.view.header()->sectionSize(1), 77);
@@ -167,7 +167,7 @@ private slots:
         TOptionsList settings;
         SetOption(settings, kOrder, order);
         SetOption(settings, kWidth, widths);
-        QCOMPARE(RestoreColumns(settings, kOrder, kWidth, list.view), restored);
+        QCOMPARE(RestoreColumns(settings, kOrder, kWidth, *list.view.header()), restored);
         QCOMPARE(list.order(), expectedOrder);
         QCOMPARE(list.view.header()->sectionSize(0), width0);
         for (int column = 0; column < 4; ++column) QVERIFY(!list.view.header()->isSectionHidden(column));
@@ -180,7 +180,7 @@ private slots:
         TOptionsList settings;
         SetOption(settings, kOrder, "1,2");
         SetOption(settings, kWidth, "150,160");
-        QVERIFY(RestoreColumns(settings, kOrder, kWidth, list.view));
+        QVERIFY(RestoreColumns(settings, kOrder, kWidth, *list.view.header()));
         QCOMPARE(list.view.header()->sectionSize(0), 50);
         QCOMPARE(list.view.header()->sectionSize(1), 160);
     }
@@ -208,7 +208,7 @@ private slots:
         QFETCH(Qt::SortOrder, order);
         TListFixture list;
         list.view.header()->setSortIndicator(1, Qt::DescendingOrder);
-        QCOMPARE(RestoreSort(settingsWith(kSort, value), kSort, list.view), restored);
+        QCOMPARE(RestoreSort(settingsWith(kSort, value), kSort, *list.view.header()), restored);
         QCOMPARE(list.view.header()->sortIndicatorSection(), column);
         QCOMPARE(list.view.header()->sortIndicatorOrder(), order);
     }
@@ -230,10 +230,10 @@ private slots:
         TListFixture list;
         list.view.header()->setSortIndicator(column, order);
         TOptionsList settings;
-        SaveSort(settings, kSort, list.view);
+        SaveSort(settings, kSort, *list.view.header());
         QCOMPARE(GetOption(settings, kSort), stored);
         TListFixture other;
-        QVERIFY(RestoreSort(settings, kSort, other.view));
+        QVERIFY(RestoreSort(settings, kSort, *other.view.header()));
         QCOMPARE(other.view.header()->sortIndicatorSection(), column);
         QCOMPARE(other.view.header()->sortIndicatorOrder(), order);
     }

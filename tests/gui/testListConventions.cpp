@@ -12,6 +12,7 @@
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitMain.h"
 #include "ui/unitSkins.h"
+#include "ui/unitRecordTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTreeView>
 #include <QWheelEvent>
 
 #include <memory>
@@ -51,8 +51,8 @@ void fill(QStandardItemModel& model, const QStringList& rows, int columns = 1)
 // A window with two lists (the first active) and a field that holds the focus.
 struct TFixture {
     QWidget Window;
-    QTreeView* First = new QTreeView(&Window);
-    QTreeView* Second = new QTreeView(&Window);
+    TRecordTable* First = new TRecordTable(&Window);
+    TRecordTable* Second = new TRecordTable(&Window);
     QLineEdit* Field = new QLineEdit(&Window);
     QStandardItemModel FirstModel;
     QStandardItemModel SecondModel;
@@ -91,13 +91,13 @@ struct TFixture {
         return QApplication::sendEvent(target, &event);
     }
 
-    static bool sendKey(QTreeView* view, const QString& text, Qt::Key key = Qt::Key_unknown)
+    static bool sendKey(TRecordTable* view, const QString& text, Qt::Key key = Qt::Key_unknown)
     {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
         return QApplication::sendEvent(view, &event);
     }
 
-    static void moveTo(QTreeView* view, const QPoint& pos)
+    static void moveTo(TRecordTable* view, const QPoint& pos)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(pos), view->viewport()->mapToGlobal(QPointF(pos)),
                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -190,7 +190,7 @@ private slots:
 
         // A wheel in another window is not the main window's business.
         QWidget other;
-        QTreeView otherView(&other);
+        TRecordTable otherView(&other);
         QStandardItemModel otherModel;
         fill(otherModel, rows);
         otherView.setModel(&otherModel);
@@ -302,7 +302,7 @@ private slots:
         TFixture fixture;
         fill(fixture.FirstModel, kNames, 2);
         fixture.FirstModel.setData(fixture.FirstModel.index(0, 1), u"ivory"_s);
-        fixture.First->setRowHidden(1, QModelIndex(), true);
+        fixture.First->setRowHidden(1, true);
         // Row 0 matches in its second column.
         QCOMPARE(fixture.Conventions.FindRow(fixture.First, u"iv"_s).row(), 0);
         fixture.Conventions.SetSearchColumns(fixture.First, {0});

@@ -4,6 +4,7 @@
 // counter; the lists' help numbers and the clipboard menu's rules.
 
 #include "ui/unitMain.h"
+#include "ui/unitRecordTable.h"
 #include "ui/unitRecordListModel.h"
 #include "ui/unitRemindersList.h"
 

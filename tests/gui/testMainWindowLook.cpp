@@ -13,6 +13,7 @@
 #include "ui/unitIndicator.h"
 #include "ui/unitSkins.h"
 #include "ui/unitTrayIcon.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 #include <memory>
 
@@ -95,7 +95,7 @@ private:
 
     static void verifyListColours(const TfrmMain& window, const TRowColours& rows)
     {
-        for (const QTreeView* view : {window.vtIdentities, window.vtReminders, window.vtHolidays}) {
+        for (const TRecordTable* view : {window.vtIdentities, window.vtReminders, window.vtHolidays}) {
             QVERIFY2(view->alternatingRowColors(), qPrintable(view->objectName()));
             QCOMPARE(view->palette().color(QPalette::Base), rows.Even);
             QCOMPARE(view->palette().color(QPalette::AlternateBase), rows.Odd);

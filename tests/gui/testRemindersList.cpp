@@ -10,6 +10,7 @@
 #include "ui/unitListConventions.h"
 #include "ui/unitMain.h"
 #include "ui/unitDlgEditReminder.h"
+#include "ui/unitRecordTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -22,7 +23,6 @@
 #include <QTest>
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTreeView>
 
 #include <memory>
 
@@ -297,7 +297,7 @@ private slots:
         mWindow->cbRemindersFilter->setCurrentIndex(rfActive);
         TReminder* reminder = addReminder(u"Water the plants"_s, kToday + 2);
         QCOMPARE(list().SelectedReminder(), reminder);
-        QTreeView* view = mWindow->vtReminders;
+        TRecordTable* view = mWindow->vtReminders;
         const QModelIndex cell = shownIndex(reminder);
         QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QVERIFY(cell.flags() & Qt::ItemIsUserCheckable);
@@ -325,7 +325,7 @@ private slots:
 
         // A double-click edits as well.
         mNextText = u"Call Anna today"_s;
-        QTreeView* view = mWindow->vtReminders;
+        TRecordTable* view = mWindow->vtReminders;
         const QPoint at = view->visualRect(shownIndex(list().SelectedReminder(), 1)).center();
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -374,7 +374,7 @@ private slots:
         mWindow->vtReminders->viewport()->grab();
         QCOMPARE(reminder->StatusIcons, "wR   "_ba);
         SetBool(*Settings, SettingKeys::ShowHints, true);
-        QTreeView* view = mWindow->vtReminders;
+        TRecordTable* view = mWindow->vtReminders;
         const QRect cell = view->visualRect(shownIndex(reminder, TRemindersModel::ColumnIcons));
         mWindow->listConventions()->HoverAt(view, cell.topLeft() + QPoint(3, 5));
         QCOMPARE(mWindow->listConventions()->HintText(), u"Remind in the following days: Saturday, Sunday"_s);
