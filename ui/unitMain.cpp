@@ -1015,9 +1015,9 @@ void TfrmMain::LoadHolidaysNow()
     // The group filter's items are not needed for the first picture either.
     mIdentities->RebuildFilterItems();
     UpdateActions();
-    // Reading the lists and the calendar and building the window freed megabytes the start
-    // does not need again.
-    ReleaseFreeMemory();
+    // Reading the lists and the calendar and building the window freed megabytes the start does
+    // not need again; they go back once the work queued behind the first paint has run too.
+    QTimer::singleShot(0, this, [] { ReleaseFreeMemory(); });
 }
 
 void TfrmMain::ShowAtStart()
