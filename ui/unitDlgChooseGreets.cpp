@@ -5,6 +5,7 @@
 #include "app/unitProject.h"
 #include "ui/unitContextHelp.h"
 #include "ui/unitDialogParts.h"
+#include "ui/unitEditorsMenu.h"
 #include "ui/unitGreetingDraftModel.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
@@ -175,13 +176,13 @@ QWidget* TdlgChooseGreets::createMessagePage()
     auto* subjectLabel = plainLabel(u"Subject:"_s, "lSubject", tsGreeting);
     editSubject = new QLineEdit(tsGreeting);
     editSubject->setObjectName(u"editSubject"_s);
-    editSubject->setProperty("editorsMenu", true);
+    AttachEditorsMenu(editSubject);
     subjectLabel->setBuddy(editSubject);
     auto* textLabel = plainLabel(u"Message Text:"_s, "lMessageText", tsGreeting);
     memoMessageText = new QPlainTextEdit(tsGreeting);
     memoMessageText->setObjectName(u"memoMessageText"_s);
     memoMessageText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoMessageText->setProperty("editorsMenu", true);
+    AttachEditorsMenu(memoMessageText);
     textLabel->setBuddy(memoMessageText);
     btnCopyMessage = new QPushButton(u"Use this message for every person in the list"_s, tsGreeting);
     btnCopyMessage->setObjectName(u"btnCopyMessage"_s);

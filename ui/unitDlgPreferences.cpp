@@ -5,6 +5,7 @@
 #include "ui/unitContextHelp.h"
 #include "ui/unitDialogParts.h"
 #include "ui/unitDlgNotifications.h"
+#include "ui/unitEditorsMenu.h"
 #include "ui/unitLocalizator.h"
 #include "ui/unitModalRun.h"
 #include "ui/unitSkins.h"
@@ -65,7 +66,7 @@ QLabel* label(const QString& text, const char* name, QWidget* buddy)
 QLineEdit* textField(const char* name)
 {
     auto* field = named(new QLineEdit, name);
-    field->setProperty("editorsMenu", true);
+    AttachEditorsMenu(field);
     return field;
 }
 
@@ -73,7 +74,7 @@ QSpinBox* numberField(const char* name, int minimum, int maximum)
 {
     auto* field = named(new QSpinBox, name);
     field->setRange(minimum, maximum);
-    field->setProperty("editorsMenu", true);
+    AttachEditorsMenu(field);
     return field;
 }
 

@@ -21,6 +21,7 @@
 #include "ui/unitDlgEditReminder.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitDlgPreferences.h"
+#include "ui/unitEditorsMenu.h"
 #include "ui/unitHolidaysList.h"
 #include "ui/unitIdentitiesList.h"
 #include "ui/unitRemindersList.h"
@@ -34,31 +35,18 @@
 #include "ui/unitTrayIcon.h"
 #include "ui/unitRecordTable.h"
 
-#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextEdit>
-#include <QTimeEdit>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 #include <array>
 #include <tuple>
@@ -72,7 +60,6 @@ namespace {
 constexpr int kStatusBarHeight = 19;
 constexpr int kIndicatorOffsets[3] = {2, 26, 50};
 constexpr int kStatusReserve = 123;
-constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
 constexpr int kHolidayDaysColumn = 3;
 
 // The language template lists the main window's texts; the project stays idle.
@@ -94,12 +81,6 @@ int countryItemForLanguage(const QString& language)
     return 0;
 }
 
-bool clipboardHasText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText() && !data->text().isEmpty();
-}
-
 // The list views of the three pages with their settings keys.
 struct TListKeys {
     const char* Order;
@@ -110,11 +91,6 @@ constexpr TListKeys kIdentityKeys{"Identities Order", "Identities Width", "Ident
 constexpr TListKeys kReminderKeys{"Reminders Order", "Reminders Width", "Reminders Sort"};
 constexpr TListKeys kHolidayKeys{"Holidays Order", "Holidays Width", "Holidays Sort"};
 
-TStringList& settingsList()
-{
-    static TOptionsList empty;
-    return Settings ? *Settings : empty;
-}
 
 } // namespace
 
@@ -129,66 +105,11 @@ bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts)
     return true;
 }
 
-TEditorsMenuState EditorsMenuStateFor(const QWidget* field)
+TStringList& TfrmMain::settingsList()
 {
-    TEditorsMenuState state;
-    const bool paste = clipboardHasText();
-    const auto textRules = [&state, paste](bool readOnly, bool canUndo, bool selected, bool hasText) {
-        state.UndoVisible = !readOnly;
-        state.Undo = !readOnly && canUndo;
-        state.Cut = !readOnly && selected;
-        state.Copy = selected;
-        state.Delete = !readOnly && selected;
-        state.Paste = !readOnly && paste;
-        state.SelectAll = hasText;
-    };
-    if (const auto* edit = qobject_cast<const QLineEdit*>(field)) {
-        textRules(edit->isReadOnly(), edit->isUndoAvailable(), edit->hasSelectedText(), !edit->text().isEmpty());
-    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field)) {
-        textRules(plain->isReadOnly(), plain->document()->isUndoAvailable(), plain->textCursor().hasSelection(),
-                  !plain->document()->isEmpty());
-    } else if (const auto* rich = qobject_cast<const QTextEdit*>(field)) {
-        textRules(rich->isReadOnly(), rich->document()->isUndoAvailable(), rich->textCursor().hasSelection(),
-                  !rich->document()->isEmpty());
-    } else if (const auto* combo = qobject_cast<const QComboBox*>(field)) {
-        const QLineEdit* edit = combo->isEditable() ? combo->lineEdit() : nullptr;
-        if (edit) {
-            state.Cut = state.Copy = state.Delete = edit->hasSelectedText();
-            state.Paste = paste;
-            state.SelectAll = !edit->text().isEmpty();
-        }
-    } else if (qobject_cast<const QTimeEdit*>(field)) {
-        state.Cut = state.Copy = state.Paste = state.Delete = state.SelectAll = true;
-    } else if (qobject_cast<const QDateEdit*>(field)) {
-        state.Cut = state.Copy = state.Paste = state.SelectAll = true;
-    } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) {
-        const QLineEdit* edit = spin->findChild<const QLineEdit*>();
-        if (edit)
-            textRules(spin->isReadOnly(), edit->isUndoAvailable(), edit->hasSelectedText(), !edit->text().isEmpty());
-    }
-    return state;
-}
-
-bool AutomaticUpdateCheckDue(const TStringList& settings, TDateTime now)
-{
-    if (!GetBool(settings, SettingKeys::CheckForUpdates)) return false;
-    bool ok = false;
-    qint64 seconds = DecipherText(GetOption(settings, SettingKeys::LastUpdateCheck), FixedCipherKey()).toLongLong(&ok);
-    if (!ok) seconds = 0;
-    return DateTime::ToQDateTime(now).toSecsSinceEpoch() - seconds > kUpdateCheckInterval;
-}
-
-QByteArray LastUpdateCheckValue(TDateTime moment)
-{
-    return EncipherText(QByteArray::number(DateTime::ToQDateTime(moment).toSecsSinceEpoch()), FixedCipherKey());
-}
-
-TUpdateRequest UpdateCheckRequest(const TStringList& settings)
-{
-    return {{"build"_ba, CodePage::ansiFromWide(BuildText)},
-            {"plang"_ba, "English"_ba},
-            {"llang"_ba, CodePage::ansiFromWide(LanguageName)},
-            {"cntrs"_ba, GetOption(settings, SettingKeys::StartCounter)}};
+    // Tests and the language template may run without stored settings.
+    static TOptionsList empty;
+    return Settings ? *Settings : empty;
 }
 
 TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMainWindow(parent)
@@ -211,7 +132,7 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     createPages();
     createMenus();
     createStatusBar();
-    createEditorsMenu();
+    pmEditors = new TEditorsMenu(this);
 
     // 1–3: state, start hidden, the first update check.
     FirstActivation = true;
@@ -662,12 +583,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(this, &TfrmMain::LoadHolidaysNow, Qt::QueuedConnection);
     if (event->type() == QEvent::ToolTip && !GetBool(settingsList(), SettingKeys::ShowHints)) return true;
     if (watched == sbMain && event->type() == QEvent::Resize) layoutStatusBar();
-    if (event->type() == QEvent::ContextMenu) {
-        if (auto* field = qobject_cast<QWidget*>(watched); field && field->property("editorsMenu").toBool()) {
-            PrepareEditorsMenu(field);
-            pmEditors->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
+    if (event->type() == QEvent::ContextMenu && HasEditorsMenu(watched)) {
+        pmEditors->PopupFor(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -698,85 +616,6 @@ void TfrmMain::createDelayMenu()
     pmDelay = new QMenu(this);
     pmDelay->setObjectName(u"pmDelay"_s);
     addDelayItems(pmDelay, mDelayMenu.Items);
-}
-
-void TfrmMain::createEditorsMenu()
-{
-    pmEditors = new QMenu(this);
-    pmEditors->setObjectName(u"pmEditors"_s);
-    const std::array<std::tuple<const char*, QString, const char*>, 6> items{{
-        {"mnEditorsUndo", u"Undo"_s, "back_24"},
-        {"mnEditorsCut", u"Cut"_s, "cut_24"},
-        {"mnEditorsCopy", u"Copy"_s, "copy_24"},
-        {"mnEditorsPaste", u"Paste"_s, "paste_24"},
-        {"mnEditorsDelete", u"Delete"_s, "del_24"},
-        {"mnEditorsSelectAll", u"Select All"_s, "doc_ok_24"},
-    }};
-    for (int i = 0; i < int(items.size()); ++i) {
-        if (i == 1 || i == 5) pmEditors->addSeparator();
-        const auto& [name, caption, image] = items[i];
-        QAction* action = pmEditors->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setIcon(ActionIcon(QString::fromLatin1(image)));
-        connect(action, &QAction::triggered, this, [this, i] { applyEditorsItem(i); });
-        mEditorsItems.append(action);
-    }
-}
-
-void TfrmMain::AttachEditorsMenu(QWidget* field)
-{
-    // The window's application-wide filter opens the menu for every field marked so.
-    field->setProperty("editorsMenu", true);
-}
-
-void TfrmMain::PrepareEditorsMenu(QWidget* field)
-{
-    mEditorsField = field;
-    const TEditorsMenuState state = EditorsMenuStateFor(field);
-    mEditorsItems[0]->setVisible(state.UndoVisible);
-    mEditorsItems[0]->setEnabled(state.Undo);
-    mEditorsItems[1]->setEnabled(state.Cut);
-    mEditorsItems[2]->setEnabled(state.Copy);
-    mEditorsItems[3]->setEnabled(state.Paste);
-    mEditorsItems[4]->setEnabled(state.Delete);
-    mEditorsItems[5]->setEnabled(state.SelectAll);
-}
-
-void TfrmMain::applyEditorsItem(int item)
-{
-    QWidget* field = mEditorsField;
-    if (!field) return;
-    // Date, time and spin fields edit through their line edit; so do editable drop-down lists.
-    if (auto* combo = qobject_cast<QComboBox*>(field)) field = combo->lineEdit();
-    else if (qobject_cast<QAbstractSpinBox*>(field)) field = field->findChild<QLineEdit*>();
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
-        switch (item) {
-        case 0: edit->undo(); break;
-        case 1: edit->cut(); break;
-        case 2: edit->copy(); break;
-        case 3: edit->paste(); break;
-        case 4: edit->del(); break;
-        case 5: edit->selectAll(); break;
-        }
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
-        switch (item) {
-        case 0: plain->undo(); break;
-        case 1: plain->cut(); break;
-        case 2: plain->copy(); break;
-        case 3: plain->paste(); break;
-        case 4: plain->textCursor().removeSelectedText(); break;
-        case 5: plain->selectAll(); break;
-        }
-    } else if (auto* rich = qobject_cast<QTextEdit*>(field)) {
-        switch (item) {
-        case 0: rich->undo(); break;
-        case 1: rich->cut(); break;
-        case 2: rich->copy(); break;
-        case 3: rich->paste(); break;
-        case 4: rich->textCursor().removeSelectedText(); break;
-        case 5: rich->selectAll(); break;
-        }
-    }
 }
 
 void TfrmMain::storeSortAndSave(TRecordTable* view, const QByteArray& key)
@@ -883,38 +722,6 @@ void TfrmMain::TimerDialogsStep()
     startDialogTimer();
 }
 
-void TfrmMain::NoteUpdateReady()
-{
-    UpdateReady = true;
-    startDialogTimer();
-}
-
-bool TfrmMain::runUpdateRestart()
-{
-    const bool ask = GetOption(settingsList(), "On Update Action"_ba) == "Notify";
-    if (ask) {
-        ShowFromTray();
-        ShowInformation(LoadMessage("msgNeedRestart"_ba), "msgRestart"_ba);
-    } else if (isVisible()) {
-        return false; // the restart waits until the window is hidden
-    }
-    const TProgramStarter start = mProgramStarter ? mProgramStarter : [](const QString& program,
-                                                                          const QStringList& arguments,
-                                                                          const QString& folder) {
-        return QProcess::startDetached(program, arguments, folder);
-    };
-    if (!start(QCoreApplication::applicationFilePath(), {u"/autoupdate"_s}, ProgramFolder)) {
-        // Quitting now would leave the user with no program at all; the update waits for the
-        // next start.
-        UpdateReady = false;
-        return false;
-    }
-    mRestartStarted = true;
-    // The window closes for good whether shown or hidden; it is not brought up first.
-    Exit();
-    return true;
-}
-
 void TfrmMain::hideListHint()
 {
     if (mListConventions) mListConventions->HideHint();
@@ -980,16 +787,6 @@ void TfrmMain::ReportCongratulation(int result)
     } else if (result == crEverybodyCongratulated) {
         ShowInformation(LoadMessage("msgEverybodyCongrat"_ba), "OK"_ba);
     }
-}
-
-void TfrmMain::CheckForUpdates(bool byProgram)
-{
-    if (byProgram && !AutomaticUpdateCheckDue(settingsList(), Clock::Now())) return;
-    // Without an updater there is no check to start, and none is recorded.
-    if (!mUpdateCheck) return;
-    mUpdateCheck(UpdateCheckRequest(settingsList()));
-    SetOption(settingsList(), SettingKeys::LastUpdateCheck, LastUpdateCheckValue(Clock::Now()));
-    SaveSettings();
 }
 
 void TfrmMain::OpenPreferences(int page)

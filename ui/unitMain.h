@@ -35,6 +35,7 @@ class TContextHelp;
 class TFeedbackThread;
 class TMultiOptions;
 class TdlgNotifications;
+class TEditorsMenu;
 class THolidaysList;
 class TIdentitiesList;
 class TListConventions;
@@ -54,18 +55,6 @@ struct TActionFacts {
 };
 // Whether the rule of the action named name allows it; unknown names are always allowed.
 bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts);
-
-// What the clipboard menu offers for a field.
-struct TEditorsMenuState {
-    bool UndoVisible = false;
-    bool Undo = false;
-    bool Cut = false;
-    bool Copy = false;
-    bool Paste = false;
-    bool Delete = false;
-    bool SelectAll = false;
-};
-TEditorsMenuState EditorsMenuStateFor(const QWidget* field);
 
 // Whether the program's own update check is due: allowed by "Check For Updates" and the last
 // check ("Shortcut", enciphered seconds since 1970 UTC) more than seven days before now.
@@ -206,9 +195,6 @@ public:
     // Replace the two dialogs (tests answer them).
     void SetFeedbackDialog(std::function<bool(TFeedbackForm&)> dialog) { mFeedbackDialog = std::move(dialog); }
     void SetUpdateDialog(std::function<int(TMultiOptions&)> dialog) { mUpdateDialog = std::move(dialog); }
-    // The clipboard menu for field: items set by its rules, then shown at the given point.
-    void PrepareEditorsMenu(QWidget* field);
-    void AttachEditorsMenu(QWidget* field);
 
     // The "Language" submenu: "English" and the language files, the one in force checked.
     void RebuildLanguageMenu();
@@ -265,7 +251,7 @@ public:
 
     QMenu* mnLanguage = nullptr;
     QMenu* pmDelay = nullptr;
-    QMenu* pmEditors = nullptr;
+    TEditorsMenu* pmEditors = nullptr;
     QTimer TimerDialogs;
 
 protected:
@@ -282,6 +268,7 @@ private:
     void createPages();
     void createMenus();
     void createStatusBar();
+    static TStringList& settingsList();
     void createSkin();
     void createListConventions();
     void applySkinLook();
@@ -291,8 +278,6 @@ private:
     void layoutStatusBar();
     void createDelayMenu();
     void addDelayItems(QMenu* menu, const QList<TDelayMenuItem>& items);
-    void createEditorsMenu();
-    void applyEditorsItem(int item);
     void createProject(const TProjectOptions& options);
     void createInternetServices();
     void detachInternetServices();
@@ -325,9 +310,7 @@ private:
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;
     QList<QAction*> mUnavailable;
-    QList<QAction*> mEditorsItems;
     QActionGroup* mLanguageGroup = nullptr;
-    QPointer<QWidget> mEditorsField;
     QLabel* mStatusText = nullptr;
     QTimer mFirstUpdateTimer;
     QTimer mHolidaysFallback;

@@ -5,29 +5,92 @@
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "infra/unitCrypt.h"
 #include "infra/unitExceptions.h"
 #include "infra/unitLog.h"
 #include "net/unitAutoUpdater2.h"
 #include "net/unitFeedbackThread.h"
 #include "platform/platformCodePage.h"
+#include "ui/unitAlphaDialogs.h"
 #include "ui/unitAutoUpdater2AlphaDialog.h"
 #include "ui/unitIndicator.h"
 #include "ui/unitTrayIcon.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-TStringList& settings()
-{
-    static TStringList empty;
-    return Settings ? static_cast<TStringList&>(*Settings) : empty;
-}
+constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
 
 } // namespace
+
+bool AutomaticUpdateCheckDue(const TStringList& settings, TDateTime now)
+{
+    if (!GetBool(settings, SettingKeys::CheckForUpdates)) return false;
+    bool ok = false;
+    qint64 seconds = DecipherText(GetOption(settings, SettingKeys::LastUpdateCheck), FixedCipherKey()).toLongLong(&ok);
+    if (!ok) seconds = 0;
+    return DateTime::ToQDateTime(now).toSecsSinceEpoch() - seconds > kUpdateCheckInterval;
+}
+
+QByteArray LastUpdateCheckValue(TDateTime moment)
+{
+    return EncipherText(QByteArray::number(DateTime::ToQDateTime(moment).toSecsSinceEpoch()), FixedCipherKey());
+}
+
+TUpdateRequest UpdateCheckRequest(const TStringList& settings)
+{
+    return {{"build"_ba, CodePage::ansiFromWide(BuildText)},
+            {"plang"_ba, "English"_ba},
+            {"llang"_ba, CodePage::ansiFromWide(LanguageName)},
+            {"cntrs"_ba, GetOption(settings, SettingKeys::StartCounter)}};
+}
+
+void TfrmMain::NoteUpdateReady()
+{
+    UpdateReady = true;
+    startDialogTimer();
+}
+
+bool TfrmMain::runUpdateRestart()
+{
+    const bool ask = GetOption(settingsList(), "On Update Action"_ba) == "Notify";
+    if (ask) {
+        ShowFromTray();
+        ShowInformation(LoadMessage("msgNeedRestart"_ba), "msgRestart"_ba);
+    } else if (isVisible()) {
+        return false; // the restart waits until the window is hidden
+    }
+    const TProgramStarter start = mProgramStarter ? mProgramStarter : [](const QString& program,
+                                                                          const QStringList& arguments,
+                                                                          const QString& folder) {
+        return QProcess::startDetached(program, arguments, folder);
+    };
+    if (!start(QCoreApplication::applicationFilePath(), {u"/autoupdate"_s}, ProgramFolder)) {
+        // Quitting now would leave the user with no program at all; the update waits for the
+        // next start.
+        UpdateReady = false;
+        return false;
+    }
+    mRestartStarted = true;
+    // The window closes for good whether shown or hidden; it is not brought up first.
+    Exit();
+    return true;
+}
+
+void TfrmMain::CheckForUpdates(bool byProgram)
+{
+    if (byProgram && !AutomaticUpdateCheckDue(settingsList(), Clock::Now())) return;
+    // Without an updater there is no check to start, and none is recorded.
+    if (!mUpdateCheck) return;
+    mUpdateCheck(UpdateCheckRequest(settingsList()));
+    SetOption(settingsList(), SettingKeys::LastUpdateCheck, LastUpdateCheckValue(Clock::Now()));
+    SaveSettings();
+}
 
 void TfrmMain::createInternetServices()
 {
@@ -95,7 +158,7 @@ void TfrmMain::detachInternetServices()
 void TfrmMain::SendFeedback()
 {
     if (!mFeedback) return;
-    TStringList& list = settings();
+    TStringList& list = settingsList();
     TFeedbackForm form;
     form.SaveSenderInfo = GetBool(list, SettingKeys::SaveSenderInfo);
     if (form.SaveSenderInfo) {
@@ -125,7 +188,7 @@ void TfrmMain::UpdaterStage(qint32 stage)
 bool TfrmMain::UpdaterConfirm(TMultiOptions& index)
 {
     if (index.Count() == 0) return false;
-    TStringList& list = settings();
+    TStringList& list = settingsList();
     const bool optional = GetBool(list, SettingKeys::UpdateOptional);
     if (GetOption(list, SettingKeys::OnUpdateAction) != "Notify") {
         for (int i = 0; i < index.Count(); ++i) {

@@ -15,6 +15,7 @@
 #include "ui/unitContextHelp.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitTrayIcon.h"
+#include "ui/unitEditorsMenu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -757,7 +758,7 @@ private slots:
         QWidget dialog;
         auto* marked = new QLineEdit(&dialog);
         auto* plain = new QLineEdit(&dialog);
-        window.AttachEditorsMenu(marked);
+        AttachEditorsMenu(marked);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
