@@ -18,6 +18,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether a list event is written at once: each change on its own, those of a bulk update once,
+// at its end. A load's or a save's own events never are (a save's bulk update would loop).
+bool changeIsSaved(const TNamedObjectList& list, int event, bool inBulkUpdate)
+{
+    if (list.Loading || list.Saving) return false;
+    switch (event) {
+    case leAdded:
+    case leChanged:
+    case leRemoved:
+        return !inBulkUpdate;
+    case leEndUpdate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Handlers the main window installs may raise; that must not reach a mail sender's exchange.
 void fire(const std::function<void()>& handler)
 {
@@ -243,6 +260,20 @@ bool TProject::SaveHoliminders()
     return saveList(Holiminders, mPaths.Holiminders);
 }
 
+void TProject::saveHolimindersLater()
+{
+    if (mHolimindersSavePending) return;
+    mHolimindersSavePending = true;
+    QMetaObject::invokeMethod(this, &TProject::SavePendingHoliminders, Qt::QueuedConnection);
+}
+
+void TProject::SavePendingHoliminders()
+{
+    if (!std::exchange(mHolimindersSavePending, false)) return;
+    if (Holiminders.Loading || Holiminders.Saving || Holiminders.IsUpdating()) return;
+    SaveHoliminders();
+}
+
 bool TProject::LoadHolidays()
 {
     if (Holidays.Loading || Holidays.Saving) return false;
@@ -315,18 +346,18 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
 quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
 {
     mEarliestReminderDue.reset(); // every change of the list may change what is due when
-    if (!record) return eaContinue;
-    if (event == leAdded) record->ID = NextId();
-    if (event == leAdded || event == leChanged) {
+    if (record && event == leAdded) record->ID = NextId();
+    if (record && (event == leAdded || event == leChanged)) {
         // A reminder saved with its start in the past moves on to its next occurrence.
         if (auto* reminder = dynamic_cast<TReminder*>(record)) {
             const TDateTime now = Clock::Now();
             if (now >= reminder->NextDue && reminder->NextDue == reminder->Start)
                 reminder->NextDue = ::NextDueTime(reminder, kNextOccurrence, now);
         }
-    } else if (event == leRemoved) {
+    } else if (record && event == leRemoved) {
         closeNotificationOf(record);
     }
+    if (changeIsSaved(Reminders, event, Reminders.IsUpdating())) SaveReminders();
     return eaContinue;
 }
 
@@ -337,6 +368,9 @@ quint8 TProject::OnHolimindersEvent(TNamedObject* record, int event)
         record->ID = NextId();
     else if (record && event == leRemoved)
         closeNotificationOf(record);
+    // A rebuild follows the calendar's or the persons' bulk update: written once, after it.
+    const bool inBulkUpdate = event == leRemoved ? Persons.IsUpdating() : Holidays.IsUpdating();
+    if (changeIsSaved(Holiminders, event, inBulkUpdate)) saveHolimindersLater();
     return eaContinue;
 }
 

@@ -89,6 +89,9 @@ public:
     bool SaveReminders();
     bool LoadHoliminders();
     bool SaveHoliminders();
+    // Participants changed since the last write are written now, not when the loop runs next:
+    // the program is ending.
+    void SavePendingHoliminders();
     // holidays.dat with this year's (or next year's) dates, then the rebuild of the participants.
     // A busy calendar list is left alone and nothing is rebuilt.
     bool LoadHolidays();
@@ -127,7 +130,8 @@ public:
     // The first person whose NameHash(DisplayName) is value; null when none.
     TIdentity* FindPersonByNameHash(quint32 value) const;
 
-    // The list subscribers; each answers 0.
+    // The list subscribers; each answers 0. Reminders and participants are written after each
+    // change whether or not a window shows them (persons by the contacts list, which always exists).
     quint8 OnPersonsEvent(TNamedObject* record, int event);
     quint8 OnRemindersEvent(TNamedObject* record, int event);
     quint8 OnHolimindersEvent(TNamedObject* record, int event);
@@ -163,6 +167,7 @@ private:
     QList<TDamagedFile> mDamagedFiles;
     QStringList mUnsafeToSave; // damaged files whose copy failed
     TDateTime mCalendarDay = 0; // the day the calendar's dates and the participants were made for
+    bool mHolimindersSavePending = false;
 
 public:
     QTimer Timer;
@@ -194,6 +199,8 @@ private:
     bool loadList(TNamedObjectList& list, const QString& path, bool keepDamaged = false);
     void noteDamage(const QString& path, int recovered, const QString& reason);
     bool saveList(TNamedObjectList& list, const QString& path);
+    // A rebuild adds and changes participants one by one: they are written once, after it.
+    void saveHolimindersLater();
     void runTick(TDateTime now);
     bool popupFree() const;
     void closeNotificationOf(const TNamedObject* record);

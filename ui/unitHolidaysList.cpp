@@ -211,8 +211,6 @@ void THolidaysList::Attach()
 void THolidaysList::Detach()
 {
     if (mEnding) return;
-    // A save still waiting is done now: the program may end before the event loop runs again.
-    if (std::exchange(mSavePending, false)) saveNow();
     mEnding = true;
     mModel.Detach();
 }
@@ -228,21 +226,14 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
     switch (event) {
     case leAdded:
         mModel.ListEvent(record, event);
-        if (!mProject.Holidays.IsUpdating()) {
-            mListView.SelectAndShow(record);
-            save();
-        }
+        if (!mProject.Holidays.IsUpdating()) mListView.SelectAndShow(record);
         break;
     case leRemoving:
     case leClear:
         mModel.ListEvent(record, event);
         break;
-    case leRemoved:
-        if (!mProject.Persons.IsUpdating()) save();
-        break;
     case leChanged:
         mModel.ListEvent(record, event);
-        if (!mProject.Holidays.IsUpdating()) save();
         break;
     case leBeginUpdate:
         mWidgets.View->setUpdatesEnabled(false);
@@ -250,31 +241,11 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
     case leEndUpdate:
         mWidgets.View->setUpdatesEnabled(true);
         if (mListView.Attached()) ApplyFilter();
-        save();
         break;
     default:
         break;
     }
     return eaContinue;
-}
-
-void THolidaysList::save()
-{
-    // The save's own events (its bulk update) must not ask for another save: that would loop.
-    if (!mListView.Attached() || mProject.Holiminders.Loading || mProject.Holiminders.Saving) return;
-    // A rebuild adds and changes participants one by one: they are written once, after it.
-    if (mSavePending) return;
-    mSavePending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (std::exchange(mSavePending, false) && !mEnding) saveNow();
-    }, Qt::QueuedConnection);
-}
-
-void THolidaysList::saveNow()
-{
-    THoliminderList& participants = mProject.Holiminders;
-    if (participants.Loading || participants.Saving || participants.IsUpdating()) return;
-    mProject.SaveHoliminders();
 }
 
 void THolidaysList::ApplyFilter()

@@ -89,8 +89,6 @@ public:
 
 private:
     quint8 onHolimindersEvent(TNamedObject* record, int event);
-    void save();
-    void saveNow();
 
     TProject& mProject;
     THolidaysWidgets mWidgets;
@@ -98,5 +96,4 @@ private:
     TRecordListView mListView;
     TIconCellDelegate* mDelegate = nullptr;
     bool mEnding = false;
-    bool mSavePending = false;
 };

@@ -1062,8 +1062,10 @@ void TfrmMain::RunDestructionSteps()
     } catch (...) {
         // A failed store skips the rest of the stores, never the freeing below.
     }
-    // Freeing the lists must not write them: every change was saved when it happened. The
-    // list views stop reading the records before they go.
+    // Freeing the lists must not write them: every change was saved when it happened, but for
+    // the participants' last one, which waits for the event loop. The list views stop reading
+    // the records before they go.
+    if (mProject) mProject->SavePendingHoliminders();
     for (TRecordList* list : recordLists())
         if (list) list->Detach();
     detachInternetServices();

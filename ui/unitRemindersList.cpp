@@ -164,7 +164,7 @@ bool TRemindersModel::SetCellData(TNamedObject& record, int column, const QVaria
         return true;
     }
     if (role == Qt::CheckStateRole && column == ColumnText) {
-        // A click on the box: the list hears the change, its subscriber saves.
+        // A click on the box: the list hears the change, the project saves it.
         reminder.Enabled = value.toInt() == Qt::Checked ? 1 : 0;
         List().Notify(&reminder, leChanged);
         return true;
@@ -288,41 +288,26 @@ quint8 TRemindersList::onRemindersEvent(TNamedObject* record, int event)
     switch (event) {
     case leAdded:
         mModel.ListEvent(record, event);
-        if (!updating) {
-            mListView.SelectAndShow(record);
-            save();
-        }
+        if (!updating) mListView.SelectAndShow(record);
         break;
     case leRemoving:
     case leClear:
         mModel.ListEvent(record, event);
         break;
-    case leRemoved:
-        if (!updating) save();
-        break;
     case leChanged:
         mModel.ListEvent(record, event);
-        if (!updating) save();
         break;
     case leBeginUpdate:
         mWidgets.View->setUpdatesEnabled(false);
         break;
     case leEndUpdate:
         mWidgets.View->setUpdatesEnabled(true);
-        save();
         if (mListView.Attached()) ApplyFilter();
         break;
     default:
         break;
     }
     return eaContinue;
-}
-
-void TRemindersList::save()
-{
-    // Before the rows are shown the only events are the load's own.
-    if (!mListView.Attached() || mProject.Reminders.Loading || mProject.Reminders.Saving) return;
-    mProject.SaveReminders();
 }
 
 void TRemindersList::ApplyFilter()

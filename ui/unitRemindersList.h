@@ -101,7 +101,6 @@ public:
 
 private:
     quint8 onRemindersEvent(TNamedObject* record, int event);
-    void save();
 
     TProject& mProject;
     TRemindersWidgets mWidgets;

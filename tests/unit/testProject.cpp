@@ -187,6 +187,7 @@ private slots:
     void remindersLoadRenumbersAndMovesPastStarts();
     void saveDuringReminderLoadFailsAndKeepsTheFile();
     void savesAndLoadsRoundTrip();
+    void changesAreWrittenAsTheyHappen();
     void failedSavesAnswerFalse();
     void damagedListFileIsLogged();
     void readOnlyProjectWritesNothing();
@@ -441,6 +442,38 @@ void TestProject::savesAndLoadsRoundTrip()
     QCOMPARE(project->Holiminders.Item(0)->NotifyAt, 0.0);
 }
 
+void TestProject::changesAreWrittenAsTheyHappen()
+{
+    // No window is needed for a change to reach the disk.
+    Profile profile;
+    auto project = profile.project(false);
+    project->Reminders.Add(reminder(rkYearly, u"2024-06-01 09:00:00"_s));
+    const QByteArray afterOne = TestSupport::readFile(profile.paths.Reminders);
+    QVERIFY(!afterOne.isEmpty());
+    project->Reminders.BeginUpdate();
+    project->Reminders.Add(reminder(rkOnce, u"2024-07-01 09:00:00"_s));
+    QCOMPARE(TestSupport::readFile(profile.paths.Reminders), afterOne);
+    project->Reminders.EndUpdate();
+    QVERIFY(TestSupport::readFile(profile.paths.Reminders) != afterOne);
+
+    // Participants are written once the event loop runs, so a rebuild is written once...
+    project->Persons.Add(person("k1"_ba, u"Zoë"_s, u"1990-04-19 00:00:00"_s));
+    QCOMPARE(project->Holiminders.Count(), 1);
+    QVERIFY(!QFile::exists(profile.paths.Holiminders));
+    QCoreApplication::processEvents();
+    QVERIFY(QFile::exists(profile.paths.Holiminders));
+    // ...or at once when the program ends before that.
+    QVERIFY(QFile::remove(profile.paths.Holiminders));
+    THoliminder* participant = project->Holiminders.Item(0);
+    participant->NotifyAt = 0;
+    project->Holiminders.Notify(participant, leChanged);
+    project->SavePendingHoliminders();
+    QVERIFY(QFile::exists(profile.paths.Holiminders));
+    QVERIFY(QFile::remove(profile.paths.Holiminders));
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(profile.paths.Holiminders));
+}
+
 void TestProject::failedSavesAnswerFalse()
 {
     Profile profile;
@@ -676,6 +709,10 @@ void TestProject::shutdownOrder()
     project->ReminderMailSender = std::make_unique<FakeMailSender>(u"reminder mail sender"_s);
     project->SetFeedbackSender(std::make_unique<FakeFeedbackSender>());
     project->Reminders.Add(reminder(rkOnce, u"2024-05-01 08:00:00"_s));
+    // The addition is written at once; the end must write nothing more.
+    QVERIFY(QFile::exists(profile.dir.filePath(u"reminders.dat"_s)));
+    for (const QString& name : QDir(profile.dir.path()).entryList(QDir::Files))
+        QVERIFY(QFile::remove(profile.dir.filePath(name)));
     const QList<std::pair<TNamedObjectList*, QString>> lists{
         {&project->Persons, u"Persons"_s},     {&project->Reminders, u"Reminders"_s},
         {&project->Holidays, u"Holidays"_s},   {&project->Holiminders, u"Holiminders"_s},
