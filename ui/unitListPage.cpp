@@ -35,12 +35,20 @@ void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, TRecordT
 
 } // namespace
 
-TRecordTable* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters)
+QWidget* AddListPage(QTabWidget* tabs, const TListPageLayout& layout)
 {
-    // Everything on the page is made in its place: see TFilterFactory.
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(layout.PageName));
     tabs->addTab(page, layout.Icon, layout.Title);
+    return page;
+}
+
+TRecordTable* FillListPage(QWidget* page, const TListPageLayout& layout, const TFilterFactory& makeFilters)
+{
+    // Everything on the page is made in its place (see TFilterFactory), and shown with the page:
+    // a page that is on screen already is hidden while it is filled.
+    const bool shown = page->isVisible();
+    if (shown) page->hide();
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
@@ -74,5 +82,6 @@ TRecordTable* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const
     chainTabOrder(toolbar, filters, view);
     SetHelpNumber(view, layout.HelpNumber);
     SetHelpNumber(filterPanel, layout.HelpNumber);
+    if (shown) page->show();
     return view;
 }

@@ -31,5 +31,8 @@ struct TListPageLayout {
 // build and style its pop-up list long before anyone opens it.
 using TFilterFactory = std::function<QList<QComboBox*>(QWidget* panel)>;
 
-// Adds the page as the last tab of tabs; returns its list.
-TRecordTable* AddListPage(QTabWidget* tabs, const TListPageLayout& layout, const TFilterFactory& makeFilters);
+// Adds an empty page as the last tab of tabs, with its name, icon and title.
+QWidget* AddListPage(QTabWidget* tabs, const TListPageLayout& layout);
+// Makes the page's toolbar, filters and list in page (from AddListPage); returns the list. A page
+// can be filled long after it was added, when it is first opened.
+TRecordTable* FillListPage(QWidget* page, const TListPageLayout& layout, const TFilterFactory& makeFilters);

@@ -307,6 +307,8 @@ void nameAfterText(QObject* object)
     object->setObjectName(QString::fromLatin1(prefix) + u'_' + words);
 }
 
+QList<QObject*> namedComponents(const QList<QObject*>& found, bool naming);
+
 // The components of a window; with naming, those without a name are named after their text.
 QList<QObject*> windowComponents(QWidget* window, bool naming)
 {
@@ -318,6 +320,20 @@ QList<QObject*> windowComponents(QWidget* window, bool naming)
             if (part && add(part.data(), found, seen)) collectComponents(part.data(), found, seen);
         }
     }
+    return namedComponents(found, naming);
+}
+
+// The components inside part of a window, named as windowComponents names them.
+QList<QObject*> partComponents(QWidget* part)
+{
+    QList<QObject*> found;
+    QSet<QObject*> seen{part};
+    collectComponents(part, found, seen);
+    return namedComponents(found, true);
+}
+
+QList<QObject*> namedComponents(const QList<QObject*>& found, bool naming)
+{
     if (naming) {
         for (QObject* object : std::as_const(found)) {
             if (object->objectName().isEmpty()) nameAfterText(object);
@@ -443,10 +459,26 @@ void TLocalizator::TranslateWindow(QWidget* window, bool recordFirst)
     const QByteArray sectionName = window->objectName().toLatin1();
     if (sectionName.isEmpty()) return;
     const QList<QObject*> components = windowComponents(window, recordFirst);
-
     if (recordFirst) {
+        recordText(*BuiltInTexts.SectionOf(sectionName), "Caption", window->windowTitle());
+        if (!mWindows.contains(window)) mWindows.append(window);
+    }
+    translateComponents(sectionName, components, recordFirst);
+    const TWindowTranslation translation{CurrentTexts.FindSection(sectionName), BuiltInTexts.FindSection(sectionName)};
+    const QString caption = translation.textOf("Caption");
+    if (!caption.isEmpty() && !window->windowTitle().isEmpty()) window->setWindowTitle(caption);
+}
+
+void TLocalizator::TranslateWindowPart(QWidget* window, QWidget* part)
+{
+    if (!window || !part || window->objectName().isEmpty()) return;
+    translateComponents(window->objectName().toLatin1(), partComponents(part), true);
+}
+
+void TLocalizator::translateComponents(const QByteArray& sectionName, const QList<QObject*>& components, bool record)
+{
+    if (record) {
         TOptionsList& section = *BuiltInTexts.SectionOf(sectionName);
-        recordText(section, "Caption", window->windowTitle());
         for (QObject* component : components) {
             if (QAbstractItemModel* model = columnModel(component)) {
                 const QStringList lines = columnLines(model);
@@ -459,13 +491,10 @@ void TLocalizator::TranslateWindow(QWidget* window, bool recordFirst)
                     recordText(section, entryName(component, property.Name), property.Get(component));
             }
         }
-        if (!mWindows.contains(window)) mWindows.append(window);
     }
 
     const TWindowTranslation translation{CurrentTexts.FindSection(sectionName), BuiltInTexts.FindSection(sectionName)};
     if (!translation.Current && !translation.BuiltIn) return;
-    const QString caption = translation.textOf("Caption");
-    if (!caption.isEmpty() && !window->windowTitle().isEmpty()) window->setWindowTitle(caption);
     for (QObject* component : components) {
         if (QAbstractItemModel* model = columnModel(component)) {
             translation.applyColumns(component, model);

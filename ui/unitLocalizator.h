@@ -44,6 +44,9 @@ public:
     // With recordFirst the window's present texts are recorded as its built-in ones first; then
     // the current language is applied. A window without an object name is left alone.
     void TranslateWindow(QWidget* window, bool recordFirst);
+    // A part made after its window was translated (a page filled when first opened): its texts
+    // are recorded under the window's section, then translated.
+    void TranslateWindowPart(QWidget* window, QWidget* part);
     // Loads the language of path (empty: English) with Qt's own texts for it, and translates
     // every open window that was translated before.
     void SwitchLanguage(const QString& path);
@@ -54,6 +57,8 @@ public:
     QList<QWidget*> TranslatedWindows() const;
 
 private:
+    void translateComponents(const QByteArray& sectionName, const QList<QObject*>& components, bool record);
+
     QList<QPointer<QWidget>> mWindows;
     std::unique_ptr<QTranslator> mQtTranslator;
 };

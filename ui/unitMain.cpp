@@ -60,36 +60,17 @@ namespace {
 constexpr int kStatusBarHeight = 19;
 constexpr int kIndicatorOffsets[3] = {2, 26, 50};
 constexpr int kStatusReserve = 123;
-constexpr int kHolidayDaysColumn = 3;
 
 // The language template lists the main window's texts; the project stays idle.
 const bool registered = RegisterTranslatedWindow("frmMain", [] {
     TProjectOptions options;
     options.StartTimer = false;
-    return std::make_unique<TfrmMain>(options);
+    auto window = std::make_unique<TfrmMain>(options);
+    for (int page = 0; page < TfrmMain::kPageCount; ++page) window->EnsurePage(page);
+    return window;
 });
 
 // The country filter item for the system language when none was stored.
-int countryItemForLanguage(const QString& language)
-{
-    static const std::pair<const char16_t*, int> kCountries[] = {
-        {u"French", 1}, {u"German", 2}, {u"Italian", 3}, {u"Russian", 4}, {u"Ukrainian", 5}, {u"English", 7},
-    };
-    for (const auto& [name, item] : kCountries) {
-        if (language == QString::fromUtf16(name)) return item;
-    }
-    return 0;
-}
-
-// The list views of the three pages with their settings keys.
-struct TListKeys {
-    const char* Order;
-    const char* Width;
-    const char* Sort;
-};
-constexpr TListKeys kIdentityKeys{"Identities Order", "Identities Width", "Identities Sort"};
-constexpr TListKeys kReminderKeys{"Reminders Order", "Reminders Width", "Reminders Sort"};
-constexpr TListKeys kHolidayKeys{"Holidays Order", "Holidays Width", "Holidays Sort"};
 
 
 } // namespace
@@ -238,55 +219,6 @@ void TfrmMain::reportDamagedFiles()
                                    TBalloonIcon::Warning, 30, btNone));
 }
 
-QList<TRecordList*> TfrmMain::recordLists() const
-{
-    return {mIdentities.get(), mReminders.get(), mHolidays.get()};
-}
-
-void TfrmMain::createLists()
-{
-    TProject& project = *mProject;
-    mIdentities = std::make_unique<TIdentitiesList>(
-        project, TIdentitiesWidgets{vtIdentities, cbIdentityFilter, actAddIdentity, actEditIdentity, actDeleteIdentity,
-                                    actManageCategories});
-    mReminders = std::make_unique<TRemindersList>(
-        project, TRemindersWidgets{vtReminders, cbRemindersFilter, actAddReminder, actEditReminder, actDeleteReminder});
-    mHolidays = std::make_unique<THolidaysList>(
-        project, THolidaysWidgets{vtHolidays, cbHolidaysLanguage, cbHolidaysFilter, actCongratulate, actCheckIdentities});
-    mIdentities->SetEditor(&EditIdentity);
-    mReminders->SetEditor(&EditReminder);
-    mReminders->SetCheckImages(&mCheckImages);
-    const std::pair<TRecordList*, const char*> lists[] = {
-        {mIdentities.get(), kIdentityKeys.Sort}, {mReminders.get(), kReminderKeys.Sort}, {mHolidays.get(), kHolidayKeys.Sort}};
-    for (const auto& [list, key] : lists) {
-        list->UseConventions(*mListConventions);
-        connect(list, &TRecordList::filterChanged, this, [this] {
-            if (mRestoring) return;
-            StoreFilters();
-            SaveSettings();
-        });
-        connect(list, &TRecordList::selectionChanged, this, &TfrmMain::UpdateActions);
-        connect(list, &TRecordList::menuOpening, this, &TfrmMain::hideListHint);
-        TRecordTable* view = list->ListView().View();
-        connect(&list->ListView(), &TRecordListView::sorted, this,
-                [this, view, sortKey = QByteArray(key)] { storeSortAndSave(view, sortKey); });
-    }
-    // The selected occurrence's dialogs; the congratulation, like the pop-up's, through the dialog timer.
-    connect(actCongratulate, &QAction::triggered, this,
-            [this] { RequestCongratulation(mHolidays->SelectedParticipant()); });
-    connect(actCheckIdentities, &QAction::triggered, this, [this] {
-        if (THoliminder* participant = mHolidays->SelectedParticipant())
-            CheckIdentities(this, *mProject, participant);
-    });
-    // Adding or removing records changes what the actions allow.
-    for (TNamedObjectList* list : {static_cast<TNamedObjectList*>(&project.Persons),
-                                   static_cast<TNamedObjectList*>(&project.Reminders)})
-        list->Subscribe(this, [this](TNamedObject*, int) {
-            if (!mDestroyed) scheduleUpdateActions();
-            return quint8(eaContinue);
-        });
-}
-
 void TfrmMain::scheduleUpdateActions()
 {
     // A load adds records one by one; the rules are looked at once, after the events settle.
@@ -351,65 +283,6 @@ void TfrmMain::createActions()
     // tray's balloons name their page just before they trigger the action.
     connect(actPreferences, &QAction::triggered, this,
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
-}
-
-namespace {
-// A filter drop-down of a list page, made in its panel.
-template <class Box = QComboBox>
-Box* makeFilter(QWidget* panel, const QString& name, const QStringList& items)
-{
-    auto* box = new Box(panel);
-    box->setObjectName(name);
-    box->setMaxVisibleItems(16);
-    box->addItems(items);
-    return box;
-}
-} // namespace
-
-void TfrmMain::createPages()
-{
-    pcMain = new QTabWidget(this);
-    setCentralWidget(pcMain);
-
-    vtIdentities = AddListPage(pcMain,
-                               {"tsIdentities", ActionIcon(u"clients_24"_s), u"Contacts"_s,
-                                {actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories,
-                                 nullptr, actPreferences, nullptr, actFeedback},
-                                266, u"vtIdentities"_s, 10},
-                               [this](QWidget* panel) -> QList<QComboBox*> {
-                                   cbIdentityFilter = makeFilter<TGroupFilterBox>(panel, u"cbIdentityFilter"_s, {QString()});
-                                   cbIdentityFilter->setEditable(true);
-                                   return {cbIdentityFilter};
-                               });
-
-    vtReminders = AddListPage(pcMain,
-                              {"tsReminders", ActionIcon(u"clock_24"_s), u"Reminders"_s,
-                               {actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr,
-                                actFeedback},
-                               266, u"vtReminders"_s, 20},
-                              [this](QWidget* panel) -> QList<QComboBox*> {
-                                  cbRemindersFilter = makeFilter(panel, u"cbRemindersFilter"_s,
-                                                                 {u"All"_s, u"Todays"_s, u"For the week ahead"_s,
-                                                                  u"For the month ahead"_s, u"Only active"_s});
-                                  return {cbRemindersFilter};
-                              });
-
-    vtHolidays = AddListPage(pcMain,
-                             {"tsHoliminders", ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s,
-                              {actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr,
-                               actFeedback},
-                              428, u"vtHolidays"_s, 30},
-                             [this](QWidget* panel) -> QList<QComboBox*> {
-                                 cbHolidaysLanguage = makeFilter(panel, u"cbHolidaysLanguage"_s,
-                                                                 {u"All countries"_s, u"France"_s, u"Germany"_s,
-                                                                  u"Italy"_s, u"Russia"_s, u"Ukraine"_s,
-                                                                  u"United Kingdom"_s, u"USA"_s});
-                                 cbHolidaysFilter = makeFilter(panel, u"cbHolidaysFilter"_s,
-                                                               {u"Todays"_s, u"For the week ahead"_s,
-                                                                u"For the month ahead"_s});
-                                 cbHolidaysFilter->setCurrentIndex(2);
-                                 return {cbHolidaysLanguage, cbHolidaysFilter};
-                             });
 }
 
 void TfrmMain::createMenus()
@@ -500,39 +373,22 @@ void TfrmMain::createSkin()
 
 void TfrmMain::createListConventions()
 {
+    // The lists join as their pages are made.
     mListConventions = std::make_unique<TListConventions>(this);
-    for (TRecordTable* view : {vtIdentities, vtReminders, vtHolidays}) mListConventions->AddView(view);
-    mListConventions->SetActiveView([this]() -> TRecordTable* {
-        switch (pcMain->currentIndex()) {
-        case 0: return vtIdentities;
-        case 1: return vtReminders;
-        case 2: return vtHolidays;
-        default: return nullptr;
-        }
-    });
+    mListConventions->SetActiveView([this]() -> QAbstractItemView* { return viewOfPage(pcMain->currentIndex()); });
     mListConventions->SetHintsAllowed([] { return GetBool(settingsList(), SettingKeys::ShowHints); });
 }
 
 void TfrmMain::applySkinLook()
 {
-    const TRowColours rows = mSkins->RowColours();
-    for (TRecordTable* view : {vtIdentities, vtReminders, vtHolidays}) {
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Base, rows.Even);
-        palette.setColor(QPalette::AlternateBase, rows.Odd);
-        palette.setColor(QPalette::Text, rows.Text);
-        palette.setColor(QPalette::Highlight, rows.Selected);
-        palette.setColor(QPalette::HighlightedText, rows.SelectedText);
-        view->setPalette(palette);
-        view->setAlternatingRowColors(true);
-    }
+    for (TRecordTable* view : listViews()) applyRowColours(view);
     // The pop-up's text lies on the window colour, so it takes the window's text colour too.
     mPopup->SetTextColours(mSkins->WindowColor(), mSkins->Colours().WindowText);
     // The indicators keep a pointer to the list, so it is refilled in place and handed on again.
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
     for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
     mCheckImages = CheckBoxImages(mSkins->Colours());
-    vtReminders->viewport()->update();
+    if (vtReminders) vtReminders->viewport()->update();
     layoutStatusBar();
 }
 
@@ -618,20 +474,13 @@ void TfrmMain::createDelayMenu()
     addDelayItems(pmDelay, mDelayMenu.Items);
 }
 
-void TfrmMain::storeSortAndSave(TRecordTable* view, const QByteArray& key)
-{
-    if (mRestoring) return;
-    SaveSort(settingsList(), key, *view->header());
-    SaveSettings();
-}
-
 TActionFacts TfrmMain::currentFacts() const
 {
     TActionFacts facts;
     if (!mProject || mDestroyed) return facts;
     facts.PersonSelected = !mIdentities->SelectedPersons().isEmpty();
-    facts.ReminderSelected = mReminders->SelectedReminder() != nullptr;
-    const THoliminder* participant = mHolidays->SelectedParticipant();
+    facts.ReminderSelected = mReminders && mReminders->SelectedReminder() != nullptr;
+    const THoliminder* participant = mHolidays ? mHolidays->SelectedParticipant() : nullptr;
     facts.HolidaySelected = participant != nullptr;
     facts.HolidayHasPeopleChoice = participant && HolidayHasPeopleChoice(*participant);
     facts.GroupsExist = mIdentities->HasGroups();
@@ -931,7 +780,7 @@ void TfrmMain::languageChanged()
         }
     };
     follow(mDelayMenu.Items);
-    for (TRecordTable* view : {vtIdentities, vtReminders, vtHolidays}) view->viewport()->update();
+    for (TRecordTable* view : listViews()) view->viewport()->update();
 }
 
 void TfrmMain::ShowFromTray()
@@ -963,49 +812,11 @@ void TfrmMain::FirstActivate()
         setWindowState(windowState() | Qt::WindowMaximized);
         SaveWindowLayout(settings, "Layout"_ba, *this);
     }
-    vtHolidays->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
     bool columnsMissing = false;
-    const std::pair<TRecordTable*, TListKeys> lists[] = {
-        {vtIdentities, kIdentityKeys}, {vtReminders, kReminderKeys}, {vtHolidays, kHolidayKeys}};
-    for (const auto& [view, keys] : lists) {
-        RestoreSort(settings, keys.Sort, *view->header());
-        if (!RestoreColumns(settings, keys.Order, keys.Width, *view->header())) columnsMissing = true;
-    }
-    RestoreFilters();
-    for (TRecordList* list : recordLists()) list->ApplyFilter();
+    for (int page = 0; page < kPageCount; ++page)
+        if (listOfPage(page) && !restoreList(page)) columnsMissing = true;
     mRestoring = false;
     if (firstRun || columnsMissing) SaveSettings();
-}
-
-void TfrmMain::StoreFilters()
-{
-    const QByteArray value = QByteArray::number(cbRemindersFilter->currentIndex()) + '|' +
-                             QByteArray::number(cbHolidaysLanguage->currentIndex()) + '|' +
-                             QByteArray::number(cbHolidaysFilter->currentIndex()) + '|' +
-                             CodePage::ansiFromWide(cbIdentityFilter->currentText());
-    SetOption(settingsList(), "Filters"_ba, value);
-}
-
-void TfrmMain::RestoreFilters()
-{
-    const QList<QByteArray> fields = GetOption(settingsList(), "Filters"_ba).split('|');
-    const auto item = [&fields](int field, const QComboBox* box) {
-        bool ok = false;
-        const int index = fields.value(field).trimmed().toInt(&ok);
-        return ok && index >= 0 && index < box->count() ? index : -1;
-    };
-    const bool restoring = mRestoring;
-    mRestoring = true;
-    if (const int index = item(0, cbRemindersFilter); index >= 0) cbRemindersFilter->setCurrentIndex(index);
-    const int country = item(1, cbHolidaysLanguage);
-    cbHolidaysLanguage->setCurrentIndex(country >= 0 ? country : countryItemForLanguage(LanguageName));
-    if (const int index = item(2, cbHolidaysFilter); index >= 0) cbHolidaysFilter->setCurrentIndex(index);
-    // Everything after the third bar is the group filter, bars included.
-    const int groupStart = fields.size() > 3 ? 3 : -1;
-    QByteArray group;
-    if (groupStart >= 0) group = fields.mid(groupStart).join('|');
-    cbIdentityFilter->setEditText(CodePage::wideFromAnsi(group));
-    mRestoring = restoring;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -1053,9 +864,7 @@ void TfrmMain::RunDestructionSteps()
             // its design layout would overwrite the user's.
             if (!FirstActivation) {
                 SaveWindowLayout(*Settings, "Layout"_ba, *this);
-                SaveColumns(*Settings, kIdentityKeys.Order, kIdentityKeys.Width, *vtIdentities->header());
-                SaveColumns(*Settings, kReminderKeys.Order, kReminderKeys.Width, *vtReminders->header());
-                SaveColumns(*Settings, kHolidayKeys.Order, kHolidayKeys.Width, *vtHolidays->header());
+                saveListColumns();
             }
             SaveSettings();
         }

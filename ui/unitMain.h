@@ -9,6 +9,7 @@
 #include "app/unitProjectServices.h"
 #include "ui/unitDlgFeedback.h"
 #include "ui/unitImages.h"
+#include "ui/unitListPage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -83,6 +85,7 @@ class TfrmMain : public QMainWindow, public IProjectView {
 public:
     static constexpr int kDialogTimerInterval = 50;
     static constexpr qint64 kFirstUpdateCheckDelay = 600000;
+    enum TPage { kContactsPage, kRemindersPage, kHolidaysPage, kPageCount };
 
     // Creates the project (with these options) and loads its data.
     explicit TfrmMain(const TProjectOptions& projectOptions = {}, QWidget* parent = nullptr);
@@ -110,9 +113,15 @@ public:
     const TImageList& checkImages() const { return mCheckImages; }
     // The wheel, incremental search and hover hints of the three lists.
     TListConventions* listConventions() const { return mListConventions.get(); }
+    // A page's list is there once the page is made (see EnsurePage).
     TIdentitiesList* identitiesList() const { return mIdentities.get(); }
     TRemindersList* remindersList() const { return mReminders.get(); }
     THolidaysList* holidaysList() const { return mHolidays.get(); }
+    // Makes the page of tab index with its list unless made: "Reminders" and "Nearest Holidays"
+    // wait until they are first opened or needed (unitMainPages.cpp).
+    void EnsurePage(int index);
+    // The country filter of "Nearest Holidays", also before that page is made.
+    int HolidaysCountry() const;
 
     // Whether the window starts hidden ("Minimize On Startup", only when config.dat existed).
     bool StartsHidden() const { return mStartsHidden; }
@@ -202,9 +211,8 @@ public:
     // stores the choice as "Language".
     void ChooseLanguage(const QString& caption, const QString& path);
 
-    // Writes "Filters" from the four filters.
+    // Writes "Filters" from the four filters; a page not made yet keeps its stored part.
     void StoreFilters();
-    void RestoreFilters();
 
     bool FirstActivation = true;
     bool ExitRequested = false;
@@ -217,6 +225,7 @@ public:
     qint64 FirstUpdateCheckTick = 0;
 
     QTabWidget* pcMain = nullptr;
+    // The lists and filters of a page are null until the page is made.
     TRecordTable* vtIdentities = nullptr;
     TRecordTable* vtReminders = nullptr;
     TRecordTable* vtHolidays = nullptr;
@@ -265,7 +274,18 @@ private:
     void createActions();
     QAction* makeAction(const char* name, const QString& caption, const QString& hint,
                         const char* image);
+    TListPageLayout pageLayout(int index) const;
     void createPages();
+    void fillPage(int index);
+    TRecordList* listOfPage(int index) const;
+    TRecordTable* viewOfPage(int index) const;
+    QList<TRecordTable*> listViews() const;
+    void setUpList(int index);
+    void applyRowColours(TRecordTable* view);
+    // Sort, columns and filter from the settings; false when no columns were stored.
+    bool restoreList(int index);
+    void restoreFilters(int index);
+    void saveListColumns();
     void createMenus();
     void createStatusBar();
     static TStringList& settingsList();
@@ -284,7 +304,6 @@ private:
     void wireSettingsWriters();
     void createLists();
     QList<TRecordList*> recordLists() const;
-    void storeSortAndSave(TRecordTable* view, const QByteArray& key);
     void startDialogTimer();
     void loadInterfaceLanguage();
     // Texts the window keeps outside its widgets follow the language.
@@ -306,6 +325,7 @@ private:
     std::unique_ptr<TIdentitiesList> mIdentities;
     std::unique_ptr<TRemindersList> mReminders;
     std::unique_ptr<THolidaysList> mHolidays;
+    std::array<QWidget*, kPageCount> mPages{};
     std::unique_ptr<TProject> mProject;
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;

@@ -399,7 +399,7 @@ int RunIdentityEditor(QWidget* parent, const TIdentityList& persons, const THoli
 bool EditIdentity(QWidget* parent, TProject& project, TIdentity* person)
 {
     auto* main = qobject_cast<TfrmMain*>(parent ? parent->window() : nullptr);
-    const int countryIndex = main && main->cbHolidaysLanguage ? main->cbHolidaysLanguage->currentIndex() : 0;
+    const int countryIndex = main ? main->HolidaysCountry() : 0;
     if (person) {
         TIdentity copy;
         copy.Assign(person);

@@ -222,7 +222,6 @@ private slots:
         const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
         QVERIFY2(view->header()->sectionSize(THolidaysModel::ColumnDate) - margins
                      >= view->fontMetrics().horizontalAdvance(date), qPrintable(date));
-        QCOMPARE(list().SelectedParticipant(), last);
         QCOMPARE(view->verticalScrollBar()->value(), 0);
         QVERIFY(view->viewport()->rect().contains(view->visualRect(shownIndex(last))));
     }

@@ -512,8 +512,8 @@ private slots:
         QStringList rows;
         for (int i = 0; i < 200; ++i) rows.append(u"Row %1"_s.arg(i));
         fill(model, rows);
-        window.vtReminders->setModel(&model);
         window.pcMain->setCurrentIndex(1);
+        window.vtReminders->setModel(&model);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.vtReminders->verticalScrollBar()->maximum() > 3);

@@ -342,6 +342,9 @@ private slots:
         QCOMPARE(window.actExit->text(), u"Beenden"_s);
         QCOMPARE(window.actFeedback->toolTip(), u"Feedback senden..."_s);
         QCOMPARE(window.actAddIdentity->toolTip(), u"Hinzufügen"_s);
+        // A page first opened after the switch comes in the language chosen.
+        QVERIFY(!window.cbHolidaysFilter);
+        window.pcMain->setCurrentIndex(TfrmMain::kHolidaysPage);
         QCOMPARE(window.cbHolidaysFilter->itemText(0), u"Heute"_s);
         QCOMPARE(window.trayIcon()->Menu()->actions().first()->text(), u"Pelora wiederherstellen"_s);
         QCOMPARE(delayCaption(window, "mnDelay10Min"), u"In 10 Minuten"_s);

@@ -3,6 +3,7 @@
 // the remind-later menu's codes; the first activation; the lists saved after changes; the start
 // counter; the lists' help numbers and the clipboard menu's rules.
 
+#include "ui/unitHolidaysList.h"
 #include "ui/unitMain.h"
 #include "ui/unitRecordTable.h"
 #include "ui/unitRecordListModel.h"
@@ -491,10 +492,19 @@ private slots:
         window.FirstActivate();
         QVERIFY(!IsAutorunOn());
         QCOMPARE(window.geometry(), QRect(100, 100, 700, 500));
+        QCOMPARE(window.cbIdentityFilter->currentText(), u"friends"_s);
+        // The other pages are made when first opened; until then their stored filters stay as
+        // they are and the person editor still learns the country.
+        QVERIFY(!window.cbRemindersFilter && !window.cbHolidaysLanguage);
+        QCOMPARE(window.HolidaysCountry(), 7);
+        window.StoreFilters();
+        QCOMPARE(GetOption(*Settings, "Filters"), "7|12|1|friends"_ba);
+        window.pcMain->setCurrentIndex(TfrmMain::kRemindersPage);
+        window.pcMain->setCurrentIndex(TfrmMain::kHolidaysPage);
         QCOMPARE(window.cbRemindersFilter->currentIndex(), 0);
         QCOMPARE(window.cbHolidaysLanguage->currentText(), u"USA"_s);
         QCOMPARE(window.cbHolidaysFilter->currentText(), u"For the week ahead"_s);
-        QCOMPARE(window.cbIdentityFilter->currentText(), u"friends"_s);
+        QCOMPARE(window.vtHolidays->header()->sortIndicatorSection(), THolidaysModel::ColumnDays);
 
         // A filter change is stored at once.
         window.cbRemindersFilter->setCurrentIndex(4);
@@ -743,6 +753,8 @@ private slots:
     {
         startProfile();
         TfrmMain window(quietProject());
+        window.EnsurePage(TfrmMain::kRemindersPage);
+        window.EnsurePage(TfrmMain::kHolidaysPage);
         QCOMPARE(HelpNumberOf(window.vtIdentities), 10);
         QCOMPARE(HelpNumberOf(window.cbIdentityFilter), 10);
         QCOMPARE(HelpNumberOf(window.vtReminders), 20);

@@ -93,8 +93,10 @@ private:
             QSKIP("The shipped skins are staged by the full build");
     }
 
-    static void verifyListColours(const TfrmMain& window, const TRowColours& rows)
+    // Pages made later, when first opened, take the colours too.
+    static void verifyListColours(TfrmMain& window, const TRowColours& rows)
     {
+        for (int page = 0; page < TfrmMain::kPageCount; ++page) window.EnsurePage(page);
         for (const TRecordTable* view : {window.vtIdentities, window.vtReminders, window.vtHolidays}) {
             QVERIFY2(view->alternatingRowColors(), qPrintable(view->objectName()));
             QCOMPARE(view->palette().color(QPalette::Base), rows.Even);

@@ -75,6 +75,7 @@ private:
         qputenv("XDG_CONFIG_HOME", mProfile->filePath(u"config"_s).toUtf8());
         InitializeOptions();
         mWindow = std::make_unique<TfrmMain>(quietProject());
+        mWindow->EnsurePage(TfrmMain::kRemindersPage);
         // What the reminder editor does on "OK".
         list().SetEditor([this](QWidget*, TProject& project, TReminder* reminder) {
             ++mEdits;
