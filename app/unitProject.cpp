@@ -345,7 +345,9 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
 {
-    mEarliestReminderDue.reset(); // every change of the list may change what is due when
+    // Every change of the list may change what is due when.
+    mEarliestReminderDue.reset();
+    mEarliestSilentDue.reset();
     if (record && event == leAdded) record->ID = NextId();
     if (record && (event == leAdded || event == leChanged)) {
         // A reminder saved with its start in the past moves on to its next occurrence.
@@ -411,10 +413,12 @@ TTickPlan TProject::PlanTick(TDateTime now, bool popupFree) const
     // the reminder list reports a change.
     if (!mEarliestReminderDue)
         mEarliestReminderDue = EarliestReminderDue(Reminders);
+    if (!mEarliestSilentDue)
+        mEarliestSilentDue = EarliestReminderDue(Reminders, true);
     if (!mEarliestHoliminderDue)
         mEarliestHoliminderDue = EarliestHoliminderDue(Holiminders);
     return ::PlanTick(Reminders, Holiminders, now, popupFree && !Paused, *mEarliestReminderDue,
-                      *mEarliestHoliminderDue);
+                      *mEarliestHoliminderDue, *mEarliestSilentDue);
 }
 
 void TProject::runTick(TDateTime now)

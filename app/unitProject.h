@@ -162,6 +162,7 @@ private:
     TProjectOptions mOptions;
     INotificationSink* mNotificationSink = nullptr;
     mutable std::optional<TDateTime> mEarliestReminderDue; // unknown after any reminder list event
+    mutable std::optional<TDateTime> mEarliestSilentDue;   // the same for the silent reminders
     mutable std::optional<TDateTime> mEarliestHoliminderDue; // unknown after any participant list event
     IProjectView* mView = nullptr;
     QList<TDamagedFile> mDamagedFiles;

@@ -189,13 +189,15 @@ bool IsHoliminderDue(const THoliminder& participant, TDateTime now)
            !TrimControlW(participant.Names).isEmpty();
 }
 
-TDateTime EarliestReminderDue(const TReminderList& reminders)
+TDateTime EarliestReminderDue(const TReminderList& reminders, bool silentOnly)
 {
     TDateTime earliest = kNeverDue;
     for (int i = 0; i < reminders.Count(); ++i) {
         const TReminder* reminder = reminders.Item(i);
-        if (reminder && reminder->Enabled != 0 && reminder->NextDue != 0)
-            earliest = std::min(earliest, reminder->NextDue);
+        // The options are read last: only for a reminder that would be the earliest so far.
+        if (reminder && reminder->Enabled != 0 && reminder->NextDue != 0 && reminder->NextDue < earliest &&
+            (!silentOnly || reminder->isSilent()))
+            earliest = reminder->NextDue;
     }
     return earliest;
 }
@@ -212,10 +214,13 @@ TDateTime EarliestHoliminderDue(const THoliminderList& holiminders)
 }
 
 TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now,
-                   bool canShow, TDateTime earliestReminderDue, TDateTime earliestHoliminderDue)
+                   bool canShow, TDateTime earliestReminderDue, TDateTime earliestHoliminderDue,
+                   TDateTime earliestSilentDue)
 {
     TTickPlan plan;
-    const int reminderCount = now < earliestReminderDue ? 0 : reminders.Count();
+    // While the pop-up is busy with a due reminder, only a due silent one is worth the walk.
+    const bool remindersDue = now >= earliestReminderDue && (canShow || now >= earliestSilentDue);
+    const int reminderCount = remindersDue ? reminders.Count() : 0;
     for (int i = 0; i < reminderCount; ++i) {
         TReminder* reminder = reminders.Item(i);
         if (!reminder || !IsReminderDue(*reminder, now)) continue;

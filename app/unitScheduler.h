@@ -66,13 +66,16 @@ struct TTickPlan {
 };
 
 // canShow: the pop-up is free and the project is not paused.
-// Before earliestReminderDue (earliestHoliminderDue) no reminder (participant) is looked at.
+// Before earliestReminderDue (earliestHoliminderDue) no reminder (participant) is looked at; when
+// nothing can be shown, no reminder before earliestSilentDue either.
 TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now,
-                   bool canShow, TDateTime earliestReminderDue = 0, TDateTime earliestHoliminderDue = 0);
+                   bool canShow, TDateTime earliestReminderDue = 0, TDateTime earliestHoliminderDue = 0,
+                   TDateTime earliestSilentDue = 0);
 
-// The earliest moment any reminder of the list can be due (the smallest NextDue of the enabled ones);
-// kNeverDue when none can. Before it a tick need not look at the reminders.
+// The earliest moment any reminder of the list (with silentOnly, any silent one) can be due: the
+// smallest NextDue of the enabled ones; kNeverDue when none can. Before it a tick need not look
+// at the reminders.
 inline constexpr TDateTime kNeverDue = 1e300;
-TDateTime EarliestReminderDue(const TReminderList& reminders);
+TDateTime EarliestReminderDue(const TReminderList& reminders, bool silentOnly = false);
 // The same for the holiday participants: the smallest NotifyAt of those with somebody to congratulate.
 TDateTime EarliestHoliminderDue(const THoliminderList& holiminders);

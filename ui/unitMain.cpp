@@ -70,9 +70,6 @@ const bool registered = RegisterTranslatedWindow("frmMain", [] {
     return window;
 });
 
-// The country filter item for the system language when none was stored.
-
-
 } // namespace
 
 bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts)

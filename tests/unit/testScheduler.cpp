@@ -355,6 +355,13 @@ void TestScheduler::busyOrPausedTickRunsOnlySilentReminders()
     const TTickPlan plan = PlanTick(reminders, participants, now, false);
     QCOMPARE(plan.SilentReminders, QList<TReminder*>{silent});
     QVERIFY(plan.ShowsNothing());
+
+    // A busy tick walks the reminders only once a silent one can be due; a free tick still shows.
+    addReminder(reminders, rkOnce, now - 1);
+    QCOMPARE(EarliestReminderDue(reminders), now - 1);
+    QCOMPARE(EarliestReminderDue(reminders, true), now);
+    QVERIFY(PlanTick(reminders, participants, now, false, now - 1, 0, now + 0.01).SilentReminders.isEmpty());
+    QVERIFY(PlanTick(reminders, participants, now, true, now - 1, 0, now + 0.01).Reminder);
 }
 
 void TestScheduler::remindersComeBeforeParticipants()
