@@ -486,7 +486,17 @@ bool TRecordListView::eventFilter(QObject* watched, QEvent* event)
 
 void TRecordListView::Refilter()
 {
+    QItemSelectionModel* selection = mView->model() == mProxy ? mView->selectionModel() : nullptr;
+    const qsizetype selected = selection ? selection->selectedRows().size() : 0;
     mProxy->Refilter();
+    if (!selection || selection->selectedRows().size() == selected) return;
+    // A selected row that the filter hid takes the whole selection with it. The refilter is a
+    // layout change, after which the selection model says nothing of the rows it lost.
+    {
+        const QSignalBlocker quiet(selection);
+        selection->clearSelection();
+    }
+    emit selectionChanged();
 }
 
 void TRecordListView::SetRowActions(QAction* open, QAction* remove)

@@ -157,8 +157,10 @@ class TRecordListProxy : public QSortFilterProxyModel {
 public:
     explicit TRecordListProxy(TRecordListModel* model, QObject* parent = nullptr);
     TRecordListModel* Model() const { return mModel; }
-    // The filter's settings changed: every row is looked at again.
-    void Refilter() { invalidateFilter(); }
+    // The filter's settings changed: every row is looked at again, as one layout change. Removing
+    // the rows that go range by range would make a table's row header walk all its rows each time
+    // (50 ms for a filter change over 10,000 rows).
+    void Refilter() { invalidate(); }
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;

@@ -88,6 +88,8 @@ void BM_GroupFilterChange(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         d.groupFilter->setEditText(filters[next++ % 3]);
+        // The view's own delayed layout belongs to the change too.
+        QCoreApplication::processEvents();
         d.persons->viewport()->repaint();
     }
     d.groupFilter->setEditText(QString());
@@ -99,6 +101,7 @@ void BM_ReminderFilterChange(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         d.reminderFilter->setCurrentIndex(++next % 5);
+        QCoreApplication::processEvents();
         d.reminders->viewport()->repaint();
     }
     d.reminderFilter->setCurrentIndex(0);

@@ -290,10 +290,12 @@ private slots:
         QCOMPARE(mWindow->cbIdentityFilter->count(), 4); // "", family, friends, work
         mWindow->vtIdentities->header()->setSortIndicator(0, Qt::AscendingOrder);
         select({anna, bob});
+        QVERIFY(mWindow->actDeleteIdentity->isEnabled());
         mWindow->cbIdentityFilter->setEditText(u"family, -work"_s);
         QCOMPARE(shownNames(), QStringList{u"Anna"_s});
-        // Bob was selected and went: the whole selection goes with him.
+        // Bob was selected and went: the whole selection goes with him, and the actions know it.
         QVERIFY(list().SelectedPersons().isEmpty());
+        QVERIFY(!mWindow->actDeleteIdentity->isEnabled());
         QVERIFY(GetOption(*Settings, "Filters"_ba).endsWith("|family, -work"));
         mWindow->cbIdentityFilter->setEditText(u"-work"_s);
         QCOMPARE(shownNames(), (QStringList{u"Anna"_s, u"Carl"_s}));
