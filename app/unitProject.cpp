@@ -359,7 +359,7 @@ quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
     } else if (record && event == leRemoved) {
         closeNotificationOf(record);
     }
-    if (changeIsSaved(Reminders, event, Reminders.IsUpdating())) SaveReminders();
+    if (mOptions.SaveChanges && changeIsSaved(Reminders, event, Reminders.IsUpdating())) SaveReminders();
     return eaContinue;
 }
 
@@ -372,7 +372,7 @@ quint8 TProject::OnHolimindersEvent(TNamedObject* record, int event)
         closeNotificationOf(record);
     // A rebuild follows the calendar's or the persons' bulk update: written once, after it.
     const bool inBulkUpdate = event == leRemoved ? Persons.IsUpdating() : Holidays.IsUpdating();
-    if (changeIsSaved(Holiminders, event, inBulkUpdate)) saveHolimindersLater();
+    if (mOptions.SaveChanges && changeIsSaved(Holiminders, event, inBulkUpdate)) saveHolimindersLater();
     return eaContinue;
 }
 

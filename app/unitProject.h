@@ -45,6 +45,9 @@ struct TProjectOptions {
     // True: the save operations write nothing and answer false, sent letters are not recorded
     // in the usage history; the project then never writes a file.
     bool ReadOnly = false;
+    // True: reminders and holiday participants are written after each change, as the program
+    // needs; false: only by explicit saves, as the command-line tool writes all or nothing at its end.
+    bool SaveChanges = true;
     // The settings list read for mail and proxy settings; null means the program's Settings.
     const TStringList* Settings = nullptr;
     // True: the project starts its two mail sender threads (the program does; tests that need

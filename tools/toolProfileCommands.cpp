@@ -67,6 +67,7 @@ std::unique_ptr<TProject> openProfile(const QString& folder, bool readOnly, cons
     TProjectOptions options;
     options.StartTimer = false;
     options.ReadOnly = readOnly;
+    options.SaveChanges = false;
     options.Settings = &settings;
     auto project = std::make_unique<TProject>(TProjectPaths::InFolders(folder, DefaultCommonFolder()), options);
     // Loaded as the program loads them at start (a missing file is an empty list).

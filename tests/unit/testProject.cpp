@@ -472,6 +472,18 @@ void TestProject::changesAreWrittenAsTheyHappen()
     QVERIFY(QFile::remove(profile.paths.Holiminders));
     QCoreApplication::processEvents();
     QVERIFY(!QFile::exists(profile.paths.Holiminders));
+
+    // The command-line tool writes only when it saves, all or nothing.
+    Profile toolProfile;
+    TProjectOptions options;
+    options.StartTimer = false;
+    options.SaveChanges = false;
+    options.Settings = &toolProfile.settings;
+    TProject tool(toolProfile.paths, options);
+    tool.Reminders.Add(reminder(rkYearly, u"2024-06-01 09:00:00"_s));
+    tool.Persons.Add(person("k1"_ba, u"Zoë"_s, u"1990-04-19 00:00:00"_s));
+    QCoreApplication::processEvents();
+    QCOMPARE(QDir(toolProfile.dir.path()).entryList(QDir::Files), QStringList());
 }
 
 void TestProject::failedSavesAnswerFalse()
