@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -168,15 +169,19 @@ TDateTime Clock::Now()
 {
     if (clockFixed.load())
         return fixedNow.load();
-    // The local offset is looked up once per second: the lookup reads the time zone each time,
-    // and a load of 10,000 reminders asks for the time once per reminder. Offsets change only on
-    // whole seconds.
+    // The local offset is looked up once per second (offsets change only on whole seconds): a load
+    // of 10,000 reminders asks for the time once per reminder. The C library's zone rules hold
+    // every daylight-saving change; the zone file itself is read again (a file status call, as
+    // Qt's local time makes on every lookup) only once an hour, so an idle tick does not.
     thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
     thread_local qint64 offsetMSecs = 0;
     const qint64 utc = QDateTime::currentMSecsSinceEpoch();
     const qint64 second = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
     if (second != offsetSecond) {
-        offsetMSecs = qint64(QDateTime::fromMSecsSinceEpoch(second * 1000).offsetFromUtc()) * 1000;
+        if (offsetSecond == std::numeric_limits<qint64>::min() || second / 3600 != offsetSecond / 3600) tzset();
+        const time_t moment = time_t(second);
+        tm local{};
+        offsetMSecs = localtime_r(&moment, &local) ? qint64(local.tm_gmtoff) * 1000 : 0;
         offsetSecond = second;
     }
     const qint64 local = utc + offsetMSecs;
