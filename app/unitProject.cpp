@@ -269,9 +269,8 @@ void TProject::saveHolimindersLater()
 
 void TProject::SavePendingHoliminders()
 {
-    if (!std::exchange(mHolimindersSavePending, false)) return;
-    if (Holiminders.Loading || Holiminders.Saving || Holiminders.IsUpdating()) return;
-    SaveHoliminders();
+    // A bulk update still running writes them at its end.
+    if (std::exchange(mHolimindersSavePending, false) && !Holiminders.IsUpdating()) SaveHoliminders();
 }
 
 bool TProject::LoadHolidays()

@@ -178,7 +178,7 @@ TDateTime Clock::Now()
     const qint64 utc = QDateTime::currentMSecsSinceEpoch();
     const qint64 second = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
     if (second != offsetSecond) {
-        if (offsetSecond == std::numeric_limits<qint64>::min() || second / 3600 != offsetSecond / 3600) tzset();
+        if (second / 3600 != offsetSecond / 3600) tzset(); // the first lookup too
         const time_t moment = time_t(second);
         tm local{};
         offsetMSecs = localtime_r(&moment, &local) ? qint64(local.tm_gmtoff) * 1000 : 0;

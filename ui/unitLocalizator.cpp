@@ -307,7 +307,22 @@ void nameAfterText(QObject* object)
     object->setObjectName(QString::fromLatin1(prefix) + u'_' + words);
 }
 
-QList<QObject*> namedComponents(const QList<QObject*>& found, bool naming);
+// The named components among found, Qt's own left out; with naming, those without a name are
+// first named after their text.
+QList<QObject*> namedComponents(const QList<QObject*>& found, bool naming)
+{
+    if (naming) {
+        for (QObject* object : std::as_const(found)) {
+            if (object->objectName().isEmpty()) nameAfterText(object);
+        }
+    }
+    QList<QObject*> named;
+    for (QObject* object : std::as_const(found)) {
+        const QString name = object->objectName();
+        if (!name.isEmpty() && !name.startsWith(u"qt_"_s)) named.append(object);
+    }
+    return named;
+}
 
 // The components of a window; with naming, those without a name are named after their text.
 QList<QObject*> windowComponents(QWidget* window, bool naming)
@@ -332,20 +347,6 @@ QList<QObject*> partComponents(QWidget* part)
     return namedComponents(found, true);
 }
 
-QList<QObject*> namedComponents(const QList<QObject*>& found, bool naming)
-{
-    if (naming) {
-        for (QObject* object : std::as_const(found)) {
-            if (object->objectName().isEmpty()) nameAfterText(object);
-        }
-    }
-    QList<QObject*> named;
-    for (QObject* object : std::as_const(found)) {
-        const QString name = object->objectName();
-        if (!name.isEmpty() && !name.startsWith(u"qt_"_s)) named.append(object);
-    }
-    return named;
-}
 
 QAbstractItemModel* columnModel(QObject* object)
 {

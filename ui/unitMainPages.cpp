@@ -81,6 +81,13 @@ const QStringList& countryItems()
     return items;
 }
 
+// The country filter's stored item, or the one for the system language.
+int storedCountry(const QList<QByteArray>& fields)
+{
+    const int stored = storedItem(fields, ffCountry, int(countryItems().size()));
+    return stored >= 0 ? stored : countryItemForLanguage(LanguageName);
+}
+
 // A filter drop-down of a list page, made in its panel.
 template <class Box = QComboBox>
 Box* makeFilter(QWidget* panel, const QString& name, const QStringList& items)
@@ -318,9 +325,7 @@ void TfrmMain::StoreFilters()
 
 int TfrmMain::HolidaysCountry() const
 {
-    if (cbHolidaysLanguage) return cbHolidaysLanguage->currentIndex();
-    const int stored = storedItem(storedFilters(settingsList()), ffCountry, int(countryItems().size()));
-    return stored >= 0 ? stored : countryItemForLanguage(LanguageName);
+    return cbHolidaysLanguage ? cbHolidaysLanguage->currentIndex() : storedCountry(storedFilters(settingsList()));
 }
 
 void TfrmMain::restoreFilters(int index)
@@ -335,8 +340,7 @@ void TfrmMain::restoreFilters(int index)
             cbRemindersFilter->setCurrentIndex(item);
         break;
     case kHolidaysPage: {
-        const int country = storedItem(fields, ffCountry, cbHolidaysLanguage->count());
-        cbHolidaysLanguage->setCurrentIndex(country >= 0 ? country : countryItemForLanguage(LanguageName));
+        cbHolidaysLanguage->setCurrentIndex(storedCountry(fields));
         if (const int item = storedItem(fields, ffPeriod, cbHolidaysFilter->count()); item >= 0)
             cbHolidaysFilter->setCurrentIndex(item);
         break;
