@@ -168,6 +168,7 @@ private slots:
         TfrmMain window(quietProject());
         window.SetTrayAvailable([tray] { return tray; });
         window.show();
+        if (!tray) QueueDialogAnswer("No"_ba); // keep running, minimised
         QCOMPARE(window.close(), closed);
         QCOMPARE(window.isMinimized(), minimized);
         QCOMPARE(window.isVisible(), minimized);
