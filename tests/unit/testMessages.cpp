@@ -137,7 +137,6 @@ const TExpectedMessage kTable[] = {
     {"msgDeleteIdentity", u"Are you sure you wish to delete this person?"},
     {"msgDeleteIdentities", u"Are you sure you wish to delete the selected contacts?"},
     {"msgDeleteReminder", u"Are you sure you wish to delete this reminder?"},
-    {"msgGroupNotInCodePage", u"The group name \"%s\" cannot be stored: the characters %s are not in the system's code page. Please choose another name."},
     {"msgReminder", u"Reminder"},
     {"msgHoliday", u"Holiday reminder"},
     {"msgActionMenu", u"1|36|Remind later..."},
