@@ -1,6 +1,10 @@
 #include "app/unitContactImport.h"
 
+#include "app/unitMessages.h"
 #include "data/unitOptionsList.h"
+#include "infra/unitUserText.h"
+#include "model/unitDateText.h"
+#include "model/unitGroupFilter.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
 
@@ -11,6 +15,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -67,43 +72,34 @@ QString personName(const TFields& fields)
     return name;
 }
 
-// A short format with a two-digit year also reads four digits.
-QStringList dateFormats(const QLocale& locale)
+// The match name of the strongest non-empty field of names; empty when none.
+QString strongestName(const TFields& fields, const QStringList& names)
 {
-    QStringList formats = {u"yyyy-MM-dd"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd HH:mm:ss"_s};
-    for (const QString& format :
-         {locale.dateFormat(QLocale::ShortFormat), locale.dateTimeFormat(QLocale::ShortFormat)}) {
-        formats.append(format);
-        if (!format.contains(u"yyyy"_s) && format.contains(u"yy"_s)) {
-            QString wide = format;
-            wide.replace(u"yy"_s, u"yyyy"_s);
-            formats.append(wide);
-        }
-    }
-    return formats;
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        if (!fields.value(*name).isEmpty()) return *name;
+    return {};
 }
 
-TDateTime readDate(const QString& text, const QStringList& formats)
+// Separate year, month and day columns, written as one date text; then "birthday" names the day
+// of the month. Empty when the line has none of them.
+QString datePartsText(const TFields& fields)
 {
-    for (const QString& format : formats) {
-        const QDateTime value = QDateTime::fromString(text, format);
-        if (value.isValid()) return DateTime::FromQDateTime(value);
-        const QDate date = QDate::fromString(text, format);
-        if (date.isValid()) return DateTime::FromQDate(date);
-    }
-    return 0;
+    const QString year = fields.value(u"birthyear"_s);
+    const QString month = fields.value(u"birthmonth"_s);
+    const QString day = fields.value(u"birthday"_s);
+    if (year.isEmpty() && month.isEmpty() && day.isEmpty()) return {};
+    const QString monthDay = month.rightJustified(2, u'0') + u'-' + day.rightJustified(2, u'0');
+    return year.isEmpty() ? u"--"_s + monthDay : year.rightJustified(4, u'0') + u'-' + monthDay;
 }
 
-// Separate year, month and day columns; then "birthday" names the day of the month.
-TDateTime readDateParts(const TFields& fields)
+TNotTakenReason reasonOf(TDateTextKind kind)
 {
-    bool yearOk = false, monthOk = false, dayOk = false;
-    const int year = fields.value(u"birthyear"_s).toInt(&yearOk);
-    const int month = fields.value(u"birthmonth"_s).toInt(&monthOk);
-    const int day = fields.value(u"birthday"_s).toInt(&dayOk);
-    TDateTime date = 0;
-    if (yearOk && monthOk && dayOk && DateTime::TryEncodeDate(year, month, day, date)) return date;
-    return 0;
+    switch (kind) {
+    case TDateTextKind::NoYear: return TNotTakenReason::NoYear;
+    case TDateTextKind::Ambiguous: return TNotTakenReason::AmbiguousDate;
+    case TDateTextKind::NoSuchDay: return TNotTakenReason::NoSuchDay;
+    default: return TNotTakenReason::UnknownDate;
+    }
 }
 
 // Address books that name system groups ("* myContacts") and join groups with " ::: ".
@@ -125,8 +121,8 @@ struct TColumn {
 
 class TImporter {
 public:
-    TImporter(TIdentityList& persons, const QLocale& locale)
-        : mPersons(persons), mDateFormats(dateFormats(locale))
+    TImporter(TIdentityList& persons, const QLocale& locale, int thisYear)
+        : mPersons(persons), mLocale(locale), mThisYear(thisYear)
     {
         for (int i = 0; i < persons.Count(); ++i) {
             TIdentity* person = persons.Item(i);
@@ -137,7 +133,10 @@ public:
 
     void SetHeader(const QStringList& header)
     {
-        for (const QString& name : header) mColumns.append({name, ImportMatchName(name)});
+        for (const QString& name : header) {
+            mColumns.append({name, ImportMatchName(name)});
+            mHeaderOf.insert(mColumns.last().MatchName, name);
+        }
         mHasDateParts = std::any_of(mColumns.cbegin(), mColumns.cend(),
                                     [](const TColumn& c) { return c.MatchName == u"birthmonth"_s; });
     }
@@ -146,9 +145,14 @@ public:
     {
         TFields fields;
         QList<std::pair<QString, QString>> recorded;
-        // Fields beyond the header have no column: they are left out and the line goes on.
-        for (qsizetype i = 0; i < line.size() && i < mColumns.size(); ++i) {
+        QList<TNotTakenValue> notTaken;
+        for (qsizetype i = 0; i < line.size(); ++i) {
             if (line.at(i).isEmpty()) continue;
+            // Fields beyond the header have no column: they are left out and the line goes on.
+            if (i >= mColumns.size()) {
+                notTaken.append({{}, QString::number(i + 1), line.at(i), TNotTakenReason::NoColumn});
+                continue;
+            }
             fields.insert(mColumns.at(i).MatchName, line.at(i));
             if (!mColumns.at(i).HeaderName.isEmpty()) recorded.append({mColumns.at(i).HeaderName, line.at(i)});
         }
@@ -169,11 +173,15 @@ public:
         TIdentity before;
         before.Assign(person);
         try {
-            fill(*person, name, fields, recorded);
+            fill(*person, name, fields, recorded, notTaken);
         } catch (...) {
             // An existing person keeps what was set before the failure; a new one is dropped.
             ++counts.Skipped;
             return;
+        }
+        for (TNotTakenValue& value : notTaken) {
+            value.Person = name;
+            counts.NotTaken.append(value);
         }
         if (created) {
             if (!mPersons.Add(created.get())) {
@@ -192,27 +200,48 @@ public:
 
 private:
     void fill(TIdentity& person, const QString& name, const TFields& fields,
-              const QList<std::pair<QString, QString>>& recorded)
+              const QList<std::pair<QString, QString>>& recorded, QList<TNotTakenValue>& notTaken)
     {
         person.DisplayName = name;
-        const QString birthday = strongest(fields, kBirthdays);
-        TDateTime date = mHasDateParts ? readDateParts(fields) : 0;
-        if (date == 0 && !birthday.isEmpty()) date = readDate(birthday, mDateFormats);
-        if (date != 0) person.Birthday = date;
-        const QString sex = strongest(fields, kSexes).toLower();
+        fillBirthday(person, fields, notTaken);
+        const QString sexName = strongestName(fields, kSexes);
+        const QString sex = fields.value(sexName).toLower();
         if (sex == u"female"_s || sex == u"f"_s || sex == u"woman"_s)
             person.Sex = psFemale;
         else if (sex == u"male"_s || sex == u"m"_s || sex == u"men"_s)
             person.Sex = psMale;
-        const QString email = strongest(fields, kEmails);
-        if (!email.isEmpty()) person.Email = CodePage::ansiFromWide(email);
+        else if (!sex.isEmpty())
+            notTaken.append({{}, mHeaderOf.value(sexName), fields.value(sexName), TNotTakenReason::UnknownSex});
+        const QString emailName = strongestName(fields, kEmails);
+        const QString email = fields.value(emailName);
+        // The address goes to the mail server in the code page: one it cannot hold stays out.
+        if (!CharactersOutsideCodePage(email).isEmpty())
+            notTaken.append({{}, mHeaderOf.value(emailName), email, TNotTakenReason::EmailOutsideCodePage});
+        else if (!email.isEmpty())
+            person.Email = CodePage::ansiFromWide(email);
         const QString groups = strongest(fields, kGroups);
         if (!groups.isEmpty()) person.Groups = readGroups(groups);
         TStringList extra;
         extra.SetText(person.Extra);
         for (const auto& [header, value] : recorded)
-            SetOption(extra, CodePage::ansiFromWide(header), CodePage::ansiFromWide(value));
+            UserText::Write(extra, header, value);
         person.Extra = extra.Text();
+    }
+
+    void fillBirthday(TIdentity& person, const TFields& fields, QList<TNotTakenValue>& notTaken) const
+    {
+        QString column = strongestName(fields, kBirthdays);
+        QString text = fields.value(column);
+        if (mHasDateParts) {
+            column = u"birthmonth"_s;
+            text = datePartsText(fields);
+        }
+        if (text.isEmpty()) return;
+        const TDateText date = ParseDateText(text, mLocale, mThisYear);
+        if (date.Kind == TDateTextKind::Date)
+            person.Birthday = DateTime::EncodeDate(date.Year, date.Month, date.Day);
+        else
+            notTaken.append({{}, mHeaderOf.value(column), text, reasonOf(date.Kind)});
     }
 
     // Keys of one day differ only in a random part: a burst of new persons must not share one.
@@ -230,7 +259,9 @@ private:
     }
 
     TIdentityList& mPersons;
-    const QStringList mDateFormats;
+    const QLocale mLocale;
+    const int mThisYear;
+    QHash<QString, QString> mHeaderOf; // match name -> header name (the rightmost column)
     QHash<QString, TIdentity*> mByName; // the first person of each display name
     QSet<QByteArray> mKeys;
     QList<TColumn> mColumns;
@@ -327,7 +358,7 @@ TImportCounts ImportContacts(TIdentityList& persons, const QByteArray& fileBytes
     const QList<QStringList> records =
         SplitDelimitedText(text, ChooseSeparator(text.left(headerEnd < 0 ? text.size() : headerEnd)));
     if (records.size() < 2) return counts;
-    TImporter importer(persons, locale);
+    TImporter importer(persons, locale, DateTime::YearOf(Clock::Now()));
     importer.SetHeader(records.first());
     persons.BeginUpdate();
     try {
@@ -338,4 +369,35 @@ TImportCounts ImportContacts(TIdentityList& persons, const QByteArray& fileBytes
     }
     persons.EndUpdate();
     return counts;
+}
+
+QString NotTakenText(const TNotTakenValue& value)
+{
+    const char* key = "msgImportDateUnknown";
+    switch (value.Reason) {
+    case TNotTakenReason::UnknownDate: key = "msgImportDateUnknown"; break;
+    case TNotTakenReason::AmbiguousDate: key = "msgImportDateAmbiguous"; break;
+    case TNotTakenReason::NoSuchDay: key = "msgImportNoSuchDay"; break;
+    case TNotTakenReason::NoYear: key = "msgImportNoYear"; break;
+    case TNotTakenReason::UnknownSex: key = "msgImportSexUnknown"; break;
+    case TNotTakenReason::EmailOutsideCodePage: key = "msgImportEmailOutsideCodePage"; break;
+    case TNotTakenReason::NoColumn: key = "msgImportNoColumn"; break;
+    }
+    return FormatMessage(LoadMessage("msgImportNotTakenValue"_ba),
+                         {value.Person, value.Column, value.Value, LoadMessage(key)});
+}
+
+QString ImportSummary(const QString& fileName, const TImportCounts& counts, int maxNamed)
+{
+    QString text = FormatMessage(LoadMessage("msgContactsImported"_ba),
+                                 {fileName, QString::number(counts.Added), QString::number(counts.Updated),
+                                  QString::number(counts.Unchanged), QString::number(counts.Skipped)});
+    if (counts.NotTaken.isEmpty()) return text;
+    text += u'\n' + FormatMessage(LoadMessage("msgImportNotTaken"_ba), {QString::number(counts.NotTaken.size())});
+    const qsizetype named = std::min<qsizetype>(counts.NotTaken.size(), std::max(maxNamed, 0));
+    for (qsizetype i = 0; i < named; ++i) text += u'\n' + NotTakenText(counts.NotTaken.at(i));
+    if (named < counts.NotTaken.size())
+        text += u'\n' + FormatMessage(LoadMessage("msgImportMoreNotTaken"_ba),
+                                      {QString::number(counts.NotTaken.size() - named)});
+    return text;
 }

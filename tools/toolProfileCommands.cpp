@@ -100,8 +100,13 @@ int RunImport(const QStringList& arguments)
     if (!project) return 1;
     const TImportCounts counts = ImportContacts(project->Persons, bytes);
     if (counts.Added + counts.Updated > 0 && !save(*project)) return 1;
-    PrintOut(u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
-                 .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped).toUtf8());
+    QString summary = u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
+                          .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped);
+    if (!counts.NotTaken.isEmpty())
+        summary += u"not taken: %1\n"_s.arg(counts.NotTaken.size());
+    for (const TNotTakenValue& value : std::as_const(counts.NotTaken))
+        summary += NotTakenText(value) + u'\n';
+    PrintOut(summary.toUtf8());
     return 0;
 }
 
