@@ -531,7 +531,8 @@ bool TAutoUpdater::downloadAll()
             progress(u"Downloading %1"_s.arg(QString::fromLatin1(url)));
             Downloader.Download(url, folders->Download + name, entry.Entry->Crc, entry.Entry->Size);
             if (Downloader.ErrorKind != 0) {
-                setResult(Downloader.ErrorKind, Downloader.ErrorCode, folders->Download + name, Downloader.ErrorDetail);
+                setResult(Downloader.ErrorKind, Downloader.ErrorCode, folders->Download + name,
+                          Downloader.ErrorDetail);
                 return false;
             }
         }
@@ -737,7 +738,8 @@ bool TAutoUpdater::installSection(TOptionsList& section)
             QFile::setPermissions(targetPath, QFile::permissions(targetPath + u".bak"_s));
         } else if (isNew && IsExecutableEntry(value, folders->InstallRoot == AppFolder)) {
             QFile::setPermissions(targetPath, QFile::permissions(targetPath) | QFileDevice::ExeOwner |
-                                                  QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+                                                  QFileDevice::ExeUser | QFileDevice::ExeGroup |
+                                                  QFileDevice::ExeOther);
         }
         // f
         source.close();

@@ -109,7 +109,8 @@ private:
     void startThread(); // with mLock held
     bool terminating() const { return mTerminating.load(); }
     bool cancelled() const { return mCancelRequested.load(); }
-    void setResult(qint32 kind, qint32 code, const QString& argument = QString(), const QString& detail = QString());
+    void setResult(qint32 kind, qint32 code, const QString& argument = QString(),
+                   const QString& detail = QString());
     void callback(const std::function<void()>& work, bool forceUiThread = false);
     void stageCallback();
     void errorCallback();

@@ -209,7 +209,8 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
         if (attempt + 1 < Attempts) pause();
         else {
             // Every attempt failed; the last one's cause stays in ErrorDetail.
-            if (ErrorDetail.isEmpty()) ErrorDetail = UpdateOutcomeText(ErrorKind, ErrorCode, QString(), QString());
+            if (ErrorDetail.isEmpty())
+                ErrorDetail = UpdateOutcomeText(ErrorKind, ErrorCode, QString(), QString());
             ErrorKind = 100;
             ErrorCode = DownloadErrors::AttemptsUsedUp;
         }

@@ -132,7 +132,8 @@ QByteArray THTTPClient::receiveSome(qint64 maxBytes)
 bool THTTPClient::bodyTooLarge(qint64 total)
 {
     if (MaxBodySize <= 0 || total <= MaxBodySize) return false;
-    mOwnErrorText = u"The server's answer is larger than allowed: %1 bytes, at most %2"_s.arg(total).arg(MaxBodySize);
+    mOwnErrorText =
+        u"The server's answer is larger than allowed: %1 bytes, at most %2"_s.arg(total).arg(MaxBodySize);
     failWith(ErrBodyTooLarge);
     return true;
 }
@@ -157,7 +158,8 @@ bool THTTPClient::failWith(int error)
         mOwnError = error;
         if (error == ErrTooManyHeaderLines) mOwnErrorText = u"Too many header lines"_s;
         else if (error == ErrBadChunk) mOwnErrorText = u"Malformed chunk size"_s;
-        else if (error == ErrIncomplete) mOwnErrorText = u"The connection closed before the whole answer arrived"_s;
+        else if (error == ErrIncomplete)
+            mOwnErrorText = u"The connection closed before the whole answer arrived"_s;
         // ErrBodyTooLarge brings its own text.
     } else {
         mOwnError = mSock.LastError();
@@ -440,7 +442,8 @@ bool THTTPClient::readCounted(qint64 count, bool& cut)
     while (left > 0) {
         const QByteArray piece = receiveSome(left);
         if (piece.isEmpty()) {
-            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed) return failWith(ErrIncomplete);
+            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed)
+                return failWith(ErrIncomplete);
             return failWith(0);
         }
         left -= piece.size();
@@ -460,7 +463,8 @@ bool THTTPClient::readChunked(bool& closeAfter)
     int emptyLines = 0;
     for (;;) {
         if (!receiveLine(line)) {
-            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed) return failWith(ErrIncomplete);
+            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed)
+                return failWith(ErrIncomplete);
             return failWith(0);
         }
         if (line.isEmpty()) {
@@ -534,7 +538,8 @@ bool THTTPClient::finishBody(const TResponseFacts& facts)
         if (!GunzipInto(Document, plain, capped ? MaxBodySize : limit)) {
             if (capped) {
                 Document.Clear();
-                mOwnErrorText = u"The server's answer unpacks to more than the %1 bytes allowed"_s.arg(MaxBodySize);
+                mOwnErrorText =
+                    u"The server's answer unpacks to more than the %1 bytes allowed"_s.arg(MaxBodySize);
                 return failWith(ErrBodyTooLarge);
             }
             MaxSizeExceeded = true;

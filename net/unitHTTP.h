@@ -34,9 +34,9 @@ public:
     // The client's own failures, reported like socket errors.
     static constexpr int ErrTooManyHeaderLines = EMSGSIZE;
     static constexpr int ErrBadChunk = EPROTO;
-    static constexpr int ErrTimeLimit = ETIME;      // Deadline passed
-    static constexpr int ErrBodyTooLarge = EFBIG;   // the body exceeds MaxBodySize
-    static constexpr int ErrIncomplete = ENODATA;   // the connection ended inside a counted body or a chunk
+    static constexpr int ErrTimeLimit = ETIME;    // Deadline passed
+    static constexpr int ErrBodyTooLarge = EFBIG; // the body exceeds MaxBodySize
+    static constexpr int ErrIncomplete = ENODATA; // the connection ended inside a counted body or a chunk
 
     // Passed to Document: its initial capacity, its size limit (0 or less: none) and its growth step.
     THTTPClient(qint32 initialCapacity, qint32 maxSize, qint32 growBy);

@@ -197,7 +197,8 @@ public:
     bool UpdaterConfirm(TMultiOptions& index);
     void UpdaterFinished(qint32 stage, qint32 installedSections);
     // The log line with the outcome; for a check the user asked for, a balloon tells it too.
-    void UpdaterFailed(qint32 errorKind, qint32 errorCode, const QString& outcome, const QString& detail, bool byUser);
+    void UpdaterFailed(qint32 errorKind, qint32 errorCode, const QString& outcome, const QString& detail,
+                       bool byUser);
     void FeedbackStarted();
     void FeedbackDone();
     void FeedbackFailed(qint32 errorCode);

@@ -29,7 +29,8 @@ constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
 
 // The outcome of a check the user asked for that ended without an update to install; nothing
 // when the user cancelled or declined it.
-std::optional<TBalloon> updateCheckBalloon(qint32 kind, qint32 code, const QString& outcome, const QString& detail)
+std::optional<TBalloon> updateCheckBalloon(qint32 kind, qint32 code, const QString& outcome,
+                                           const QString& detail)
 {
     if (kind == 100 && code == UpdateErrors::Cancelled) return std::nullopt;
     const QString title = BalloonCaption(TBalloonIcon::Information);
@@ -39,11 +40,13 @@ std::optional<TBalloon> updateCheckBalloon(qint32 kind, qint32 code, const QStri
     }
     QString reason = outcome;
     if (kind == 100 && code == UpdateErrors::TimeLimit)
-        reason = LoadMessage("msgTimeLimitReached"_ba) + (detail.isEmpty() ? QString() : u" ("_s + detail + u')');
+        reason =
+            LoadMessage("msgTimeLimitReached"_ba) + (detail.isEmpty() ? QString() : u" ("_s + detail + u')');
     QString text = LoadMessage("msgUpdateCheckFailed"_ba);
     text.replace(u"%s"_s, reason);
     // The network's failures lead to the connection settings.
-    const bool network = kind == 3 || (kind == 100 && (code == UpdateErrors::TimeLimit || code == UpdateErrors::NoAnswer));
+    const bool network =
+        kind == 3 || (kind == 100 && (code == UpdateErrors::TimeLimit || code == UpdateErrors::NoAnswer));
     return MakeBalloon(BalloonCaption(TBalloonIcon::Error), text, TBalloonIcon::Error, 20,
                        network ? btConnectionSettings : btNone);
 }
@@ -139,14 +142,16 @@ void TfrmMain::createInternetServices()
         UpdaterFinished(sender->Stage.load(), sender->InstalledSections.load());
     };
     AutoUpdater->OnError = [this](TAutoUpdater* sender, bool byUser) {
-        UpdaterFailed(sender->ErrorKind, sender->ErrorCode, sender->OutcomeText(), sender->ErrorDetail, byUser);
+        UpdaterFailed(sender->ErrorKind, sender->ErrorCode, sender->OutcomeText(), sender->ErrorDetail,
+                      byUser);
     };
     connect(bimUpdate, &TActivityIndicator::cancelRequested, this, [] {
         if (AutoUpdater) AutoUpdater->Cancel();
     });
     mUpdateCheck = [](const TUpdateRequest& request, bool byUser) {
         TStringList parameters;
-        for (const auto& [name, value] : request) parameters.Add(name + '=' + EscapeOptionValue(value));
+        for (const auto& [name, value] : request)
+            parameters.Add(name + '=' + EscapeOptionValue(value));
         AutoUpdater->SetRequestParameters(&parameters);
         // The flag comes back with the outcome: a check from the menu tells it.
         AutoUpdater->StartCheck(byUser);
@@ -158,7 +163,8 @@ void TfrmMain::AnnounceStartupUpdate()
 {
     // A start that installed an update says so, in the user's language: the window loads it after
     // this, so the balloon waits for the event loop.
-    if (QCoreApplication::arguments().value(1) == u"/autoupdate"_s && AutoUpdater && AutoUpdater->ErrorKind == 0)
+    if (QCoreApplication::arguments().value(1) == u"/autoupdate"_s && AutoUpdater &&
+        AutoUpdater->ErrorKind == 0)
         QTimer::singleShot(0, this, [this] {
             if (mTray) mTray->ShowBalloon(UpdateSuccessfulBalloon());
         });
@@ -241,8 +247,8 @@ void TfrmMain::UpdaterFinished(qint32 stage, qint32 installedSections)
     bimUpdate->Stop();
 }
 
-void TfrmMain::UpdaterFailed(qint32 errorKind, qint32 errorCode, const QString& outcome, const QString& detail,
-                             bool byUser)
+void TfrmMain::UpdaterFailed(qint32 errorKind, qint32 errorCode, const QString& outcome,
+                             const QString& detail, bool byUser)
 {
     LogMessage(u"AutoUpdater: %1 [%2]"_s.arg(outcome, CallStackText()));
     bimUpdate->Stop();

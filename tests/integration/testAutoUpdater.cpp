@@ -385,22 +385,24 @@ void TestAutoUpdater::hostileIndexServer_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("fetchLimit");
     // The slow server: the fetch's own limit ends it, however the bytes trickle.
-    QTest::newRow("one byte a second") << "trickle"_ba << 100 << -4 << u"The time limit was reached"_s << 2000;
-    QTest::newRow("header one byte every 0.2 s") << "trickle-header"_ba << 100 << -4
-                                                 << u"The time limit was reached"_s << 2000;
+    QTest::newRow("one byte a second")
+        << "trickle"_ba << 100 << -4 << u"The time limit was reached"_s << 2000;
+    QTest::newRow("header one byte every 0.2 s")
+        << "trickle-header"_ba << 100 << -4 << u"The time limit was reached"_s << 2000;
     // Broken answers: at once, with what was wrong, long before the fetch's limit.
     QTest::newRow("huge Content-Length") << "flood-length"_ba << 3 << int(THTTPClient::ErrBodyTooLarge)
                                          << u"larger than allowed: 99999999999999 bytes"_s << 60000;
-    QTest::newRow("body without end") << "flood-close"_ba << 3 << int(THTTPClient::ErrBodyTooLarge)
-                                      << u"larger than allowed"_s << 60000;
-    QTest::newRow("header line of megabytes") << "endless-line"_ba << 3 << int(TBlockSocket::ErrLineTooLong)
-                                              << u"longer than"_s << 60000;
-    QTest::newRow("header lines without end") << "endless-headers"_ba << 3 << int(THTTPClient::ErrTooManyHeaderLines)
-                                              << u"Too many header lines"_s << 60000;
+    QTest::newRow("body without end")
+        << "flood-close"_ba << 3 << int(THTTPClient::ErrBodyTooLarge) << u"larger than allowed"_s << 60000;
+    QTest::newRow("header line of megabytes")
+        << "endless-line"_ba << 3 << int(TBlockSocket::ErrLineTooLong) << u"longer than"_s << 60000;
+    QTest::newRow("header lines without end")
+        << "endless-headers"_ba << 3 << int(THTTPClient::ErrTooManyHeaderLines) << u"Too many header lines"_s
+        << 60000;
     QTest::newRow("lying chunk size") << "lying-chunk"_ba << 3 << int(THTTPClient::ErrIncomplete)
                                       << u"closed before the whole answer"_s << 60000;
-    QTest::newRow("chunk size no number") << "bad-chunk"_ba << 3 << int(THTTPClient::ErrBadChunk)
-                                          << u"Malformed chunk size"_s << 60000;
+    QTest::newRow("chunk size no number")
+        << "bad-chunk"_ba << 3 << int(THTTPClient::ErrBadChunk) << u"Malformed chunk size"_s << 60000;
 }
 
 void TestAutoUpdater::hostileIndexServer()
@@ -430,10 +432,10 @@ void TestAutoUpdater::hostileFileServer_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("detail");
     QTest::newRow("one byte a second") << "trickle"_ba << -4 << QString();
-    QTest::newRow("more than the stated size") << "flood-length"_ba << int(DownloadErrors::AttemptsUsedUp)
-                                               << u"larger than allowed"_s;
-    QTest::newRow("chunks beyond the stated size") << "flood-chunks"_ba << int(DownloadErrors::FileTooLarge)
-                                                   << QString();
+    QTest::newRow("more than the stated size")
+        << "flood-length"_ba << int(DownloadErrors::AttemptsUsedUp) << u"larger than allowed"_s;
+    QTest::newRow("chunks beyond the stated size")
+        << "flood-chunks"_ba << int(DownloadErrors::FileTooLarge) << QString();
 }
 
 void TestAutoUpdater::hostileFileServer()

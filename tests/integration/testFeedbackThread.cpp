@@ -146,12 +146,13 @@ void TestFeedbackThread::hostileScript_data()
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("logged");
     // The post's time limit holds however slowly the answer comes.
-    QTest::newRow("answer one byte a second") << "trickle"_ba << u"error 100 -4"_s << u"The time limit was reached"_s;
+    QTest::newRow("answer one byte a second")
+        << "trickle"_ba << u"error 100 -4"_s << u"The time limit was reached"_s;
     // The script's answer is a word: a body announced beyond the cap is refused unread.
-    QTest::newRow("huge Content-Length") << "flood-length"_ba << u"error 3 %1"_s.arg(THTTPClient::ErrBodyTooLarge)
-                                         << u"larger than allowed"_s;
-    QTest::newRow("answer without end") << "flood-close"_ba << u"error 3 %1"_s.arg(THTTPClient::ErrBodyTooLarge)
-                                        << u"larger than allowed"_s;
+    QTest::newRow("huge Content-Length")
+        << "flood-length"_ba << u"error 3 %1"_s.arg(THTTPClient::ErrBodyTooLarge) << u"larger than allowed"_s;
+    QTest::newRow("answer without end")
+        << "flood-close"_ba << u"error 3 %1"_s.arg(THTTPClient::ErrBodyTooLarge) << u"larger than allowed"_s;
 }
 
 void TestFeedbackThread::hostileScript()
@@ -177,7 +178,8 @@ void TestFeedbackThread::hostileScript()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    QVERIFY2(text.contains("Feedback: the message could not be sent: ") && text.contains(logged.toUtf8()), text.constData());
+    QVERIFY2(text.contains("Feedback: the message could not be sent: ") && text.contains(logged.toUtf8()),
+             text.constData());
     ResetLog();
 }
 

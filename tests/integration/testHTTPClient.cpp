@@ -411,7 +411,8 @@ void TestHTTPClient::bodyCap_data()
     QTest::addColumn<bool>("saveMode");
     QTest::addColumn<qint64>("cap");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("Content-Length 99999999999999, flood") << "flood-length"_ba << false << qint64(1 << 20) << false;
+    QTest::newRow("Content-Length 99999999999999, flood")
+        << "flood-length"_ba << false << qint64(1 << 20) << false;
     QTest::newRow("same in save mode") << "flood-length"_ba << true << qint64(1 << 20) << false;
     QTest::newRow("no length, flood until close") << "flood-close"_ba << false << qint64(1 << 20) << false;
     QTest::newRow("chunks without end") << "flood-chunks"_ba << false << qint64(1 << 20) << false;
@@ -431,7 +432,10 @@ void TestHTTPClient::bodyCap()
     client.Timeout = 5000;
     client.MaxBodySize = cap;
     qint64 delivered = 0;
-    if (saveMode) client.OnSaveData = [&delivered](THTTPClient*, qint32, qint64, const char*, qint64 size) { delivered += size; };
+    if (saveMode)
+        client.OnSaveData = [&delivered](THTTPClient*, qint32, qint64, const char*, qint64 size) {
+            delivered += size;
+        };
     const QByteArray address = url.startsWith("nginx:") ? mNginx.url() + url.mid(6)
                                                         : "http://127.0.0.1:" + mHostile.port() + '/' + url;
     QElapsedTimer timer;
@@ -439,7 +443,8 @@ void TestHTTPClient::bodyCap()
     QCOMPARE(client.SendRequest("GET", address), ok);
     QVERIFY(timer.elapsed() < 4000);
     // Never more held or handed on than the cap allows, and nothing kept after a refusal.
-    QVERIFY2(client.Document.Capacity() <= cap + 65536, qPrintable(QString::number(client.Document.Capacity())));
+    QVERIFY2(client.Document.Capacity() <= cap + 65536,
+             qPrintable(QString::number(client.Document.Capacity())));
     QVERIFY(delivered <= cap);
     if (ok) {
         QCOMPARE(client.Document.Size(), cap);

@@ -55,8 +55,9 @@ void TestUpdateThroughWindow::initTestCase()
     QCOMPARE(mExpected.size(), 4);
     // A second site whose index offers only the running build.
     QProcess older;
-    older.start(u"/usr/bin/python3"_s, {QStringLiteral(PELORA_SOURCE_DIR "/tests/integration/makeUpdateSite.py"),
-                                        mSite.filePath(u"older"_s), u"--build"_s, u"1"_s});
+    older.start(u"/usr/bin/python3"_s,
+                {QStringLiteral(PELORA_SOURCE_DIR "/tests/integration/makeUpdateSite.py"),
+                 mSite.filePath(u"older"_s), u"--build"_s, u"1"_s});
     QVERIFY(older.waitForFinished(30000));
     QVERIFY(mServer.start(u"feedbackPeer.py"_s, {mProfile.filePath(u"records.jsonl"_s), mSite.path()}));
 
@@ -102,7 +103,8 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     QVERIFY(shownComponents.contains(u"Section_Main"_s));
     QVERIFY(shownComponents.contains(u"Section_Languages"_s));
     // The restart component is in place; the other waits for the restarted program.
-    QCOMPARE(FileCrc32(user + u"quorel/Pelora/apptest/readme.txt"_s).value_or(0), mExpected[0].split(u'|')[3].toUInt());
+    QCOMPARE(FileCrc32(user + u"quorel/Pelora/apptest/readme.txt"_s).value_or(0),
+             mExpected[0].split(u'|')[3].toUInt());
     QVERIFY(!QFileInfo::exists(user + u"quorel/Pelora/apptest/languages/de.lng"_s));
 
     // "Send Feedback..." from the same window, with the log excerpt.
@@ -150,7 +152,8 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     QVERIFY(updating >= 0);
     QVERIFY(text.indexOf(" (0)\r\n", updating) > updating);
     // With no notification area the balloon goes to the log, in the user's language.
-    QVERIFY2(text.indexOf("Das Programm wurde erfolgreich aktualisiert", updating) > updating, text.constData());
+    QVERIFY2(text.indexOf("Das Programm wurde erfolgreich aktualisiert", updating) > updating,
+             text.constData());
     QVERIFY(!QFileInfo::exists(user + u"quorel/Pelora/update/index.dat"_s));
     InitializeOptions(); // for cleanupTestCase
 }
@@ -163,7 +166,8 @@ void TestUpdateThroughWindow::manualCheckTellsTheOutcome()
     auto window = std::make_unique<TfrmMain>();
     const QString log = UserDataBase + u"quorel/Pelora/assertions.dat"_s;
     window->actCheckUpdates->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(window->trayIcon()->LastBalloon().Text, u"Es sind keine Aktualisierungen verfügbar"_s, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->trayIcon()->LastBalloon().Text,
+                              u"Es sind keine Aktualisierungen verfügbar"_s, 30000);
     QFile queries(mProfile.filePath(u"records.jsonl.queries"_s));
     QVERIFY(queries.open(QIODevice::ReadOnly));
     QVERIFY(queries.readAll().contains("&llang=Norwegian%20Bokm%"));
@@ -175,8 +179,10 @@ void TestUpdateThroughWindow::manualCheckTellsTheOutcome()
     window->actCheckUpdates->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(window->trayIcon()->LastBalloon().Icon == TBalloonIcon::Error, 10000);
     const TBalloon failed = window->trayIcon()->LastBalloon();
-    QVERIFY2(failed.Text.startsWith(LoadMessage("msgUpdateCheckFailed"_ba).section(u"%s"_s, 0, 0)), qPrintable(failed.Text));
-    QVERIFY2(failed.Text.contains(u"Das Zeitlimit wurde erreicht (Connection refused"_s), qPrintable(failed.Text));
+    QVERIFY2(failed.Text.startsWith(LoadMessage("msgUpdateCheckFailed"_ba).section(u"%s"_s, 0, 0)),
+             qPrintable(failed.Text));
+    QVERIFY2(failed.Text.contains(u"Das Zeitlimit wurde erreicht (Connection refused"_s),
+             qPrintable(failed.Text));
     QCOMPARE(failed.Target, btConnectionSettings);
     window.reset();
     QFile logFile(log);

@@ -248,18 +248,20 @@ void TestUpdateIndex::outcomeTexts_data()
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("text");
     QTest::newRow("table") << 100 << 3116 << QString() << QString() << u"There are no updates available"_s;
-    QTest::newRow("time limit with the last failure")
-        << 100 << -4 << QString() << u"Connection refused"_s << u"The time limit was reached (Connection refused)"_s;
+    QTest::newRow("time limit with the last failure") << 100 << -4 << QString() << u"Connection refused"_s
+                                                      << u"The time limit was reached (Connection refused)"_s;
     QTest::newRow("network error says what happened")
         << 3 << 90 << QString() << u"The remote host sent a line longer than 16384 bytes"_s
         << u"The remote host sent a line longer than 16384 bytes"_s;
-    QTest::newRow("network error without words") << 3 << 111 << QString() << QString() << u"Network error 111"_s;
+    QTest::newRow("network error without words")
+        << 3 << 111 << QString() << QString() << u"Network error 111"_s;
     QTest::newRow("server status") << 2 << 404 << u"/u/f.txt"_s << u"Not Found"_s
                                    << u"The server answered with status 404 for /u/f.txt (Not Found)"_s;
     QTest::newRow("download CRC") << 100 << -551 << u"/u/f.txt"_s << QString()
                                   << u"The downloaded file /u/f.txt does not match its CRC"_s;
-    QTest::newRow("attempts used up") << 100 << -203 << u"/u/f.txt"_s << u"Connection reset by peer"_s
-                                      << u"Every attempt to download /u/f.txt failed (Connection reset by peer)"_s;
+    QTest::newRow("attempts used up")
+        << 100 << -203 << u"/u/f.txt"_s << u"Connection reset by peer"_s
+        << u"Every attempt to download /u/f.txt failed (Connection reset by peer)"_s;
     QTest::newRow("unknown") << 7 << 1 << QString() << QString() << u"The update failed (7, 1)"_s;
 }
 
