@@ -83,8 +83,10 @@ const std::vector<TToolCommand>& ToolCommands()
          "semicolon or tab separated; fields may be quoted; UTF-8, UTF-16 with a byte-order mark or "
          "the ANSI code page), and merges its persons into the data folder (the user's own folder by "
          "default): a line whose name matches a person's display name updates that person, any other "
-         "line adds one. Prints how many persons were added, updated, unchanged and skipped. Refused "
-         "while Pelora runs on the data folder.",
+         "line adds one. Prints how many persons were added, updated, unchanged and skipped, then each "
+         "value that was not taken (a birthday in a form it does not read, one that reads either way "
+         "round or has no year, a field beyond the header, ...) with its reason. Refused while Pelora "
+         "runs on the data folder.",
          {},
          {{"pelora-tool import contacts.csv", "the persons of an address-book export"}}},
         {"backup",
