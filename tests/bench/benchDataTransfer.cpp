@@ -39,6 +39,8 @@ struct TFilledProject {
         options.StartTimer = false;
         project = std::make_unique<TProject>(TProjectPaths::InFolders(dir.path(), dir.path()), options);
         ImportContacts(project->Persons, exportFile(0, kRecords, "example.org"));
+        // One bulk update: the reminders are written once, at its end, not after each of them.
+        project->Reminders.BeginUpdate();
         for (int i = 0; i < kRecords; ++i) {
             auto* reminder = new TReminder;
             reminder->Name = "r" + QByteArray::number(i);
@@ -48,6 +50,7 @@ struct TFilledProject {
             reminder->NextDue = reminder->Start;
             project->Reminders.Add(reminder);
         }
+        project->Reminders.EndUpdate();
         project->SavePersons();
         project->SaveReminders();
     }
