@@ -34,6 +34,7 @@
 #include "ui/unitSkins.h"
 #include "ui/unitTrayIcon.h"
 #include "ui/unitRecordTable.h"
+#include "ui/unitUnsavedChanges.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -175,6 +176,9 @@ void TfrmMain::createProject(const TProjectOptions& options)
 {
     mProject = std::make_unique<TProject>(TProjectPaths::FromOptions(), options);
     mProject->SetView(this);
+    WatchSaveFailures(*mProject, [this](const TBalloon& balloon) {
+        if (mTray) mTray->ShowBalloon(balloon);
+    });
     // "Edit..." of a notification; tests may put another editor in its place.
     mReminderEditor = [this](TReminder& copy) {
         return mProject && RunReminderEditor(this, *mProject, copy, true) == 1;
@@ -211,6 +215,7 @@ void TfrmMain::reportDamagedFiles()
                          : LoadMessage("msgDamagedFileRecovered"_ba)
                                .arg(name, QString::number(damage.Recovered), damage.Copy));
     }
+    lines += UnreadableFileLines(*mProject);
     if (lines.isEmpty() || !mTray) return;
     mTray->ShowBalloon(MakeBalloon(LoadMessage("msgDamagedFileTitle"_ba), lines.join(u'\n'),
                                    TBalloonIcon::Warning, 30, btNone));
@@ -265,7 +270,9 @@ void TfrmMain::createActions()
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
-    connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (!mProject || MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) Exit();
+    });
     connect(actImportContacts, &QAction::triggered, this, [this] {
         ImportContactsFromFile(this, *mProject, [this](const QString& text) {
             if (mTray)
@@ -825,6 +832,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         else showMinimized();
         return;
     }
+    if (!ExitRequested && mProject &&
+        !MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }
@@ -871,7 +883,10 @@ void TfrmMain::RunDestructionSteps()
     // Freeing the lists must not write them: every change was saved when it happened, but for
     // the participants' last one, which waits for the event loop. The list views stop reading
     // the records before they go.
-    if (mProject) mProject->SavePendingHoliminders();
+    if (mProject) {
+        mProject->SavePendingHoliminders();
+        mProject->SaveUnsaved(); // a last try for changes a full disk refused
+    }
     for (TRecordList* list : recordLists())
         if (list) list->Detach();
     detachInternetServices();
