@@ -22,8 +22,9 @@ const std::vector<TToolCommand>& ToolCommands()
          "print the records of a data file as JSON",
          "Prints the records of a Pelora data file as a JSON array, one object per record, with the "
          "record's field names as keys. A backup file (.pbk) prints an object with the arrays "
-         "\"persons\" and \"reminders\"; config.dat prints its settings as an object. A damaged file "
-         "reports the read error and what was read before it.",
+         "\"persons\" and \"reminders\"; config.dat prints its settings as an object. A damaged list "
+         "file prints every record that reads whole, also those after a damaged stretch, and names "
+         "each skipped stretch and the read error on standard error (exit status 1).",
          {{"--type TYPE", kTypes},
           {"--keep-backup", "read the file as a guarded list: its .crc checksum file is checked and "
                             "the .bkp copy is read when the file is damaged"}},

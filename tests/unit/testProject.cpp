@@ -313,15 +313,18 @@ void TestProject::startFromUsersDatOnly()
     writeOldPeople(profile.paths.OldPeople);
     const QByteArray oldBytes = TestSupport::readFile(profile.paths.OldPeople);
     auto project = profile.project();
-    // The main window saves after each person added outside a bulk update.
+    // The main window saves after each person added outside a bulk update, and at a bulk
+    // update's end: the carry-over is one bulk update, written once.
     QList<bool> saves;
     project->Persons.Subscribe(&saves, [&](TNamedObject*, int event) -> quint8 {
-        if (event == leAdded && !project->Persons.IsUpdating()) saves.append(project->SavePersons());
+        if (project->Persons.Loading || project->Persons.Saving) return 0;
+        if ((event == leAdded && !project->Persons.IsUpdating()) || event == leEndUpdate)
+            saves.append(project->SavePersons());
         return 0;
     });
     QVERIFY(project->LoadPersons());
     QCOMPARE(project->Persons.Count(), 2);
-    QCOMPARE(saves, (QList<bool>{true, true}));
+    QCOMPARE(saves, (QList<bool>{true}));
     QCOMPARE(project->Persons.Item(0)->Sex, qint32(psFemale));
     // New identifiers from the counter, not the old ones; the birthday participant in between.
     const qint32 annId = project->Persons.Item(0)->ID;
@@ -404,7 +407,7 @@ void TestProject::saveDuringReminderLoadFailsAndKeepsTheFile()
     auto project = profile.project(false);
     QList<bool> saves;
     project->Reminders.Subscribe(&saves, [&](TNamedObject*, int event) -> quint8 {
-        if (event == leAdded && !project->Reminders.IsUpdating()) saves.append(project->SaveReminders());
+        if (event == leAdded) saves.append(project->SaveReminders());
         return 0;
     });
     QVERIFY(project->LoadReminders());
