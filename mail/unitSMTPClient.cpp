@@ -207,6 +207,7 @@ bool TSMTPClient::MailData(const QByteArrayList& lines)
     {
         QMutexLocker locker(&mAbortLock);
         mAwaitingEnd = true;
+        ++mEndNumber;
     }
     // An abort that came before is still in force here and fails the send: the end never went.
     const bool answered = mSocket.Send(end) ? readReply() : socketFailed();
@@ -219,12 +220,21 @@ bool TSMTPClient::MailData(const QByteArrayList& lines)
     return answered && mResultCode / 100 == 2;
 }
 
-void TSMTPClient::Abort()
+quint64 TSMTPClient::Abort()
 {
     QMutexLocker locker(&mAbortLock);
-    if (mAwaitingEnd)
+    if (mAwaitingEnd) {
         mAbortDeferred = true;
-    else
+        return mEndNumber;
+    }
+    mSocket.Abort();
+    return 0;
+}
+
+void TSMTPClient::AbortEnd(quint64 end)
+{
+    QMutexLocker locker(&mAbortLock);
+    if (mAwaitingEnd && mEndNumber == end)
         mSocket.Abort();
 }
 

@@ -41,8 +41,11 @@ public:
     // From any thread: the blocked operation returns at once with the socket's abort error. Once
     // the end of a message has gone out, though, the server's answer to it is still read (within
     // Timeout) and the abort takes effect after it: a letter the server accepted was sent, and
-    // must count as sent.
-    void Abort();
+    // must count as sent. Returns 0 when the abort took effect, else the number of the end whose
+    // answer is awaited (for AbortEnd).
+    quint64 Abort();
+    // The deferred abort takes effect now, unless the answer to that end has come meanwhile.
+    void AbortEnd(quint64 end);
     // The abort that waits for nothing (the program ends).
     void AbortNow() { mSocket.Abort(); }
 
@@ -77,6 +80,7 @@ private:
     QMutex mAbortLock; // guards the two fields below
     bool mAwaitingEnd = false; // the end of a message went out; its answer is awaited
     bool mAbortDeferred = false;
+    quint64 mEndNumber = 0; // counts the ends of messages sent
     QByteArrayList mExtensions;
     QByteArrayList mReplyLines; // of the last reply, codes removed
     int mError = 0;

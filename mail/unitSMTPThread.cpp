@@ -9,6 +9,7 @@
 #include "platform/platformDateTime.h"
 
 #include <QMutexLocker>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -53,7 +54,9 @@ TSMTPThread::~TSMTPThread()
 void TSMTPThread::Abort()
 {
     mAbortPending = true;
-    mClient.Abort();
+    // The server has the whole letter: its answer decides, but a cancel waits for it only so long.
+    if (const quint64 end = mClient.Abort())
+        QTimer::singleShot(kEndAnswerGrace, this, [this, end] { mClient.AbortEnd(end); });
 }
 
 void TSMTPThread::Stop()

@@ -34,8 +34,12 @@ public:
     TSMTPThread(TMailExchange exchange, QObject* context);
     ~TSMTPThread() override;
 
+    // How long (ms) an abort waits for the answer to a letter's end that has gone out already.
+    static constexpr int kEndAnswerGrace = 10000;
+
     // The socket's stop: a blocked network call returns at once and the letter fails, unless
-    // the server is answering the letter's end: then that answer decides.
+    // the server is answering the letter's end: then that answer decides, if it comes within
+    // kEndAnswerGrace. Call it from the thread this object lives on.
     void Abort() override;
     // Abort without waiting for any answer, ask the thread to end, wake it and wait for it.
     void Stop() override;

@@ -2,7 +2,8 @@
 // The program's icon in the desktop's notification area: its menu, its picture, the balloons
 // that report the outcome of background work, and the balloon of today's holidays when the
 // pointer rests on the icon. Where no notification area runs, balloons become
-// desktop notifications (or log lines) and the main window minimises instead of hiding in it.
+// desktop notifications (or log lines), and closing the main window asks whether to quit
+// instead of hiding it there (or minimises it).
 
 #include "model/unitHoliminder.h"
 #include "platform/platformDateTime.h"
@@ -89,7 +90,7 @@ public:
     TTrayIcon(const TTrayIcon&) = delete;
     TTrayIcon& operator=(const TTrayIcon&) = delete;
 
-    // A notification area runs; without one the window cannot hide in it and must minimise.
+    // A notification area runs; without one the window cannot hide in it: it quits or minimises.
     static bool IsAvailable();
     bool CanHideToTray() const { return IsAvailable(); }
 

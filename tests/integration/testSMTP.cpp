@@ -397,8 +397,8 @@ private slots:
     }
 
     // Once the end of the message has gone out, the server's answer decides: a letter it accepts
-    // counts as sent even when cancelled meanwhile; one it never answers fails as cancelled once
-    // the time limit has passed. The program's end (Stop) waits for no answer.
+    // counts as sent even when cancelled meanwhile; one it does not answer within the grace after
+    // the cancel fails as cancelled. The program's end (Stop) waits for no answer.
     void abortWhileServerAnswersTheEnd_data()
     {
         QTest::addColumn<QString>("mode");
@@ -419,14 +419,17 @@ private slots:
         TOwner owner;
         owner.Queue.append({makeLetter("1", "bob@pelora.test"), server.settings()});
         TSMTPThread thread(owner.exchange(), &owner);
-        thread.SetSocketTimeout(4000);
         QTRY_COMPARE(owner.Exchanges, 1);
         if (mode == u"late-accept")
             QTRY_COMPARE_WITH_TIMEOUT(server.received(), 1, kDeliveryWait); // taken, not yet answered
         else
             QTest::qWait(1000); // the server now sits on the end of the message
+        QElapsedTimer clock;
+        clock.start();
         thread.Abort();
         QTRY_COMPARE_WITH_TIMEOUT(owner.Results.size(), 1, kDeliveryWait);
+        qInfo("the letter's outcome came %lld ms after the abort", clock.elapsed());
+        QVERIFY(clock.elapsed() < TSMTPThread::kEndAnswerGrace + 5000);
         QCOMPARE(owner.Results.first()->Status, qint32(status));
         QCOMPARE(owner.Results.first()->ErrorText, error);
         // The next letter logs in again and goes out.
