@@ -145,19 +145,36 @@ public:
     void ImportLine(const QStringList& line, TImportCounts& counts)
     {
         TFields fields;
-        QList<std::pair<QString, QString>> recorded;
+        TContactRecord record;
         // Fields beyond the header have no column: they are left out and the line goes on.
         for (qsizetype i = 0; i < line.size() && i < mColumns.size(); ++i) {
             if (line.at(i).isEmpty()) continue;
             fields.insert(mColumns.at(i).MatchName, line.at(i));
-            if (!mColumns.at(i).HeaderName.isEmpty()) recorded.append({mColumns.at(i).HeaderName, line.at(i)});
+            if (!mColumns.at(i).HeaderName.isEmpty()) record.Extra.append({mColumns.at(i).HeaderName, line.at(i)});
         }
-        const QString name = personName(fields);
-        if (name.isEmpty()) {
+        record.Name = personName(fields);
+        const QString birthday = strongest(fields, kBirthdays);
+        record.Birthday = mHasDateParts ? readDateParts(fields) : 0;
+        if (record.Birthday == 0 && !birthday.isEmpty()) record.Birthday = readDate(birthday, mDateFormats);
+        const QString sex = strongest(fields, kSexes).toLower();
+        if (sex == u"female"_s || sex == u"f"_s || sex == u"woman"_s)
+            record.Sex = psFemale;
+        else if (sex == u"male"_s || sex == u"m"_s || sex == u"men"_s)
+            record.Sex = psMale;
+        record.Email = strongest(fields, kEmails);
+        const QString groups = strongest(fields, kGroups);
+        if (!groups.isEmpty()) record.Groups = readGroups(groups);
+        Merge(record, counts);
+    }
+
+    void Merge(const TContactRecord& record, TImportCounts& counts)
+    {
+        if (record.Name.isEmpty()) {
             ++counts.Skipped;
             return;
         }
-        TIdentity* existing = mByName.value(name);
+        TIdentity* existing = findMatch(record);
+        if (!existing) existing = mByName.value(record.Name);
         std::unique_ptr<TIdentity> created;
         TIdentity* person = existing;
         if (!person) {
@@ -169,7 +186,7 @@ public:
         TIdentity before;
         before.Assign(person);
         try {
-            fill(*person, name, fields, recorded);
+            fill(*person, record);
         } catch (...) {
             // An existing person keeps what was set before the failure; a new one is dropped.
             ++counts.Skipped;
@@ -181,7 +198,9 @@ public:
                 return;
             }
             mKeys.insert(created->Name);
-            mByName.insert(name, created.release());
+            if (!record.MatchKey.isEmpty() && !record.MatchValue.isEmpty())
+                mByMatch.insert(record.MatchValue, created.get());
+            mByName.insert(record.Name, created.release());
             ++counts.Added;
         } else if (sameFields(before, *person)) {
             ++counts.Unchanged;
@@ -191,28 +210,44 @@ public:
     }
 
 private:
-    void fill(TIdentity& person, const QString& name, const TFields& fields,
-              const QList<std::pair<QString, QString>>& recorded)
+    void fill(TIdentity& person, const TContactRecord& record)
     {
-        person.DisplayName = name;
-        const QString birthday = strongest(fields, kBirthdays);
-        TDateTime date = mHasDateParts ? readDateParts(fields) : 0;
-        if (date == 0 && !birthday.isEmpty()) date = readDate(birthday, mDateFormats);
-        if (date != 0) person.Birthday = date;
-        const QString sex = strongest(fields, kSexes).toLower();
-        if (sex == u"female"_s || sex == u"f"_s || sex == u"woman"_s)
-            person.Sex = psFemale;
-        else if (sex == u"male"_s || sex == u"m"_s || sex == u"men"_s)
-            person.Sex = psMale;
-        const QString email = strongest(fields, kEmails);
-        if (!email.isEmpty()) person.Email = CodePage::ansiFromWide(email);
-        const QString groups = strongest(fields, kGroups);
-        if (!groups.isEmpty()) person.Groups = readGroups(groups);
+        person.DisplayName = record.Name;
+        if (record.Birthday != 0) person.Birthday = record.Birthday;
+        if (record.Sex == psFemale || record.Sex == psMale) person.Sex = record.Sex;
+        if (!record.Email.isEmpty()) person.Email = CodePage::ansiFromWide(record.Email);
+        if (!record.Groups.isEmpty()) person.Groups = record.Groups;
         TStringList extra;
         extra.SetText(person.Extra);
-        for (const auto& [header, value] : recorded)
+        for (const auto& [header, value] : record.Extra)
             SetOption(extra, CodePage::ansiFromWide(header), CodePage::ansiFromWide(value));
+        if (!record.MatchKey.isEmpty() && !record.MatchValue.isEmpty())
+            SetOption(extra, record.MatchKey, CodePage::ansiFromWide(record.MatchValue));
         person.Extra = extra.Text();
+        if (!record.PrivateDates.isEmpty()) {
+            TStringList dates;
+            dates.SetText(person.PrivateDates);
+            for (const auto& [holiday, date] : record.PrivateDates)
+                SetOption(dates, holiday, "+|" + QByteArray::number(qint64(DateTime::DateOf(date))));
+            person.PrivateDates = dates.Text();
+        }
+    }
+
+    // The person whose Extra holds the record's match entry; the index is built at first use.
+    TIdentity* findMatch(const TContactRecord& record)
+    {
+        if (record.MatchKey.isEmpty() || record.MatchValue.isEmpty()) return nullptr;
+        if (mMatchKey != record.MatchKey) {
+            mMatchKey = record.MatchKey;
+            mByMatch.clear();
+            for (int i = 0; i < mPersons.Count(); ++i) {
+                TIdentity* person = mPersons.Item(i);
+                const QByteArray value = GetOptionFromText(person->Extra, mMatchKey);
+                if (!value.isEmpty() && !mByMatch.contains(CodePage::wideFromAnsi(value)))
+                    mByMatch.insert(CodePage::wideFromAnsi(value), person);
+            }
+        }
+        return mByMatch.value(record.MatchValue);
     }
 
     // Keys of one day differ only in a random part: a burst of new persons must not share one.
@@ -226,13 +261,16 @@ private:
     static bool sameFields(const TIdentity& a, const TIdentity& b)
     {
         return a.DisplayName == b.DisplayName && a.Birthday == b.Birthday && a.Sex == b.Sex
-            && a.Email == b.Email && a.Groups == b.Groups && a.Extra == b.Extra;
+            && a.Email == b.Email && a.Groups == b.Groups && a.Extra == b.Extra
+            && a.PrivateDates == b.PrivateDates;
     }
 
     TIdentityList& mPersons;
     const QStringList mDateFormats;
     QHash<QString, TIdentity*> mByName; // the first person of each display name
     QSet<QByteArray> mKeys;
+    QByteArray mMatchKey;
+    QHash<QString, TIdentity*> mByMatch; // persons by the value of their mMatchKey entry
     QList<TColumn> mColumns;
     bool mHasDateParts = false;
 };
@@ -309,6 +347,22 @@ QList<QStringList> SplitDelimitedText(const QString& text, QChar separator)
     }
     if (!field.isEmpty() || !fields.isEmpty() || lineHasText) endRecord();
     return records;
+}
+
+TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records)
+{
+    TImportCounts counts;
+    if (records.isEmpty()) return counts;
+    TImporter importer(persons, QLocale::c());
+    persons.BeginUpdate();
+    try {
+        for (const TContactRecord& record : records) importer.Merge(record, counts);
+    } catch (...) {
+        persons.EndUpdate();
+        throw;
+    }
+    persons.EndUpdate();
+    return counts;
 }
 
 QString ImportMatchName(const QString& headerName)

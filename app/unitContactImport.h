@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 struct TImportCounts {
     int Added = 0;
     int Updated = 0;
@@ -33,6 +35,25 @@ QList<QStringList> SplitDelimitedText(const QString& text, QChar separator);
 
 // A header name as the import recognises it: lower case, blanks and "-" removed.
 QString ImportMatchName(const QString& headerName);
+
+// One person as an import reads it, whatever the file's format: every import merges through the
+// same rules. A field left empty (a 0 date, an unknown sex) leaves the person's value alone.
+struct TContactRecord {
+    QString Name;
+    TDateTime Birthday = 0;
+    qint32 Sex = psUnknown;
+    QString Email;
+    QString Groups; // comma-separated; replaces the person's groups
+    QList<std::pair<QString, QString>> Extra; // set in the person's Extra
+    QList<std::pair<QByteArray, TDateTime>> PrivateDates; // holiday key and date, set as chosen
+    // An Extra entry that finds the person before the name does (a card's UID); kept in Extra.
+    QByteArray MatchKey;
+    QString MatchValue;
+};
+
+// Merges records into persons in one bulk update: a record updates the person whose Extra holds
+// its match entry, else the first person of its display name, else it adds a person.
+TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records);
 
 // Merges the persons of an export file into persons, in one bulk update. Dates are read in the
 // locale's short formats and as ISO dates.
