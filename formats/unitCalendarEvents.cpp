@@ -59,6 +59,62 @@ QDate toDate(TDateTime value)
     return DateTime::ToQDate(DateTime::DateOf(value));
 }
 
+// A VTIMEZONE observance from localStart on (wall-clock time before the change).
+icalcomponent* observance(bool daylight, const QString& name, int offsetFrom, int offsetTo, const QDateTime& localStart,
+                          const QString& rule)
+{
+    icalcomponent* part = icalcomponent_new(daylight ? ICAL_XDAYLIGHT_COMPONENT : ICAL_XSTANDARD_COMPONENT);
+    icalcomponent_add_property(part, icalproperty_new_tzname(name.toUtf8().constData()));
+    icalcomponent_add_property(part, icalproperty_new_tzoffsetfrom(offsetFrom));
+    icalcomponent_add_property(part, icalproperty_new_tzoffsetto(offsetTo));
+    icaltimetype start = icaltime_null_time();
+    start.year = localStart.date().year();
+    start.month = localStart.date().month();
+    start.day = localStart.date().day();
+    start.hour = localStart.time().hour();
+    start.minute = localStart.time().minute();
+    start.second = localStart.time().second();
+    icalcomponent_add_property(part, icalproperty_new_dtstart(start));
+    if (!rule.isEmpty())
+        icalcomponent_add_property(part, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.toLatin1().constData())));
+    return part;
+}
+
+// The zone's rules of year as a VTIMEZONE that repeats them every year: each change of the year
+// as a yearly rule on its weekday of the month. libical's own zone components carry the whole
+// history with UNTIL rules that common readers refuse, and events before the current rules
+// are of no use to a calendar of reminders. Null for a zone Qt does not know.
+icalcomponent* zoneComponent(const QByteArray& zoneId, int year)
+{
+    const QTimeZone zone(zoneId);
+    if (!zone.isValid()) return nullptr;
+    icalcomponent* component = icalcomponent_new(ICAL_VTIMEZONE_COMPONENT);
+    icalcomponent_add_property(component, icalproperty_new_tzid(zoneId.constData()));
+    const QDateTime from(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QTimeZone::OffsetDataList changes = zone.transitions(from, from.addYears(1));
+    if (changes.isEmpty()) {
+        const int offset = zone.offsetFromUtc(from);
+        icalcomponent_add_component(component, observance(false, zone.abbreviation(from), offset, offset,
+                                                          QDateTime(QDate(1970, 1, 1), QTime(0, 0), QTimeZone::utc()), {}));
+        return component;
+    }
+    for (const QTimeZone::OffsetData& change : changes) {
+        const int before = zone.offsetFromUtc(change.atUtc.addSecs(-1));
+        const QDateTime local = change.atUtc.toUTC().addSecs(before);
+        const QDate day = local.date();
+        const bool last = day.day() + 7 > day.daysInMonth();
+        const int nth = last ? 0 : (day.day() - 1) / 7 + 1;
+        const QString rule = u"FREQ=YEARLY;BYMONTH=%1;BYDAY=%2%3"_s.arg(day.month())
+                                 .arg(last ? u"-1"_s : QString::number(nth))
+                                 .arg(QString::fromLatin1(kWeekdays[day.dayOfWeek() - 1]));
+        const QDate first = toDate(NthWeekdayOfMonth(nth, day.dayOfWeek(), day.month(), 1970));
+        icalcomponent_add_component(component, observance(change.daylightTimeOffset > 0, change.abbreviation, before,
+                                                          change.offsetFromUtc, QDateTime(first, local.time(), QTimeZone::utc()),
+                                                          rule));
+    }
+    return component;
+}
+
 } // namespace
 
 QString ReminderRecurrence(const TReminder& reminder)
@@ -107,7 +163,7 @@ TDateTime ReminderFirstOccurrence(const TReminder& reminder)
 
 struct TCalendarWriter::TState {
     icalcomponent* Calendar = nullptr;
-    icaltimezone* Zone = nullptr; // null: UTC or floating
+    bool Zone = false; // false: UTC or floating
     bool Utc = false;
     QByteArray ZoneId;
     icaltimetype Stamp;
@@ -176,14 +232,9 @@ TCalendarWriter::TCalendarWriter(const QByteArray& zoneId, TDateTime now) : mSta
     if (zoneId == "UTC" || zoneId == "Etc/UTC" || zoneId == "GMT" || zoneId == "Etc/GMT" || zoneId == "Universal"
         || zoneId == "Etc/Universal" || zoneId == "Zulu") {
         state.Utc = true;
-    } else if (icaltimezone* builtin = zoneId.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(zoneId.constData())) {
-        // The zone is written under its plain name, which every client knows, with libical's
-        // rules for it.
-        icalcomponent* component = icalcomponent_new_clone(icaltimezone_get_component(builtin));
-        if (icalproperty* tzid = icalcomponent_get_first_property(component, ICAL_TZID_PROPERTY))
-            icalproperty_set_tzid(tzid, zoneId.constData());
+    } else if (icalcomponent* component = zoneComponent(zoneId, DateTime::YearOf(now))) {
         icalcomponent_add_component(state.Calendar, component);
-        state.Zone = builtin;
+        state.Zone = true;
         state.ZoneId = zoneId;
     }
     const QDateTime stamp = DateTime::ToQDateTime(now).toUTC();

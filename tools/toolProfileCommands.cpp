@@ -2,6 +2,7 @@
 // through the same code as the window.
 
 #include "app/unitBackupRestore.h"
+#include "app/unitCardImport.h"
 #include "app/unitContactImport.h"
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
@@ -98,10 +99,21 @@ int RunImport(const QStringList& arguments)
     const TStringList settings;
     const auto project = openProfile(parsed.folder, false, settings);
     if (!project) return 1;
-    const TImportCounts counts = ImportContacts(project->Persons, bytes);
+    // The calendar names the private holiday a card's anniversary is kept under.
+    THolidayList holidays;
+    LoadHolidayCalendar(holidays, ShippedCalendarPath());
+    const TContactFileCounts file = ImportContactFile(project->Persons, bytes, WeddingAnniversaryKey(holidays));
+    const TImportCounts& counts = file.Persons;
     if (counts.Added + counts.Updated > 0 && !save(*project)) return 1;
-    PrintOut(u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
-                 .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped).toUtf8());
+    QString line = u"%1 added, %2 updated, %3 unchanged, %4 skipped"_s.arg(counts.Added)
+                       .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped);
+    QStringList birthdays;
+    if (file.BirthdaysWithoutYear > 0) birthdays.append(u"%1 without a year"_s.arg(file.BirthdaysWithoutYear));
+    if (file.BirthdaysUnreadable > 0) birthdays.append(u"%1 as text"_s.arg(file.BirthdaysUnreadable));
+    if (!birthdays.isEmpty()) line += u"; birthdays not taken: "_s + birthdays.join(u", "_s);
+    if (file.AnniversariesNotTaken > 0) line += u"; anniversaries not taken: %1"_s.arg(file.AnniversariesNotTaken);
+    if (file.DamagedCards > 0) line += u"; %1 cards without their end left out"_s.arg(file.DamagedCards);
+    PrintOut((line + u'\n').toUtf8());
     return 0;
 }
 

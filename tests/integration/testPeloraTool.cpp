@@ -293,6 +293,41 @@ private slots:
         QCOMPARE(tool({u"restore"_s, u"--overwrite"_s, u"--keep"_s, backup, second}).status, 2);
     }
 
+    // A phone's vCard export in, an iCalendar file out.
+    void importsCardsAndExportsCalendars()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data"_s);
+        QVERIFY(QDir().mkpath(folder));
+        TRun run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, "2 added, 0 updated, 0 unchanged, 0 skipped; birthdays not taken: 1 without a year\n"_ba);
+        run = tool({u"import"_s, fixture("vcard/web-3.0.vcf"), folder});
+        QCOMPARE(run.out, "3 added, 0 updated, 0 unchanged, 0 skipped; birthdays not taken: 1 without a year, 1 as text\n"_ba);
+        run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
+        QCOMPARE(run.out, "0 added, 0 updated, 2 unchanged, 0 skipped; birthdays not taken: 1 without a year\n"_ba);
+
+        const QString ics = dir.filePath(u"out.ics"_s);
+        run = tool({u"export-ics"_s, u"--countries"_s, u"Germany"_s, u"--years"_s, u"1"_s, u"-o"_s, ics, folder});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("0 reminders, 2 birthdays, 2 private holidays, "));
+        const QString text = QString::fromUtf8(readFile(ics)).replace(u"\r\n "_s, QString());
+        QVERIFY(text.startsWith(u"BEGIN:VCALENDAR\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Birthday: Sophie Martin\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Wedding Anniversary: Sophie Martin\r\n"_s));
+        QVERIFY(text.contains(u"DTSTART;VALUE=DATE:20100918\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Christmas Day\r\n"_s));
+
+        // Standard output without -o; a country the calendar does not know is refused.
+        run = tool({u"export-ics"_s, u"--years"_s, u"0"_s, folder});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("BEGIN:VCALENDAR\r\n"));
+        run = tool({u"export-ics"_s, u"--countries"_s, u"Atlantis"_s, folder});
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.contains(u"Atlantis"_s));
+    }
+
     void agendaShowsWhatIsComingAndWritesNothing()
     {
         QTemporaryDir dir;
