@@ -167,6 +167,9 @@ struct TCalendarWriter::TState {
     bool Utc = false;
     QByteArray ZoneId;
     icaltimetype Stamp;
+    // The events written so far: each is turned into text at once and freed, so an export of
+    // tens of thousands of events never holds them all as a tree.
+    QByteArray Events;
 
     ~TState()
     {
@@ -202,8 +205,15 @@ struct TCalendarWriter::TState {
         icalcomponent_add_property(event, icalproperty_new_uid(uid(eventUid).constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(Stamp));
         icalcomponent_add_property(event, icalproperty_new_summary(utf8(summary).constData()));
-        icalcomponent_add_component(Calendar, event);
         return event;
+    }
+
+    void finish(icalcomponent* event)
+    {
+        char* text = icalcomponent_as_ical_string_r(event);
+        Events.append(text);
+        free(text);
+        icalcomponent_free(event);
     }
 
     // A day-long event on date, yearly when recurrence is given; free time in the calendar.
@@ -274,6 +284,7 @@ bool TCalendarWriter::addReminder(const TReminder& reminder)
     icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
     icalcomponent_add_property(alarm, icalproperty_new_description(utf8(reminder.Text).constData()));
     icalcomponent_add_component(event, alarm);
+    state.finish(event);
     return true;
 }
 
@@ -289,6 +300,7 @@ bool TCalendarWriter::addBirthday(const TIdentity& person, const TCalendarTexts&
                                                   texts.Birthday.arg(QString(person.DisplayName)),
                                                   yearly.Start, ReminderRecurrence(yearly));
     icalcomponent_add_property(event, icalproperty_new_description(utf8(texts.BornIn.arg(birthday.year())).constData()));
+    mState->finish(event);
     return true;
 }
 
@@ -310,9 +322,9 @@ int TCalendarWriter::addPrivateHolidays(const TIdentity& person, const THolidayL
         TReminder yearly;
         yearly.Kind = rkYearly;
         yearly.Start = day;
-        mState->newAllDayEvent("private-" + QByteArray(person.Name) + '-' + key,
-                               texts.PrivateHoliday.arg(QString(person.DisplayName), holiday->Title), day,
-                               ReminderRecurrence(yearly));
+        mState->finish(mState->newAllDayEvent("private-" + QByteArray(person.Name) + '-' + key,
+                                              texts.PrivateHoliday.arg(QString(person.DisplayName), holiday->Title),
+                                              day, ReminderRecurrence(yearly)));
         ++added;
     }
     return added;
@@ -328,13 +340,16 @@ void TCalendarWriter::addHoliday(const THoliday& holiday, int year, TDateTime da
                                                   holiday.Title, date, QString());
     const QString note = holiday.Note.trimmed();
     icalcomponent_add_property(event, icalproperty_new_description(utf8(note.isEmpty() ? country : country + u"\n"_s + note).constData()));
+    mState->finish(event);
 }
 
 QByteArray TCalendarWriter::text() const
 {
     char* text = icalcomponent_as_ical_string_r(mState->Calendar);
-    const QByteArray bytes(text);
+    QByteArray bytes(text);
     free(text);
+    static const QByteArray end = QByteArrayLiteral("END:VCALENDAR\r\n");
+    if (bytes.endsWith(end)) bytes.insert(bytes.size() - end.size(), mState->Events);
     return bytes;
 }
 
