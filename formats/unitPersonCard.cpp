@@ -248,6 +248,15 @@ TVCard CardFromPerson(const TIdentity& person, const QByteArray& anniversaryKey,
         card.remove("X-ANNIVERSARY");
     }
 
+    // Version 2.1 reads 8-bit text only with its CHARSET named.
+    if (card.Version == "2.1") {
+        for (TVCardProperty& property : card.Properties) {
+            const bool ascii = std::all_of(property.Value.cbegin(), property.Value.cend(),
+                                           [](QChar c) { return c.unicode() < 128; });
+            if (property.RawLines.isEmpty() && !ascii && !property.hasParameter("CHARSET"))
+                property.Parameters.append({"CHARSET", {u"UTF-8"_s}});
+        }
+    }
     if (!card.find("UID")) {
         const QString stored = CodePage::wideFromAnsi(GetOptionFromText(person.Extra, kCardUidKey));
         card.Properties.append(MakeVCardProperty("UID", stored.isEmpty() ? PersonCardUid(person) : stored));

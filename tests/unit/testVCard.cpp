@@ -248,7 +248,7 @@ void TestVCard::writesChangesInPlace()
     QCOMPARE(emails.at(0)->RawLines, "item1.EMAIL;TYPE=INTERNET:anna@example.de");
     QCOMPARE(emails.at(1)->Group, "item2");
     QVERIFY(emails.at(1)->isPreferred());
-    for (const QByteArray& name : {"TEL", "ADR", "NOTE", "UID", "X-ABLABEL", "N"})
+    for (const char* name : {"TEL", "ADR", "NOTE", "UID", "X-ABLABEL", "N"})
         QCOMPARE(reread.find(name)->RawLines, card.find(name)->RawLines);
 }
 
@@ -281,6 +281,13 @@ void TestVCard::writesNewCardsFoldedAndEscaped()
     QVERIFY(back.Uid.startsWith(u"urn:uuid:"_s));
     // The same person gives the same UID every time.
     QCOMPARE(PersonCardUid(person), PersonFromCard(ReadVCards(WriteVCard(CardFromPerson(person, "143"))).first()).Uid);
+
+    // A 2.1 card names the character set of the 8-bit text written into it.
+    TVCard old = ReadVCards(fixture(u"android-2.1.vcf"_s)).at(1);
+    person.DisplayName = u"Мария Петровна Сидорова"_s;
+    const TVCard changed = CardFromPerson(person, "143", &old);
+    QCOMPARE(changed.find("FN")->parameterValues("CHARSET"), QStringList{u"UTF-8"_s});
+    QCOMPARE(PersonFromCard(ReadVCards(WriteVCard(changed)).first()).Name, u"Мария Петровна Сидорова"_s);
 }
 
 QTEST_GUILESS_MAIN(TestVCard)
