@@ -5,6 +5,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+TNotTakenReason notTakenReason(TCardDateState state)
+{
+    return state == TCardDateState::WithoutYear ? TNotTakenReason::NoYear : TNotTakenReason::UnknownDate;
+}
+
+} // namespace
+
 QByteArray WeddingAnniversaryKey(const THolidayList& holidays)
 {
     for (int i = 0; i < holidays.Count(); ++i) {
@@ -31,13 +40,18 @@ TContactFileCounts ImportCards(TIdentityList& persons, const QByteArray& fileByt
         record.Sex = person.Sex;
         record.Email = person.Email;
         record.Groups = person.Groups.join(u", "_s);
-        record.MatchKey = kCardUidKey;
+        record.MatchKey = QString::fromLatin1(kCardUidKey);
         record.MatchValue = person.Uid;
         if (person.Anniversary != 0 && !anniversaryKey.isEmpty())
             record.PrivateDates.append({anniversaryKey, person.Anniversary});
+        else if (person.AnniversaryState == TCardDateState::WithoutYear || person.AnniversaryState == TCardDateState::Unreadable)
+            record.NotTaken.append({{}, QString::fromLatin1(person.AnniversaryProperty), person.AnniversaryText,
+                                    notTakenReason(person.AnniversaryState)});
+        if (person.BirthdayState == TCardDateState::WithoutYear || person.BirthdayState == TCardDateState::Unreadable)
+            record.NotTaken.append({{}, u"BDAY"_s, person.BirthdayText, notTakenReason(person.BirthdayState)});
         // A card without a name is skipped by the merge: its dates are not counted.
         if (!person.Name.isEmpty()) {
-            if (person.AnniversaryState != TCardDateState::None && record.PrivateDates.isEmpty())
+            if (person.AnniversaryState == TCardDateState::Taken && anniversaryKey.isEmpty())
                 ++counts.AnniversariesNotTaken;
             if (person.BirthdayState == TCardDateState::WithoutYear) ++counts.BirthdaysWithoutYear;
             if (person.BirthdayState == TCardDateState::Unreadable) ++counts.BirthdaysUnreadable;

@@ -14,7 +14,9 @@ struct TContactFileCounts {
     bool VCard = false;           // the file was read as vCard
     int BirthdaysWithoutYear = 0; // month and day only: a person cannot hold them yet
     int BirthdaysUnreadable = 0;  // BDAY as text, or a date that does not parse
-    int AnniversariesNotTaken = 0; // without a year, unreadable, or no such private holiday
+    // Dated anniversaries the calendar has no private holiday for; those without a year or
+    // unreadable are listed in Persons.NotTaken, as are the birthdays not taken.
+    int AnniversariesNotTaken = 0;
     int DamagedCards = 0;         // a card without its END
 };
 

@@ -4,7 +4,7 @@
 #include "app/unitProject.h"
 #include "data/unitUtf8.h"
 #include "infra/unitUsageHistory.h"
-#include "platform/platformCodePage.h"
+#include "infra/unitUserText.h"
 
 #include <algorithm>
 #include <memory>
@@ -71,9 +71,7 @@ TCongratulationPlan PlanCongratulation(const TProject& project, const THoliminde
         draft.Name = person->DisplayName;
         draft.Subject = participant.Title;
         // A person's options may carry a letter text of their own to start from.
-        TStringList extra;
-        extra.SetText(person->Extra);
-        draft.Text = CodePage::wideFromAnsi(GetOption(extra, "Text"_ba));
+        draft.Text = UserText::ReadFromText(person->Extra, u"Text"_s);
         if (project.UsageHistory && project.UsageHistory->Contains(person->Name, plan.HolidayId, plan.Year))
             draft.Status = TDraftStatus::Sent;
         else if (letterQueuedFor(project.Greetings, plan.HolidayId, person->Name))

@@ -1,6 +1,10 @@
 #include "app/unitContactImport.h"
 
+#include "app/unitMessages.h"
 #include "data/unitOptionsList.h"
+#include "infra/unitUserText.h"
+#include "model/unitDateText.h"
+#include "model/unitGroupFilter.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
 
@@ -11,6 +15,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -67,43 +72,34 @@ QString personName(const TFields& fields)
     return name;
 }
 
-// A short format with a two-digit year also reads four digits.
-QStringList dateFormats(const QLocale& locale)
+// The match name of the strongest non-empty field of names; empty when none.
+QString strongestName(const TFields& fields, const QStringList& names)
 {
-    QStringList formats = {u"yyyy-MM-dd"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd HH:mm:ss"_s};
-    for (const QString& format :
-         {locale.dateFormat(QLocale::ShortFormat), locale.dateTimeFormat(QLocale::ShortFormat)}) {
-        formats.append(format);
-        if (!format.contains(u"yyyy"_s) && format.contains(u"yy"_s)) {
-            QString wide = format;
-            wide.replace(u"yy"_s, u"yyyy"_s);
-            formats.append(wide);
-        }
-    }
-    return formats;
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        if (!fields.value(*name).isEmpty()) return *name;
+    return {};
 }
 
-TDateTime readDate(const QString& text, const QStringList& formats)
+// Separate year, month and day columns, written as one date text; then "birthday" names the day
+// of the month. Empty when the line has none of them.
+QString datePartsText(const TFields& fields)
 {
-    for (const QString& format : formats) {
-        const QDateTime value = QDateTime::fromString(text, format);
-        if (value.isValid()) return DateTime::FromQDateTime(value);
-        const QDate date = QDate::fromString(text, format);
-        if (date.isValid()) return DateTime::FromQDate(date);
-    }
-    return 0;
+    const QString year = fields.value(u"birthyear"_s);
+    const QString month = fields.value(u"birthmonth"_s);
+    const QString day = fields.value(u"birthday"_s);
+    if (year.isEmpty() && month.isEmpty() && day.isEmpty()) return {};
+    const QString monthDay = month.rightJustified(2, u'0') + u'-' + day.rightJustified(2, u'0');
+    return year.isEmpty() ? u"--"_s + monthDay : year.rightJustified(4, u'0') + u'-' + monthDay;
 }
 
-// Separate year, month and day columns; then "birthday" names the day of the month.
-TDateTime readDateParts(const TFields& fields)
+TNotTakenReason reasonOf(TDateTextKind kind)
 {
-    bool yearOk = false, monthOk = false, dayOk = false;
-    const int year = fields.value(u"birthyear"_s).toInt(&yearOk);
-    const int month = fields.value(u"birthmonth"_s).toInt(&monthOk);
-    const int day = fields.value(u"birthday"_s).toInt(&dayOk);
-    TDateTime date = 0;
-    if (yearOk && monthOk && dayOk && DateTime::TryEncodeDate(year, month, day, date)) return date;
-    return 0;
+    switch (kind) {
+    case TDateTextKind::NoYear: return TNotTakenReason::NoYear;
+    case TDateTextKind::Ambiguous: return TNotTakenReason::AmbiguousDate;
+    case TDateTextKind::NoSuchDay: return TNotTakenReason::NoSuchDay;
+    default: return TNotTakenReason::UnknownDate;
+    }
 }
 
 // Address books that name system groups ("* myContacts") and join groups with " ::: ".
@@ -125,8 +121,8 @@ struct TColumn {
 
 class TImporter {
 public:
-    TImporter(TIdentityList& persons, const QLocale& locale)
-        : mPersons(persons), mDateFormats(dateFormats(locale))
+    TImporter(TIdentityList& persons, const QLocale& locale, int thisYear)
+        : mPersons(persons), mLocale(locale), mThisYear(thisYear)
     {
         for (int i = 0; i < persons.Count(); ++i) {
             TIdentity* person = persons.Item(i);
@@ -137,7 +133,10 @@ public:
 
     void SetHeader(const QStringList& header)
     {
-        for (const QString& name : header) mColumns.append({name, ImportMatchName(name)});
+        for (const QString& name : header) {
+            mColumns.append({name, ImportMatchName(name)});
+            mHeaderOf.insert(mColumns.last().MatchName, name);
+        }
         mHasDateParts = std::any_of(mColumns.cbegin(), mColumns.cend(),
                                     [](const TColumn& c) { return c.MatchName == u"birthmonth"_s; });
     }
@@ -145,36 +144,43 @@ public:
     void ImportLine(const QStringList& line, TImportCounts& counts)
     {
         TFields fields;
-        TContactRecord record;
-        // Fields beyond the header have no column: they are left out and the line goes on.
-        for (qsizetype i = 0; i < line.size() && i < mColumns.size(); ++i) {
+        QList<std::pair<QString, QString>> recorded;
+        QList<TNotTakenValue> notTaken;
+        for (qsizetype i = 0; i < line.size(); ++i) {
             if (line.at(i).isEmpty()) continue;
+            // Fields beyond the header have no column: they are left out and the line goes on.
+            if (i >= mColumns.size()) {
+                notTaken.append({{}, QString::number(i + 1), line.at(i), TNotTakenReason::NoColumn});
+                continue;
+            }
             fields.insert(mColumns.at(i).MatchName, line.at(i));
-            if (!mColumns.at(i).HeaderName.isEmpty()) record.Extra.append({mColumns.at(i).HeaderName, line.at(i)});
+            if (!mColumns.at(i).HeaderName.isEmpty()) recorded.append({mColumns.at(i).HeaderName, line.at(i)});
         }
-        record.Name = personName(fields);
-        const QString birthday = strongest(fields, kBirthdays);
-        record.Birthday = mHasDateParts ? readDateParts(fields) : 0;
-        if (record.Birthday == 0 && !birthday.isEmpty()) record.Birthday = readDate(birthday, mDateFormats);
-        const QString sex = strongest(fields, kSexes).toLower();
-        if (sex == u"female"_s || sex == u"f"_s || sex == u"woman"_s)
-            record.Sex = psFemale;
-        else if (sex == u"male"_s || sex == u"m"_s || sex == u"men"_s)
-            record.Sex = psMale;
-        record.Email = strongest(fields, kEmails);
-        const QString groups = strongest(fields, kGroups);
-        if (!groups.isEmpty()) record.Groups = readGroups(groups);
-        Merge(record, counts);
+        const QString name = personName(fields);
+        merge(name, {}, {}, notTaken, counts,
+              [&](TIdentity& person) { fill(person, name, fields, recorded, notTaken); });
     }
 
     void Merge(const TContactRecord& record, TImportCounts& counts)
     {
-        if (record.Name.isEmpty()) {
+        QList<TNotTakenValue> notTaken = record.NotTaken;
+        merge(record.Name, record.MatchKey, record.MatchValue, notTaken, counts,
+              [&](TIdentity& person) { fillRecord(person, record, notTaken); });
+    }
+
+private:
+    // Finds the person of a line or record (by its match entry, else by name) or makes one, fills
+    // it and counts what happened.
+    template <class Fill>
+    void merge(const QString& name, const QString& matchKey, const QString& matchValue,
+               QList<TNotTakenValue>& notTaken, TImportCounts& counts, Fill fill)
+    {
+        if (name.isEmpty()) {
             ++counts.Skipped;
             return;
         }
-        TIdentity* existing = findMatch(record);
-        if (!existing) existing = mByName.value(record.Name);
+        TIdentity* existing = findMatch(matchKey, matchValue);
+        if (!existing) existing = mByName.value(name);
         std::unique_ptr<TIdentity> created;
         TIdentity* person = existing;
         if (!person) {
@@ -186,11 +192,15 @@ public:
         TIdentity before;
         before.Assign(person);
         try {
-            fill(*person, record);
+            fill(*person);
         } catch (...) {
             // An existing person keeps what was set before the failure; a new one is dropped.
             ++counts.Skipped;
             return;
+        }
+        for (TNotTakenValue& value : notTaken) {
+            value.Person = name;
+            counts.NotTaken.append(value);
         }
         if (created) {
             if (!mPersons.Add(created.get())) {
@@ -198,9 +208,8 @@ public:
                 return;
             }
             mKeys.insert(created->Name);
-            if (!record.MatchKey.isEmpty() && !record.MatchValue.isEmpty())
-                mByMatch.insert(record.MatchValue, created.get());
-            mByName.insert(record.Name, created.release());
+            if (!matchKey.isEmpty() && !matchValue.isEmpty()) mByMatch.insert(matchValue, created.get());
+            mByName.insert(name, created.release());
             ++counts.Added;
         } else if (sameFields(before, *person)) {
             ++counts.Unchanged;
@@ -209,20 +218,37 @@ public:
         }
     }
 
-private:
-    void fill(TIdentity& person, const TContactRecord& record)
+    // The person whose Extra holds the match entry; the index is built at first use.
+    TIdentity* findMatch(const QString& key, const QString& value)
+    {
+        if (key.isEmpty() || value.isEmpty()) return nullptr;
+        if (mMatchKey != key) {
+            mMatchKey = key;
+            mByMatch.clear();
+            for (int i = 0; i < mPersons.Count(); ++i) {
+                TIdentity* person = mPersons.Item(i);
+                const QString stored = UserText::ReadFromText(person->Extra, key);
+                if (!stored.isEmpty() && !mByMatch.contains(stored)) mByMatch.insert(stored, person);
+            }
+        }
+        return mByMatch.value(value);
+    }
+
+    void fillRecord(TIdentity& person, const TContactRecord& record, QList<TNotTakenValue>& notTaken)
     {
         person.DisplayName = record.Name;
         if (record.Birthday != 0) person.Birthday = record.Birthday;
         if (record.Sex == psFemale || record.Sex == psMale) person.Sex = record.Sex;
-        if (!record.Email.isEmpty()) person.Email = CodePage::ansiFromWide(record.Email);
+        if (!CharactersOutsideCodePage(record.Email).isEmpty())
+            notTaken.append({{}, u"EMAIL"_s, record.Email, TNotTakenReason::EmailOutsideCodePage});
+        else if (!record.Email.isEmpty())
+            person.Email = CodePage::ansiFromWide(record.Email);
         if (!record.Groups.isEmpty()) person.Groups = record.Groups;
         TStringList extra;
         extra.SetText(person.Extra);
-        for (const auto& [header, value] : record.Extra)
-            SetOption(extra, CodePage::ansiFromWide(header), CodePage::ansiFromWide(value));
+        for (const auto& [name, value] : record.Extra) UserText::Write(extra, name, value);
         if (!record.MatchKey.isEmpty() && !record.MatchValue.isEmpty())
-            SetOption(extra, record.MatchKey, CodePage::ansiFromWide(record.MatchValue));
+            UserText::Write(extra, record.MatchKey, record.MatchValue);
         person.Extra = extra.Text();
         if (!record.PrivateDates.isEmpty()) {
             TStringList dates;
@@ -233,21 +259,50 @@ private:
         }
     }
 
-    // The person whose Extra holds the record's match entry; the index is built at first use.
-    TIdentity* findMatch(const TContactRecord& record)
+private:
+    void fill(TIdentity& person, const QString& name, const TFields& fields,
+              const QList<std::pair<QString, QString>>& recorded, QList<TNotTakenValue>& notTaken)
     {
-        if (record.MatchKey.isEmpty() || record.MatchValue.isEmpty()) return nullptr;
-        if (mMatchKey != record.MatchKey) {
-            mMatchKey = record.MatchKey;
-            mByMatch.clear();
-            for (int i = 0; i < mPersons.Count(); ++i) {
-                TIdentity* person = mPersons.Item(i);
-                const QByteArray value = GetOptionFromText(person->Extra, mMatchKey);
-                if (!value.isEmpty() && !mByMatch.contains(CodePage::wideFromAnsi(value)))
-                    mByMatch.insert(CodePage::wideFromAnsi(value), person);
-            }
+        person.DisplayName = name;
+        fillBirthday(person, fields, notTaken);
+        const QString sexName = strongestName(fields, kSexes);
+        const QString sex = fields.value(sexName).toLower();
+        if (sex == u"female"_s || sex == u"f"_s || sex == u"woman"_s)
+            person.Sex = psFemale;
+        else if (sex == u"male"_s || sex == u"m"_s || sex == u"men"_s)
+            person.Sex = psMale;
+        else if (!sex.isEmpty())
+            notTaken.append({{}, mHeaderOf.value(sexName), fields.value(sexName), TNotTakenReason::UnknownSex});
+        const QString emailName = strongestName(fields, kEmails);
+        const QString email = fields.value(emailName);
+        // The address goes to the mail server in the code page: one it cannot hold stays out.
+        if (!CharactersOutsideCodePage(email).isEmpty())
+            notTaken.append({{}, mHeaderOf.value(emailName), email, TNotTakenReason::EmailOutsideCodePage});
+        else if (!email.isEmpty())
+            person.Email = CodePage::ansiFromWide(email);
+        const QString groups = strongest(fields, kGroups);
+        if (!groups.isEmpty()) person.Groups = readGroups(groups);
+        TStringList extra;
+        extra.SetText(person.Extra);
+        for (const auto& [header, value] : recorded)
+            UserText::Write(extra, header, value);
+        person.Extra = extra.Text();
+    }
+
+    void fillBirthday(TIdentity& person, const TFields& fields, QList<TNotTakenValue>& notTaken) const
+    {
+        QString column = strongestName(fields, kBirthdays);
+        QString text = fields.value(column);
+        if (mHasDateParts) {
+            column = u"birthmonth"_s;
+            text = datePartsText(fields);
         }
-        return mByMatch.value(record.MatchValue);
+        if (text.isEmpty()) return;
+        const TDateText date = ParseDateText(text, mLocale, mThisYear);
+        if (date.Kind == TDateTextKind::Date)
+            person.Birthday = DateTime::EncodeDate(date.Year, date.Month, date.Day);
+        else
+            notTaken.append({{}, mHeaderOf.value(column), text, reasonOf(date.Kind)});
     }
 
     // Keys of one day differ only in a random part: a burst of new persons must not share one.
@@ -266,10 +321,12 @@ private:
     }
 
     TIdentityList& mPersons;
-    const QStringList mDateFormats;
+    const QLocale mLocale;
+    const int mThisYear;
+    QHash<QString, QString> mHeaderOf; // match name -> header name (the rightmost column)
     QHash<QString, TIdentity*> mByName; // the first person of each display name
     QSet<QByteArray> mKeys;
-    QByteArray mMatchKey;
+    QString mMatchKey;
     QHash<QString, TIdentity*> mByMatch; // persons by the value of their mMatchKey entry
     QList<TColumn> mColumns;
     bool mHasDateParts = false;
@@ -349,22 +406,6 @@ QList<QStringList> SplitDelimitedText(const QString& text, QChar separator)
     return records;
 }
 
-TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records)
-{
-    TImportCounts counts;
-    if (records.isEmpty()) return counts;
-    TImporter importer(persons, QLocale::c());
-    persons.BeginUpdate();
-    try {
-        for (const TContactRecord& record : records) importer.Merge(record, counts);
-    } catch (...) {
-        persons.EndUpdate();
-        throw;
-    }
-    persons.EndUpdate();
-    return counts;
-}
-
 QString ImportMatchName(const QString& headerName)
 {
     QString name = headerName.toLower();
@@ -381,7 +422,7 @@ TImportCounts ImportContacts(TIdentityList& persons, const QByteArray& fileBytes
     const QList<QStringList> records =
         SplitDelimitedText(text, ChooseSeparator(text.left(headerEnd < 0 ? text.size() : headerEnd)));
     if (records.size() < 2) return counts;
-    TImporter importer(persons, locale);
+    TImporter importer(persons, locale, DateTime::YearOf(Clock::Now()));
     importer.SetHeader(records.first());
     persons.BeginUpdate();
     try {
@@ -392,4 +433,51 @@ TImportCounts ImportContacts(TIdentityList& persons, const QByteArray& fileBytes
     }
     persons.EndUpdate();
     return counts;
+}
+
+TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records)
+{
+    TImportCounts counts;
+    if (records.isEmpty()) return counts;
+    TImporter importer(persons, QLocale::c(), DateTime::YearOf(Clock::Now()));
+    persons.BeginUpdate();
+    try {
+        for (const TContactRecord& record : records) importer.Merge(record, counts);
+    } catch (...) {
+        persons.EndUpdate();
+        throw;
+    }
+    persons.EndUpdate();
+    return counts;
+}
+
+QString NotTakenText(const TNotTakenValue& value)
+{
+    const char* key = "msgImportDateUnknown";
+    switch (value.Reason) {
+    case TNotTakenReason::UnknownDate: key = "msgImportDateUnknown"; break;
+    case TNotTakenReason::AmbiguousDate: key = "msgImportDateAmbiguous"; break;
+    case TNotTakenReason::NoSuchDay: key = "msgImportNoSuchDay"; break;
+    case TNotTakenReason::NoYear: key = "msgImportNoYear"; break;
+    case TNotTakenReason::UnknownSex: key = "msgImportSexUnknown"; break;
+    case TNotTakenReason::EmailOutsideCodePage: key = "msgImportEmailOutsideCodePage"; break;
+    case TNotTakenReason::NoColumn: key = "msgImportNoColumn"; break;
+    }
+    return FormatMessage(LoadMessage("msgImportNotTakenValue"_ba),
+                         {value.Person, value.Column, value.Value, LoadMessage(key)});
+}
+
+QString ImportSummary(const QString& fileName, const TImportCounts& counts, int maxNamed)
+{
+    QString text = FormatMessage(LoadMessage("msgContactsImported"_ba),
+                                 {fileName, QString::number(counts.Added), QString::number(counts.Updated),
+                                  QString::number(counts.Unchanged), QString::number(counts.Skipped)});
+    if (counts.NotTaken.isEmpty()) return text;
+    text += u'\n' + FormatMessage(LoadMessage("msgImportNotTaken"_ba), {QString::number(counts.NotTaken.size())});
+    const qsizetype named = std::min<qsizetype>(counts.NotTaken.size(), std::max(maxNamed, 0));
+    for (qsizetype i = 0; i < named; ++i) text += u'\n' + NotTakenText(counts.NotTaken.at(i));
+    if (named < counts.NotTaken.size())
+        text += u'\n' + FormatMessage(LoadMessage("msgImportMoreNotTaken"_ba),
+                                      {QString::number(counts.NotTaken.size() - named)});
+    return text;
 }

@@ -13,11 +13,30 @@
 
 #include <utility>
 
+// Why a value of an imported line was left out while the line itself was taken.
+enum class TNotTakenReason {
+    UnknownDate,   // not a date the import reads
+    AmbiguousDate, // day and month can be read either way round
+    NoSuchDay,     // no day of the calendar
+    NoYear,        // a birthday without a year, which a person cannot hold yet
+    UnknownSex,
+    EmailOutsideCodePage, // characters an e-mail address cannot be stored with
+    NoColumn,             // a field beyond the header's columns
+};
+
+struct TNotTakenValue {
+    QString Person; // the display name of the line
+    QString Column; // the header name; for a field beyond the header, its position from 1
+    QString Value;
+    TNotTakenReason Reason = TNotTakenReason::UnknownDate;
+};
+
 struct TImportCounts {
     int Added = 0;
     int Updated = 0;
     int Unchanged = 0; // matched a person and found nothing new
     int Skipped = 0;   // no usable name, or a failure inside the line
+    QList<TNotTakenValue> NotTaken; // in file order
 };
 
 // The file's text: UTF-8 when it is valid UTF-8 (with or without a byte-order mark), UTF-16 when
@@ -42,20 +61,28 @@ struct TContactRecord {
     QString Name;
     TDateTime Birthday = 0;
     qint32 Sex = psUnknown;
-    QString Email;
+    QString Email; // one the code page cannot hold is not taken
     QString Groups; // comma-separated; replaces the person's groups
     QList<std::pair<QString, QString>> Extra; // set in the person's Extra
     QList<std::pair<QByteArray, TDateTime>> PrivateDates; // holiday key and date, set as chosen
     // An Extra entry that finds the person before the name does (a card's UID); kept in Extra.
-    QByteArray MatchKey;
+    QString MatchKey;
     QString MatchValue;
+    QList<TNotTakenValue> NotTaken; // what the reader left out; Person is filled in
 };
 
 // Merges records into persons in one bulk update: a record updates the person whose Extra holds
 // its match entry, else the first person of its display name, else it adds a person.
 TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records);
 
-// Merges the persons of an export file into persons, in one bulk update. Dates are read in the
-// locale's short formats and as ISO dates.
+// Merges the persons of an export file into persons, in one bulk update. Dates are read as
+// ParseDateText reads them, with the locale's short format first; every value that is not
+// taken is listed in the counts.
 TImportCounts ImportContacts(TIdentityList& persons, const QByteArray& fileBytes,
                              const QLocale& locale = QLocale::system());
+
+// What the user is told after an import of the file: the counts, then each value not taken (at
+// most maxNamed of them; the rest are counted).
+QString ImportSummary(const QString& fileName, const TImportCounts& counts, int maxNamed = 20);
+// One value not taken, as the summary and the log name it.
+QString NotTakenText(const TNotTakenValue& value);

@@ -4,6 +4,7 @@
 #include "platform/platformDateTime.h"
 #include "platform/platformSingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -82,12 +83,31 @@ std::unique_ptr<TNamedLock> takeRuntimeLock(const QStringList& arguments, int au
             result = lock->tryTake();
         } while (result == TNamedLock::TResult::HeldElsewhere && Clock::TickCount() - start <= autoUpdateWaitLimit);
     }
+    // What an earlier holder named is no slot of this one; later starts wait for the new name.
+    if (result == TNamedLock::TResult::Taken)
+        lock->setContent({});
     return lock;
 }
 
-QString slotName()
+// The wake-up file is per runtime folder, as the runtime lock is. Builds that wrote no slot
+// name into the lock used this name for the slot too.
+QString wakeName()
 {
     return InstanceName() + u"_Mapping"_s;
+}
+
+QString cleanedFolder(const QString& folder)
+{
+    return folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+// The slot the running instance named in its lock file; empty while it has named none.
+QString announcedSlot(const TNamedLock& lock)
+{
+    const QString named = QString::fromLatin1(lock.content());
+    static const QRegularExpression hashed(u"^_Mapping\\.[0-9a-f]{16}$"_s);
+    const QString prefix = InstanceName();
+    return named.startsWith(prefix) && hashed.match(named.mid(prefix.size())).hasMatch() ? named : QString();
 }
 
 // Up to 101 looks at the length byte, 10 ms apart; then the writer goes on regardless.
@@ -97,35 +117,49 @@ void waitForFreeSlot(const TSharedSlot& slot)
         QThread::msleep(kSlotCheckPause);
 }
 
-void handOver(const QStringList& arguments)
+void handOver(const QStringList& arguments, const TNamedLock& lock)
 {
-    TSharedSlot slot(slotName());
-    // The running instance may have taken the lock but not yet created its slot.
-    for (int check = 0; check < kSlotChecks && !slot.open(); ++check)
+    // The running instance may have taken the lock but not yet named or created its slot.
+    std::unique_ptr<TSharedSlot> slot;
+    for (int check = 0; check < kSlotChecks && !slot; ++check) {
+        if (const QString named = announcedSlot(lock); !named.isEmpty()) {
+            slot = std::make_unique<TSharedSlot>(named);
+            if (slot->open())
+                break;
+            slot.reset();
+        }
         QThread::msleep(kSlotCheckPause);
-    if (!slot.isOpen())
-        return;
-    const TWakeChannel wake(slotName());
+    }
+    if (!slot) {
+        // A running instance of an older build names no slot.
+        slot = std::make_unique<TSharedSlot>(wakeName());
+        if (!slot->open())
+            return;
+    }
+    const TWakeChannel wake(wakeName());
     QList<QByteArray> messages;
     for (const QString& argument : arguments)
         messages.append(CodePage::ansiFromWide(argument));
     messages.append(CodePage::ansiFromWide(kShowMainForm));
     for (const QByteArray& message : messages) {
-        waitForFreeSlot(slot);
-        slot.write(message);
+        waitForFreeSlot(*slot);
+        slot->write(message);
         wake.post();
     }
 }
 
-void becomeSingleInstance(std::unique_ptr<TNamedLock> lock)
+void becomeSingleInstance(std::unique_ptr<TNamedLock> lock, const QString& dataFolder)
 {
     TInstance& self = instance();
     self.lock = std::move(lock);
+    const QString slotName = InstanceSlotName(dataFolder);
+    // Later starts of this session find the slot by this name; they wait until it is there.
+    self.lock->setContent(slotName.toLatin1());
     // Listening starts before the slot exists, so no writer can post unheard.
-    auto wake = std::make_unique<TWakeChannel>(slotName());
+    auto wake = std::make_unique<TWakeChannel>(wakeName());
     if (wake->listen())
         self.wake = std::move(wake);
-    auto slot = std::make_unique<TSharedSlot>(slotName());
+    auto slot = std::make_unique<TSharedSlot>(slotName);
     if (slot->create())
         self.slot = std::move(slot);
     else
@@ -143,7 +177,15 @@ QString InstanceName()
     return u"Pelora"_s;
 }
 
-bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit)
+QString InstanceSlotName(const QString& dataFolder)
+{
+    const QByteArray folders =
+        QFile::encodeName(SingleInstance::runtimeFolder()) + '\0' + QFile::encodeName(cleanedFolder(dataFolder));
+    const QByteArray hash = QCryptographicHash::hash(folders, QCryptographicHash::Sha256).toHex().left(16);
+    return InstanceName() + u"_Mapping."_s + QString::fromLatin1(hash);
+}
+
+bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit, const QString& dataFolder)
 {
     if (instance().lock)
         return true; // already the single instance
@@ -151,7 +193,7 @@ bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit)
     std::unique_ptr<TNamedLock> lock = takeRuntimeLock(arguments, autoUpdateWaitLimit, result);
     switch (result) {
     case TNamedLock::TResult::Taken:
-        becomeSingleInstance(std::move(lock));
+        becomeSingleInstance(std::move(lock), dataFolder);
         return true;
     case TNamedLock::TResult::Failed:
         // No lock can be had at all (no private folder): starting unguarded beats a program
@@ -160,7 +202,7 @@ bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit)
     case TNamedLock::TResult::HeldElsewhere:
         break;
     }
-    handOver(arguments);
+    handOver(arguments, *lock);
     return false;
 }
 
@@ -172,7 +214,7 @@ TStartGuard GuardStart(const QStringList& arguments, const QString& dataFolder, 
     TNamedLock::TResult result;
     std::unique_ptr<TNamedLock> lock = takeRuntimeLock(arguments, autoUpdateWaitLimit, result);
     if (result == TNamedLock::TResult::HeldElsewhere) {
-        handOver(arguments);
+        handOver(arguments, *lock);
         return TStartGuard::HandedOver;
     }
     // The data folder decides: a Pelora of another session on the same data cannot take a
@@ -187,7 +229,7 @@ TStartGuard GuardStart(const QStringList& arguments, const QString& dataFolder, 
         return TStartGuard::DataFolderLockFailed;
     }
     if (result == TNamedLock::TResult::Taken)
-        becomeSingleInstance(std::move(lock));
+        becomeSingleInstance(std::move(lock), dataFolder);
     return TStartGuard::Run;
 }
 

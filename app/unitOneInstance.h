@@ -13,17 +13,23 @@ class QSocketNotifier;
 class QTimer;
 
 // "Pelora"; the environment variable PELORA_INSTANCE_NAME replaces it when it is a plain name
-// (letters, digits, '_', '-', '.'), so that tests run private instances. The slot is named
-// InstanceName() + "_Mapping".
+// (letters, digits, '_', '-', '.'), so that tests run private instances.
 QString InstanceName();
+
+// The message slot of the single instance of this runtime folder working on dataFolder:
+// InstanceName() + "_Mapping." + 16 hex digits of a hash of both folders. Each session and data
+// folder so has a slot of its own, and an instance that ends removes only its own. The running
+// instance writes the name into its lock file, where later starts of its session read it.
+QString InstanceSlotName(const QString& dataFolder);
 
 // How long (ms) a start with "/autoupdate" waits for the running instance to end.
 constexpr int kAutoUpdateWaitLimit = 30000;
 
 // True when this process is the single instance and start-up goes on; false when the process
 // must end at once and quietly. arguments: the command-line arguments without the program.
-// Runs before the log exists and reports nothing.
-bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit = kAutoUpdateWaitLimit);
+// Runs before the log exists and reports nothing. dataFolder names the slot (InstanceSlotName).
+bool InstanceGuard(const QStringList& arguments, int autoUpdateWaitLimit = kAutoUpdateWaitLimit,
+                   const QString& dataFolder = {});
 
 // One Pelora per data folder: a lock file "pelora.lock" in the data folder, held for the life of
 // the process. The single-instance lock above lives in the runtime folder and so only sees

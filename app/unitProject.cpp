@@ -530,13 +530,18 @@ bool TProject::handleHoliminderAction(qint32 id, qint32 code)
 void TProject::ExchangeCongratulation(TGreeting& letter, TSmtpSettings& settings)
 {
     settings = ReadSmtpSettings(SettingsList());
+    const auto recordSent = [this](const TGreeting& sent) {
+        if (UsageHistory && !mOptions.ReadOnly)
+            UsageHistory->Record(sent.PersonKey, sent.HolidayId, DateTime::YearOf(sent.OccurrenceDate));
+    };
     if (!letter.Name.isEmpty()) {
-        if (TGreeting* queued = Greetings.ByName(letter.Name)) {
+        TGreeting* queued = Greetings.ByName(letter.Name);
+        // Cancelled while the server took it: the letter went out all the same.
+        if (!queued && letter.Status == gsSent) recordSent(letter);
+        if (queued) {
             takeResult(*queued, letter);
             if (queued->Status == gsSent) {
-                if (UsageHistory && !mOptions.ReadOnly)
-                    UsageHistory->Record(queued->PersonKey, queued->HolidayId,
-                                         DateTime::YearOf(queued->OccurrenceDate));
+                recordSent(*queued);
             } else {
                 SendFailures.append(CodePage::wideFromAnsi(queued->ErrorText));
             }

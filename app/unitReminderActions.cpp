@@ -2,8 +2,9 @@
 
 #include "app/unitScheduler.h"
 #include "data/unitCRC32.h"
+#include "infra/unitStrUtils.h"
+#include "infra/unitUserText.h"
 #include "model/unitIdentity.h"
-#include "platform/platformCodePage.h"
 #include "platform/platformShell.h"
 
 using namespace Qt::StringLiterals;
@@ -35,8 +36,8 @@ void RunReminderActions(const TReminder& reminder, const TStringList& options, c
 {
     try {
         if (GetBool(options, ReminderOptions::EnableLaunch)) {
-            const QByteArray file = TrimBlanks(GetOption(options, ReminderOptions::LaunchFile));
-            if (!file.isEmpty()) Shell::ShellOpen(CodePage::wideFromAnsi(file));
+            const QString file = TrimControlW(UserText::Read(options, QString::fromLatin1(ReminderOptions::LaunchFile)));
+            if (!file.isEmpty()) Shell::ShellOpen(file);
         }
     } catch (...) {
         // A launch that fails is silent.

@@ -7,6 +7,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -44,6 +45,38 @@ QString accountOf(const char* key)
     return QString::fromLatin1(key) + u'@' + store().dataFolder;
 }
 
+// When each copy of a password was set (ms since 1970 UTC): "SMTPPassTime" for the one in
+// config.dat, "SMTPPassStoreTime" for the one in the store. 0 when unknown (older builds).
+QByteArray settingTimeKey(const QByteArray& key)
+{
+    return key + "Time";
+}
+
+QByteArray storeTimeKey(const QByteArray& key)
+{
+    return key + "StoreTime";
+}
+
+qint64 timeOf(const TStringList& settings, const QByteArray& key)
+{
+    return GetOption(settings, key.constData()).toLongLong();
+}
+
+void setTime(TStringList& settings, const QByteArray& key, qint64 time)
+{
+    SetOption(settings, key.constData(), time > 0 ? QByteArray::number(time) : QByteArray());
+}
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void save()
+{
+    if (store().saveSettings) store().saveSettings();
+}
+
 void finish(TState state)
 {
     TStore& s = store();
@@ -54,24 +87,51 @@ void finish(TState state)
     if (auto done = std::exchange(s.done, {})) done();
 }
 
-void writeToStore(const char* key, const QByteArray& password);
+void writeToStore(const char* key, const QByteArray& password, qint64 setAt);
 
-// Passwords still enciphered in config.dat go into the store, and out of config.dat once the
-// store has them.
+void deleteFromStore(const char* key)
+{
+    store().passwords.remove(key);
+    auto* job = new QKeychain::DeletePasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setKey(accountOf(key));
+    job->start();
+}
+
+// A password in config.dat was set while the store did not answer (or refused it); the newer
+// of it and the store's own wins, and ends up in the store alone.
 void moveOutOfSettings()
 {
     TStore& s = store();
     if (!s.settings) return;
     for (const char* key : kKeys) {
         const QByteArray stored = GetOption(*s.settings, key);
-        if (stored.isEmpty()) continue;
+        const qint64 setAt = timeOf(*s.settings, settingTimeKey(key));
+        if (stored.isEmpty() && setAt == 0) continue;
+        // A copy in config.dat without a time comes from a build that kept no times; it can
+        // only have been set after the store's, which took it out of config.dat when it moved.
+        const bool settingsNewer =
+            !s.passwords.contains(key) || setAt == 0 || setAt >= timeOf(*s.settings, storeTimeKey(key));
         const QByteArray password = DecipherText(stored, FixedCipherKey());
-        if (!s.passwords.contains(key)) writeToStore(key, password);
-        else { SetOption(*s.settings, key, QByteArray()); if (s.saveSettings) s.saveSettings(); }
+        if (settingsNewer && !password.isEmpty()) {
+            writeToStore(key, password, setAt > 0 ? setAt : now());
+            continue;
+        }
+        if (settingsNewer && stored.isEmpty()) {
+            // Cleared while the store was away.
+            if (s.passwords.contains(key)) deleteFromStore(key);
+            setTime(*s.settings, storeTimeKey(key), 0);
+        } else if (!settingsNewer) {
+            LogMessage(u"The secret store holds a newer %1 than config.dat; the older one is dropped"_s.arg(
+                QString::fromLatin1(key)));
+        }
+        SetOption(*s.settings, key, QByteArray());
+        setTime(*s.settings, settingTimeKey(key), 0);
+        save();
     }
 }
 
-void writeToStore(const char* key, const QByteArray& password)
+void writeToStore(const char* key, const QByteArray& password, qint64 setAt)
 {
     TStore& s = store();
     s.passwords.insert(key, password);
@@ -82,21 +142,27 @@ void writeToStore(const char* key, const QByteArray& password)
     job->setBinaryData(password);
     const int generation = s.generation;
     const QByteArray name = key;
-    QObject::connect(job, &QKeychain::Job::finished, qApp, [generation, name, password](QKeychain::Job* done) {
+    QObject::connect(job, &QKeychain::Job::finished, qApp, [generation, name, password, setAt](QKeychain::Job* done) {
         TStore& s = store();
         if (generation != s.generation || !s.settings) return;
         if (done->error() == QKeychain::NoError) {
-            if (!GetOption(*s.settings, name.constData()).isEmpty()) {
+            // A newer password set since then in config.dat stays there.
+            if (timeOf(*s.settings, settingTimeKey(name)) <= setAt) {
                 SetOption(*s.settings, name.constData(), QByteArray());
-                if (s.saveSettings) s.saveSettings();
+                setTime(*s.settings, settingTimeKey(name), 0);
             }
+            setTime(*s.settings, storeTimeKey(name), setAt);
+            save();
             return;
         }
         // The store refused: the password must not be lost, so it goes back to config.dat.
         LogMessage(u"The secret store did not keep %1: %2"_s.arg(QString::fromLatin1(name), done->errorString()));
-        s.passwords.remove(name);
-        SetOption(*s.settings, name.constData(), EncipherText(password, FixedCipherKey()));
-        if (s.saveSettings) s.saveSettings();
+        if (s.passwords.value(name) == password) s.passwords.remove(name);
+        if (timeOf(*s.settings, settingTimeKey(name)) <= setAt) {
+            SetOption(*s.settings, name.constData(), EncipherText(password, FixedCipherKey()));
+            setTime(*s.settings, settingTimeKey(name), setAt);
+        }
+        save();
     });
     job->start();
 }
@@ -172,21 +238,24 @@ QByteArray Password(const TStringList& settings, const char* key)
 
 void SetPassword(TStringList& settings, const char* key, const QByteArray& password)
 {
+    // Only a change is a new password: the preferences write every value back on "OK", and an
+    // unchanged one must not look newer than the store's.
+    if (password == Password(settings, key)) return;
     TStore& s = store();
+    const qint64 setAt = now();
     if (s.state != TState::InUse) {
         SetOption(settings, key, EncipherText(password, FixedCipherKey()));
+        setTime(settings, settingTimeKey(key), setAt);
         return;
     }
     SetOption(settings, key, QByteArray());
+    setTime(settings, settingTimeKey(key), 0);
     if (password.isEmpty()) {
-        s.passwords.remove(key);
-        auto* job = new QKeychain::DeletePasswordJob(kService);
-        job->setAutoDelete(true);
-        job->setKey(accountOf(key));
-        job->start();
+        deleteFromStore(key);
+        setTime(settings, storeTimeKey(key), 0);
         return;
     }
-    writeToStore(key, password);
+    writeToStore(key, password, setAt);
 }
 
 void Reset()

@@ -4,7 +4,10 @@
 // store works asynchronously: Start asks it and returns at once; until it has answered, or
 // when it does not answer within the time limit, it counts as absent and the passwords come
 // from config.dat. Once the store has answered, passwords still in config.dat move into it and
-// leave config.dat. Everything runs on the user-interface thread.
+// leave config.dat. config.dat keeps when each copy was set ("SMTPPassTime" for its own,
+// "SMTPPassStoreTime" for the store's, the same for "ProxyPass"), so a password changed while
+// the store did not answer wins over the older one in the store. Everything runs on the
+// user-interface thread.
 
 #include "data/unitOptionsList.h"
 
@@ -33,8 +36,9 @@ bool PasswordsInSecretStore();
 // and holds one, else deciphered from settings.
 QByteArray Password(const TStringList& settings, const char* key);
 // Keeps a new password: in the store while it is in use (and out of settings), else enciphered
-// in settings. The caller saves settings as usual; a store that fails the write later puts the
-// password back into settings and saves them.
+// in settings, with the time it was set. The same password as before changes nothing. The
+// caller saves settings as usual; a store that fails the write later puts the password back
+// into settings and saves them.
 void SetPassword(TStringList& settings, const char* key, const QByteArray& password);
 
 // Back to NotAsked, forgetting what the store answered (tests).

@@ -2,6 +2,7 @@
 
 #include "data/unitOptionsList.h"
 #include "infra/unitStrUtils.h"
+#include "infra/unitUserText.h"
 #include "platform/platformCodePage.h"
 
 #include <QRegularExpression>
@@ -155,7 +156,9 @@ TCardPerson PersonFromCard(const TVCard& card)
     TCardPerson person;
     person.Name = firstText(card, "FN");
     if (person.Name.isEmpty()) person.Name = nameFromN(card);
-    person.Birthday = readDate(card.find("BDAY"), person.BirthdayState, &person.BirthdayDate);
+    const TVCardProperty* birthday = card.find("BDAY");
+    person.Birthday = readDate(birthday, person.BirthdayState, &person.BirthdayDate);
+    if (birthday) person.BirthdayText = birthday->text().trimmed();
     person.Sex = sexOf(card);
     person.Email = preferredEmail(card);
     for (const TVCardProperty* categories : card.findAll("CATEGORIES")) {
@@ -168,6 +171,10 @@ TCardPerson PersonFromCard(const TVCard& card)
     const TVCardProperty* anniversary = card.find("ANNIVERSARY");
     if (!anniversary) anniversary = card.find("X-ANNIVERSARY");
     person.Anniversary = readDate(anniversary, person.AnniversaryState);
+    if (anniversary) {
+        person.AnniversaryProperty = anniversary->Name;
+        person.AnniversaryText = anniversary->text().trimmed();
+    }
     person.Uid = firstText(card, "UID");
     return person;
 }
@@ -258,7 +265,7 @@ TVCard CardFromPerson(const TIdentity& person, const QByteArray& anniversaryKey,
         }
     }
     if (!card.find("UID")) {
-        const QString stored = CodePage::wideFromAnsi(GetOptionFromText(person.Extra, kCardUidKey));
+        const QString stored = UserText::ReadFromText(person.Extra, QString::fromLatin1(kCardUidKey));
         card.Properties.append(MakeVCardProperty("UID", stored.isEmpty() ? PersonCardUid(person) : stored));
     }
     return card;

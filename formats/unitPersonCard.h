@@ -33,11 +33,14 @@ struct TCardPerson {
     TDateTime Birthday = 0; // 0: none taken
     TCardDateState BirthdayState = TCardDateState::None;
     TVCardDate BirthdayDate; // as read, also when it has no year
+    QString BirthdayText;    // the BDAY value as written
     qint32 Sex = psUnknown;  // GENDER, X-GENDER or X-WAB-GENDER
     QString Email;           // the preferred EMAIL, else the first
     QStringList Groups;      // CATEGORIES
     TDateTime Anniversary = 0; // ANNIVERSARY, else X-ANNIVERSARY
     TCardDateState AnniversaryState = TCardDateState::None;
+    QByteArray AnniversaryProperty; // ANNIVERSARY or X-ANNIVERSARY, when the card has one
+    QString AnniversaryText;
     QString Uid;
 };
 TCardPerson PersonFromCard(const TVCard& card);

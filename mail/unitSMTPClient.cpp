@@ -1,8 +1,11 @@
 #include "mail/unitSMTPClient.h"
 
 #include <QCryptographicHash>
+#include <QMutexLocker>
 #include <QMessageAuthenticationCode>
 #include <QSysInfo>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -196,11 +199,33 @@ bool TSMTPClient::MailData(const QByteArrayList& lines)
 {
     if (!command("DATA", 3))
         return false;
-    if (!mSocket.Send(DataBytes(lines)))
+    static const QByteArray end = ".\r\n"_ba;
+    const QByteArray data = DataBytes(lines);
+    // Cut before its end, the message is not taken: an abort may stop it at any point.
+    if (!mSocket.Send(data.chopped(end.size())))
         return socketFailed();
-    if (!readReply())
-        return false;
-    return mResultCode / 100 == 2;
+    {
+        QMutexLocker locker(&mAbortLock);
+        mAwaitingEnd = true;
+    }
+    // An abort that came before is still in force here and fails the send: the end never went.
+    const bool answered = mSocket.Send(end) ? readReply() : socketFailed();
+    {
+        QMutexLocker locker(&mAbortLock);
+        mAwaitingEnd = false;
+        if (std::exchange(mAbortDeferred, false))
+            mSocket.Abort();
+    }
+    return answered && mResultCode / 100 == 2;
+}
+
+void TSMTPClient::Abort()
+{
+    QMutexLocker locker(&mAbortLock);
+    if (mAwaitingEnd)
+        mAbortDeferred = true;
+    else
+        mSocket.Abort();
 }
 
 bool TSMTPClient::Logout()

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QMutex>
 #include <QString>
 
 class TSMTPClient {
@@ -37,8 +38,13 @@ public:
     bool MailData(const QByteArrayList& lines);
     // QUIT, then closes. Always closes.
     bool Logout();
-    // From any thread: the blocked operation returns at once with the socket's abort error.
-    void Abort() { mSocket.Abort(); }
+    // From any thread: the blocked operation returns at once with the socket's abort error. Once
+    // the end of a message has gone out, though, the server's answer to it is still read (within
+    // Timeout) and the abort takes effect after it: a letter the server accepted was sent, and
+    // must count as sent.
+    void Abort();
+    // The abort that waits for nothing (the program ends).
+    void AbortNow() { mSocket.Abort(); }
 
     // After a failure: the connection's error (0 when the connection was fine) and its text ...
     int SocketError() const { return mError; }
@@ -68,6 +74,9 @@ private:
     QByteArray extension(const QByteArray& keyword) const; // its parameters, or null when not offered
 
     TBlockSocket mSocket;
+    QMutex mAbortLock; // guards the two fields below
+    bool mAwaitingEnd = false; // the end of a message went out; its answer is awaited
+    bool mAbortDeferred = false;
     QByteArrayList mExtensions;
     QByteArrayList mReplyLines; // of the last reply, codes removed
     int mError = 0;

@@ -59,6 +59,7 @@ void TSMTPThread::Abort()
 void TSMTPThread::Stop()
 {
     Abort();
+    mClient.AbortNow();
     requestInterruption();
     std::shared_ptr<TExchangeCall> call;
     {

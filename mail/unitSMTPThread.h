@@ -34,9 +34,10 @@ public:
     TSMTPThread(TMailExchange exchange, QObject* context);
     ~TSMTPThread() override;
 
-    // The socket's stop: a blocked network call returns at once and the letter fails.
+    // The socket's stop: a blocked network call returns at once and the letter fails, unless
+    // the server is answering the letter's end: then that answer decides.
     void Abort() override;
-    // Abort, ask the thread to end, wake it and wait for it.
+    // Abort without waiting for any answer, ask the thread to end, wake it and wait for it.
     void Stop() override;
     // New work: the thread asks its owner at once instead of at the end of its idle wait.
     void Wake() override;

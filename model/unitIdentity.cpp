@@ -6,14 +6,14 @@
 #include "data/unitUtf8.h"
 #include "data/unitCRC32.h"
 #include "infra/unitStrUtils.h"
-#include "platform/platformCodePage.h"
+#include "infra/unitUserText.h"
 #include "platform/platformRandom.h"
 
 #include <algorithm>
 
 namespace {
 
-const QByteArray kGroupsKey = QByteArrayLiteral("Groups");
+const QString kGroupsKey = QStringLiteral("Groups");
 
 QByteArray hexPadded(qint32 value, int digits)
 {
@@ -62,11 +62,10 @@ TCompactAnsi TIdentity::extraWithGroups() const
 {
     // Both the size count and the write of every person of a save come here: only a person whose
     // groups changed has its option text rebuilt; the others keep the text they share.
-    const QByteArray groups = CodePage::ansiFromWide(Groups);
-    if (GetOptionFromText(Extra, kGroupsKey) == groups) return Extra;
+    if (UserText::Holds(Extra, kGroupsKey, Groups)) return Extra;
     TStringList options;
     options.SetText(Extra);
-    SetOption(options, kGroupsKey, groups);
+    UserText::Write(options, kGroupsKey, Groups);
     return options.Text();
 }
 
@@ -128,7 +127,7 @@ void TIdentity::ShareTexts(TTextPool& pool)
 
 void TIdentity::readGroupsFromExtra()
 {
-    Groups = CodePage::wideFromAnsi(GetOptionFromText(Extra, kGroupsKey));
+    Groups = UserText::ReadFromText(Extra, kGroupsKey);
 }
 
 QByteArray MakeRecordKey()

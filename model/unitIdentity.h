@@ -2,7 +2,6 @@
 // Persons of the contact list, their record keys and the groups they name.
 
 #include "data/unitCompactText.h"
-#include "data/unitCompactText.h"
 #include "data/unitNamedObject.h"
 #include "platform/platformDateTime.h"
 
@@ -40,7 +39,8 @@ public:
     void readGroupsFromExtra();
 
 private:
-    // Extra as the save writes it: with "Groups" set from Groups in the ANSI code page.
+    // Extra as the save writes it: with "Groups" set from Groups, in the code page as older
+    // builds read it and in full beside it.
     TCompactAnsi extraWithGroups() const;
 };
 

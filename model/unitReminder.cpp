@@ -3,6 +3,7 @@
 #include "data/unitDataStreaming.h"
 #include "data/unitOptionsList.h"
 #include "data/unitTextPool.h"
+#include "infra/unitUserText.h"
 #include "platform/platformFileStream.h"
 
 namespace {
@@ -138,6 +139,18 @@ void TReminder::setOptionValue(const QByteArray& key, const QByteArray& value)
 {
     TStringList lines = optionLines(Options);
     SetOption(lines, key, value);
+    Options = lines.Text();
+}
+
+QString TReminder::optionText(const QString& key) const
+{
+    return UserText::ReadFromText(Options, key);
+}
+
+void TReminder::setOptionText(const QString& key, const QString& value)
+{
+    TStringList lines = optionLines(Options);
+    UserText::Write(lines, key, value);
     Options = lines.Text();
 }
 

@@ -37,6 +37,9 @@ public:
     // The action settings kept in Options; keys the program does not know stay as they are.
     QByteArray optionValue(const QByteArray& key) const;
     void setOptionValue(const QByteArray& key, const QByteArray& value);
+    // A setting the user typed (a path to launch): kept in full beside its code-page form.
+    QString optionText(const QString& key) const;
+    void setOptionText(const QString& key, const QString& value);
     bool optionFlag(const QByteArray& key) const;
     void setOptionFlag(const QByteArray& key, bool flag);
     // Fires without pop-up and sound: silent mode with a launch or an e-mail switched on.

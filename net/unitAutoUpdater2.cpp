@@ -32,6 +32,8 @@ QByteArray fileValue(const TStringList& section, int index)
 
 TAutoUpdater::TAutoUpdater() : mIndexClient(0, -1, 4096)
 {
+    // The running program's own build: an index of an older one must not replace newer files.
+    CurrentBuild = QByteArray(PELORA_VERSION).split('.').value(3).toInt();
     mIndexClient.SetCancelFlag(&mCancelRequested);
 }
 
@@ -125,6 +127,11 @@ QString TAutoUpdater::ErrorText() const
     return UpdateErrorText(ErrorKind, ErrorCode, ErrorArgument);
 }
 
+QString TAutoUpdater::OutcomeText() const
+{
+    return UpdateOutcomeText(ErrorKind, ErrorCode, ErrorArgument, ErrorDetail);
+}
+
 void TAutoUpdater::run()
 {
     for (;;) {
@@ -169,11 +176,12 @@ void TAutoUpdater::run()
     }
 }
 
-void TAutoUpdater::setResult(qint32 kind, qint32 code, const QString& argument)
+void TAutoUpdater::setResult(qint32 kind, qint32 code, const QString& argument, const QString& detail)
 {
     ErrorKind = kind;
     ErrorCode = code;
     ErrorArgument = argument;
+    ErrorDetail = detail;
 }
 
 void TAutoUpdater::callback(const std::function<void()>& work, bool forceUiThread)
@@ -200,7 +208,7 @@ void TAutoUpdater::stageCallback()
 
 void TAutoUpdater::errorCallback()
 {
-    progress(u"Ended: %1 (%2, %3)"_s.arg(ErrorText().isEmpty() ? u"no result"_s : ErrorText()).arg(ErrorKind).arg(ErrorCode));
+    progress(u"Ended: %1 (%2, %3)"_s.arg(OutcomeText()).arg(ErrorKind).arg(ErrorCode));
     const bool flag = mCallbackFlag;
     callback([this, flag] {
         if (OnError) OnError(this, flag);
@@ -364,13 +372,15 @@ bool TAutoUpdater::fetchIndex()
         parameters.Assign(mRequestParameters);
     }
     const QByteArray url = IndexUrl(ServerBase, parameters);
+    // What the last attempt met, told with the time limit when that ends the fetch.
+    QString lastFailure;
     for (;;) {
         if (cancelled()) {
             setResult(100, UpdateErrors::Cancelled);
             return false;
         }
         if (deadline.passed()) {
-            setResult(100, UpdateErrors::TimeLimit);
+            setResult(100, UpdateErrors::TimeLimit, QString(), lastFailure);
             return false;
         }
         mIndexClient.ResetState(true);
@@ -379,6 +389,9 @@ bool TAutoUpdater::fetchIndex()
         mIndexClient.ProxyUser = Downloader.ProxyUser;
         mIndexClient.ProxyPass = Downloader.ProxyPass;
         mIndexClient.Timeout = Limits.IndexTimeout;
+        // The whole fetch, a slow answer included, ends at its limit.
+        mIndexClient.Deadline = deadline.end();
+        mIndexClient.MaxBodySize = kMaxIndexSize;
         if (mIndexClient.SendRequest("GET", url)) {
             const qint32 status = mIndexClient.ResultCode;
             ErrorCode = status;
@@ -389,19 +402,29 @@ bool TAutoUpdater::fetchIndex()
                     setResult(100, UpdateErrors::CannotLoadIndex);
                     return false;
                 }
+                mIndexClient.ResetState(true); // the body's memory is not kept for the next check
                 return true;
             }
+            const QString reason = QString::fromLatin1(mIndexClient.ResultString);
             if (status != 500 && status != 503) {
-                setResult(2, status);
+                setResult(2, status, QString(), reason);
                 return false;
             }
+            lastFailure = UpdateOutcomeText(2, status, QString(), reason);
         } else {
             if (cancelled()) {
                 setResult(100, UpdateErrors::Cancelled);
                 return false;
             }
             const int error = mIndexClient.LastError();
-            setResult(error != 0 ? 3 : 100, error != 0 ? error : -1);
+            if (error == THTTPClient::ErrTimeLimit) {
+                setResult(100, UpdateErrors::TimeLimit, QString(), lastFailure);
+                return false;
+            }
+            setResult(error != 0 ? 3 : 100, error != 0 ? error : -1, QString(), mIndexClient.LastErrorText());
+            // An answer that broke the protocol or its limits comes the same way again: no retry.
+            if (mIndexClient.LastErrorIsAnswerFault()) return false;
+            lastFailure = OutcomeText();
         }
         pause(Limits.IndexRetryPause, &deadline);
     }
@@ -501,10 +524,15 @@ bool TAutoUpdater::downloadAll()
                 return false;
             }
             const QByteArray url = folders->Server + EncodeServerName(entry.Entry->Name);
+            if (entry.Entry->Size > kMaxUpdateFileSize) {
+                setResult(100, UpdateErrors::FileTooLarge, QString::fromLocal8Bit(entry.Entry->Name));
+                return false;
+            }
             progress(u"Downloading %1"_s.arg(QString::fromLatin1(url)));
             Downloader.Download(url, folders->Download + name, entry.Entry->Crc, entry.Entry->Size);
             if (Downloader.ErrorKind != 0) {
-                setResult(Downloader.ErrorKind, Downloader.ErrorCode);
+                setResult(Downloader.ErrorKind, Downloader.ErrorCode, folders->Download + name,
+                          Downloader.ErrorDetail);
                 return false;
             }
         }
@@ -680,7 +708,9 @@ bool TAutoUpdater::installSection(TOptionsList& section)
             setResult(100, UpdateErrors::CrcMismatch);
             return false;
         }
-        // d, e: the target, written beside its place and renamed over it when complete.
+        // d, e: the target, written beside its place and renamed over it when complete (which
+        // keeps the mode of a file it replaces).
+        const bool isNew = !QFileInfo::exists(targetPath);
         QSaveFile target(targetPath);
         tried = false;
         while (!target.open(QIODevice::WriteOnly)) {
@@ -702,11 +732,15 @@ bool TAutoUpdater::installSection(TOptionsList& section)
             setResult(100, UpdateErrors::WriteError, targetPath);
             return false;
         }
-        // An executable stays executable.
-        const QFileDevice::Permissions mode = QFileInfo(targetPath + u".bak"_s).exists()
-                                                  ? QFile::permissions(targetPath + u".bak"_s)
-                                                  : QFileDevice::Permissions();
-        if (mode) QFile::setPermissions(targetPath, mode);
+        // An executable stays executable: one moved aside for a restart gives its mode; a new
+        // program or helper becomes executable.
+        if (QFileInfo(targetPath + u".bak"_s).exists()) {
+            QFile::setPermissions(targetPath, QFile::permissions(targetPath + u".bak"_s));
+        } else if (isNew && IsExecutableEntry(value, folders->InstallRoot == AppFolder)) {
+            QFile::setPermissions(targetPath, QFile::permissions(targetPath) | QFileDevice::ExeOwner |
+                                                  QFileDevice::ExeUser | QFileDevice::ExeGroup |
+                                                  QFileDevice::ExeOther);
+        }
         // f
         source.close();
         QFile::remove(sourcePath);

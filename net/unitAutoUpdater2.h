@@ -13,6 +13,7 @@
 #include "net/unitSyncCall.h"
 #include "net/unitUpdateIndex.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
@@ -64,6 +65,8 @@ public:
     // name=value lines sent with the index request; null clears them.
     void SetRequestParameters(const TStringList* parameters);
     QString ErrorText() const;
+    // The outcome in words for every result, with what the server or the network said.
+    QString OutcomeText() const;
 
     // Set before the first start.
     QString AppFolder;
@@ -71,7 +74,7 @@ public:
     QString UserRoot;
     QString LocalFolder;
     QByteArray ServerBase;
-    qint32 CurrentBuild = 0;
+    qint32 CurrentBuild = 0; // the program's own build, set by the constructor
     TLimits Limits;
 
     std::atomic<qint32> Stage{kStageIdle};
@@ -79,6 +82,8 @@ public:
     qint32 ErrorKind = 0;
     qint32 ErrorCode = 0;
     QString ErrorArgument;
+    // What the HTTP client or the server said about the failure (not part of the result pair).
+    QString ErrorDetail;
     TMultiOptions Index;
     TDownloader Downloader;
 
@@ -98,12 +103,14 @@ private:
         QElapsedTimer Timer;
         qint64 Limit;
         bool passed() const { return Timer.elapsed() > Limit; }
+        QDeadlineTimer end() const { return QDeadlineTimer(qMax<qint64>(0, Limit - Timer.elapsed())); }
     };
 
     void startThread(); // with mLock held
     bool terminating() const { return mTerminating.load(); }
     bool cancelled() const { return mCancelRequested.load(); }
-    void setResult(qint32 kind, qint32 code, const QString& argument = QString());
+    void setResult(qint32 kind, qint32 code, const QString& argument = QString(),
+                   const QString& detail = QString());
     void callback(const std::function<void()>& work, bool forceUiThread = false);
     void stageCallback();
     void errorCallback();

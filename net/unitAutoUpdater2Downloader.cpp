@@ -1,6 +1,7 @@
 #include "net/unitAutoUpdater2Downloader.h"
 
 #include "net/unitUpdateFiles.h"
+#include "net/unitUpdateIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 namespace {
 constexpr qint64 kMinimumCheckInterval = 32768;
 constexpr int kPauseSlice = 50;
+constexpr qint64 kErrorPageRoom = 65536;
 } // namespace
 
 TDownloader::TDownloader() : mClient(32768, -1, 4096)
@@ -81,6 +83,7 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
     mCancelled.store(false);
     ErrorKind = 100;
     ErrorCode = -1;
+    ErrorDetail.clear();
     mStart.start();
     mCheckInterval = qMax(size / 10, kMinimumCheckInterval);
     mSinceCheck = 0;
@@ -119,6 +122,8 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
     }
 
     bool done = false;
+    // The time limit holds for the whole file, however slowly the server sends it.
+    const QDeadlineTimer end(qMax<qint64>(0, TimeLimit - elapsed()));
     for (int attempt = 0; attempt < Attempts && !done; ++attempt) {
         if (mCancelled.load()) {
             ErrorKind = 100;
@@ -143,6 +148,10 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
         qint64 left = qMax<qint64>(1, TimeLimit - elapsed());
         if (mInitialSize > 0) left = qMax<qint64>(1, std::llround(double(left) * double(size - mInitialSize) / double(size)));
         mClient.Timeout = qint32(qMin<qint64>(left, 0x7FFFFFFF));
+        mClient.Deadline = end;
+        // Never much more than the whole file, whatever the server announces (room for an error
+        // page); what reaches the disk is held to the size itself below.
+        mClient.MaxBodySize = size + kErrorPageRoom;
         mClient.RangeStart = mPosition > 0 ? mPosition : 0;
         LastRangeStart = mClient.RangeStart;
         mFile.seek(mPosition);
@@ -158,8 +167,13 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
             ErrorCode = status;
             if ((status == 200 || status == 206) && mInitialSize != 0) {
                 // The resumed file turned out wrong: start again from scratch, without a pause.
+                // That retry is owed even after the last attempt (it can come only once: the
+                // file starts empty then), and it ends in the CRC's verdict, not a status.
                 mFile.resize(0);
                 mInitialSize = mPosition = 0;
+                ErrorKind = 100;
+                ErrorCode = DownloadErrors::CrcMismatch;
+                if (attempt + 1 >= Attempts) --attempt;
                 continue;
             }
             if (status == 200 || status == 206) {
@@ -169,6 +183,7 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
             }
             // 500 and 503 mean "later"; any other status is reported as the server's answer.
             ErrorKind = 2;
+            ErrorDetail = QString::fromLatin1(mClient.ResultString);
         } else {
             if (mAborted) break;
             if (mVerified) {
@@ -182,11 +197,20 @@ void TDownloader::Download(const QByteArray& url, const QString& fileName, quint
                 break;
             }
             const int socketError = mClient.LastError();
+            if (socketError == THTTPClient::ErrTimeLimit) {
+                ErrorKind = 100;
+                ErrorCode = -4;
+                break;
+            }
             ErrorKind = socketError != 0 ? 3 : 100;
             ErrorCode = socketError != 0 ? socketError : -1;
+            ErrorDetail = mClient.LastErrorText();
         }
         if (attempt + 1 < Attempts) pause();
         else {
+            // Every attempt failed; the last one's cause stays in ErrorDetail.
+            if (ErrorDetail.isEmpty())
+                ErrorDetail = UpdateOutcomeText(ErrorKind, ErrorCode, QString(), QString());
             ErrorKind = 100;
             ErrorCode = DownloadErrors::AttemptsUsedUp;
         }
@@ -203,6 +227,14 @@ void TDownloader::onSaveData(qint32 httpCode, qint64 rangeStart, const char* dat
             mAborted = true;
             mClient.Cancel();
         }
+        return;
+    }
+    // Bytes beyond the stated size would only fill the disk.
+    if (rangeStart + size > mSize) {
+        ErrorKind = 100;
+        ErrorCode = DownloadErrors::FileTooLarge;
+        mAborted = true;
+        mClient.Cancel();
         return;
     }
     if (mFile.pos() != rangeStart) mFile.seek(rangeStart);

@@ -45,6 +45,8 @@ public:
     QByteArray ProxyPass;
     qint32 ErrorKind = 0;
     qint32 ErrorCode = 0;
+    // What the HTTP client or the server said about the last failure.
+    QString ErrorDetail;
     qint64 TotalReceived = 0;
     // How many body bytes the last request asked for from where (for the resume's figures).
     qint64 LastRangeStart = 0;

@@ -2,10 +2,13 @@
 
 #include "app/unitOptions.h"
 #include "infra/unitCrypt.h"
+#include "infra/unitLog.h"
 #include "infra/unitStrUtils.h"
 #include "net/unitServerAddress.h"
 
 #include <QMutexLocker>
+
+using namespace Qt::StringLiterals;
 
 QByteArray FeedbackFormBody(const QByteArray& text, const QByteArray& senderName, const QByteArray& senderEmail)
 {
@@ -173,6 +176,10 @@ void TFeedbackThread::post(const TEntry& entry)
     mClient.ProxyUser = proxy.User;
     mClient.ProxyPass = proxy.Pass;
     mClient.Timeout = Timeout;
+    // The time limit is the whole post's, a server that answers byte by byte included; the
+    // script's answer is a word, so a few kB are plenty.
+    mClient.Deadline = QDeadlineTimer(Timeout);
+    mClient.MaxBodySize = kMaxAnswerSize;
     mClient.Document.SetAsString(entry.Body + debug);
     const QByteArray url = Url.isEmpty() ? FeedbackScriptUrl().toUtf8() : Url;
     ResponseText.clear();
@@ -180,9 +187,20 @@ void TFeedbackThread::post(const TEntry& entry)
         ResponseText = mClient.Document.AsString();
         ErrorCode = mClient.ResultCode;
         ErrorKind = ErrorCode == 200 ? 0 : 2;
+        if (ErrorKind != 0) LogMessage(u"Feedback: the server answered with status %1"_s.arg(ErrorCode));
     } else {
         const int error = mClient.LastError();
-        ErrorKind = error != 0 ? 3 : 100;
-        ErrorCode = error != 0 ? error : -1;
+        if (error == THTTPClient::ErrTimeLimit) {
+            ErrorKind = 100;
+            ErrorCode = -4;
+        } else {
+            ErrorKind = error != 0 ? 3 : 100;
+            ErrorCode = error != 0 ? error : -1;
+        }
+        if (ErrorCode != -3 && error != TBlockSocket::ErrAborted)
+            LogMessage(u"Feedback: the message could not be sent: %1"_s.arg(
+                mClient.LastErrorText().isEmpty() ? u"no answer"_s : mClient.LastErrorText()));
     }
+    // A large answer's memory does not stay with the resting sender.
+    mClient.ResetState(true);
 }

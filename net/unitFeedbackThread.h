@@ -25,6 +25,8 @@ class TFeedbackThread : public QThread, public IFeedbackSender {
 public:
     static constexpr qint32 kLogByteLimit = 262144;
     static constexpr qint32 kLogOutputFloor = 60000;
+    // The script's answer is a word; more than this is refused.
+    static constexpr qint64 kMaxAnswerSize = 16384;
 
     // Starts at once and rests while the queue is empty.
     TFeedbackThread();

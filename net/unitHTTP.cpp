@@ -3,6 +3,7 @@
 #include "infra/unitCrypt.h"
 #include "net/unitGzipStreams.h"
 
+#include <climits>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +90,54 @@ int THTTPClient::LastError() const
     return mOwnError;
 }
 
+bool THTTPClient::LastErrorIsAnswerFault() const
+{
+    switch (mOwnError) {
+    case ErrTooManyHeaderLines: // also the socket's ErrLineTooLong
+    case ErrBadChunk:
+    case ErrBodyTooLarge:
+    case ErrIncomplete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool THTTPClient::armTimeout()
+{
+    qint64 wait = Timeout > 0 ? Timeout : qint64(INT_MAX);
+    if (!Deadline.isForever()) {
+        const qint64 left = Deadline.remainingTime();
+        if (left <= 0) {
+            mTimeLimitHit = true;
+            return false;
+        }
+        wait = qMin(wait, left);
+    }
+    mSock.SetTimeout(int(qMin<qint64>(wait, INT_MAX)));
+    return true;
+}
+
+bool THTTPClient::receiveLine(QByteArray& line)
+{
+    return armTimeout() && mSock.ReceiveLine(line, kMaxHeaderLineLength);
+}
+
+QByteArray THTTPClient::receiveSome(qint64 maxBytes)
+{
+    if (!armTimeout()) return {};
+    return mSock.ReceiveSome(int(qMin<qint64>(maxBytes, kReceivePiece)));
+}
+
+bool THTTPClient::bodyTooLarge(qint64 total)
+{
+    if (MaxBodySize <= 0 || total <= MaxBodySize) return false;
+    mOwnErrorText =
+        u"The server's answer is larger than allowed: %1 bytes, at most %2"_s.arg(total).arg(MaxBodySize);
+    failWith(ErrBodyTooLarge);
+    return true;
+}
+
 QString THTTPClient::LastErrorText() const
 {
     return mOwnErrorText;
@@ -101,10 +150,17 @@ bool THTTPClient::failWith(int error)
         ResultString = "Cancelled";
         mOwnError = TBlockSocket::ErrAborted;
         mOwnErrorText = u"Cancelled"_s;
+    } else if (error == ErrTimeLimit || mTimeLimitHit ||
+               (error == 0 && mSock.LastError() == TBlockSocket::ErrTimeout && Deadline.hasExpired())) {
+        mOwnError = ErrTimeLimit;
+        mOwnErrorText = u"The time limit was reached"_s;
     } else if (error != 0) {
         mOwnError = error;
         if (error == ErrTooManyHeaderLines) mOwnErrorText = u"Too many header lines"_s;
         else if (error == ErrBadChunk) mOwnErrorText = u"Malformed chunk size"_s;
+        else if (error == ErrIncomplete)
+            mOwnErrorText = u"The connection closed before the whole answer arrived"_s;
+        // ErrBodyTooLarge brings its own text.
     } else {
         mOwnError = mSock.LastError();
         mOwnErrorText = mSock.LastErrorText();
@@ -123,6 +179,7 @@ void THTTPClient::closeConnection()
 bool THTTPClient::SendRequest(const QByteArray& method, const QByteArray& url)
 {
     mCancelled.store(false);
+    mTimeLimitHit = false;
     mOwnError = 0;
     mOwnErrorText.clear();
     // 1: the response state of the last request goes; a compressor still open ends its data.
@@ -203,7 +260,7 @@ bool THTTPClient::SendRequest(const QByteArray& method, const QByteArray& url)
     TargetPort = viaProxy ? (ProxyPort.isEmpty() ? "8080"_ba : ProxyPort) : parts.Port;
 
     if (cancelled()) return failWith(TBlockSocket::ErrAborted);
-    mSock.SetTimeout(Timeout);
+    if (!armTimeout()) return failWith(ErrTimeLimit);
     if (!connectAndSend(lines, tls, tunnelled, parts)) return failWith(0);
 
     QByteArray earlyStatus;
@@ -214,7 +271,7 @@ bool THTTPClient::SendRequest(const QByteArray& method, const QByteArray& url)
             QByteArray line;
             int count = 0;
             do {
-                if (!mSock.ReceiveLine(line, kMaxHeaderLineLength)) return failWith(0);
+                if (!receiveLine(line)) return failWith(0);
                 if (++count > kMaxHeaderLines) return failWith(ErrTooManyHeaderLines);
             } while (!line.isEmpty());
         } else {
@@ -222,7 +279,7 @@ bool THTTPClient::SendRequest(const QByteArray& method, const QByteArray& url)
         }
     }
     if (sendBody && earlyStatus.isEmpty()) {
-        if (!mSock.Send(QByteArray(Document.Memory(), Document.Size()))) return failWith(0);
+        if (!armTimeout() || !mSock.Send(QByteArray(Document.Memory(), Document.Size()))) return failWith(0);
     }
     return readResponse(method, earlyStatus);
 }
@@ -244,22 +301,23 @@ bool THTTPClient::connectAndSend(const QList<QByteArray>& head, bool tls, bool t
             alive = !mSock.ReceiveSome(1, 0).isEmpty();
             if (alive) mSock.DiscardPending();
         }
-        if (alive && mSock.Send(block)) return true;
+        if (alive && armTimeout() && mSock.Send(block)) return true;
     }
     if (!openConnection(tls, tunnelled, url)) return false;
-    return mSock.Send(block);
+    return armTimeout() && mSock.Send(block);
 }
 
 bool THTTPClient::openConnection(bool tls, bool tunnelled, const TUrlParts& url)
 {
     closeConnection();
+    if (!armTimeout()) return false;
     mSock.SetLocalAddress(IPInterface);
     const bool connected = tunnelled ? mSock.ConnectTunnel(ProxyHost, ProxyPort.isEmpty() ? "8080"_ba : ProxyPort,
                                                            ProxyUser, ProxyPass, url.Host, url.Port)
                                      : mSock.Connect(TargetHost, TargetPort);
     // Connecting clears an abort that came before it; the flags still tell.
     if (!connected || cancelled()) return false;
-    if (tls && !mSock.StartTls(url.Host)) return false;
+    if (tls && (!armTimeout() || !mSock.StartTls(url.Host))) return false;
     mConnectedHost = TargetHost;
     mConnectedPort = TargetPort;
     mConnectedTls = tls;
@@ -270,7 +328,7 @@ bool THTTPClient::readStatusLine(QByteArray& line)
 {
     int count = 0;
     do {
-        if (!mSock.ReceiveLine(line, kMaxHeaderLineLength)) return failWith(0);
+        if (!receiveLine(line)) return failWith(0);
         if (++count > kMaxHeaderLines) return failWith(ErrTooManyHeaderLines);
     } while (line.isEmpty());
     return true;
@@ -307,7 +365,7 @@ bool THTTPClient::readHeaderLines(TResponseFacts& facts, bool& closeAfter)
     QByteArray line;
     for (int count = 0;; ++count) {
         if (count >= kMaxHeaderLines) return failWith(ErrTooManyHeaderLines);
-        if (!mSock.ReceiveLine(line, kMaxHeaderLineLength)) return failWith(0);
+        if (!receiveLine(line)) return failWith(0);
         Headers.Add(line);
         if (line.isEmpty()) break;
         ApplyResponseHeader(line, ResultCode, facts);
@@ -328,6 +386,8 @@ bool THTTPClient::readBody(const QByteArray& method, const TResponseFacts& facts
         return readUntilClose(closeAfter);
     case TBodyFraming::Counted: {
         DownloadSize = facts.Length;
+        // Refused before a byte of it is read or room is made for it.
+        if (bodyTooLarge(facts.Length)) return false;
         bool cut = false;
         if (!readCounted(facts.Length, cut)) return false;
         if (cut) closeAfter = true;
@@ -356,12 +416,13 @@ bool THTTPClient::readUntilClose(bool& closeAfter)
                 return true;
             }
         }
-        const QByteArray piece = mSock.ReceiveSome(int(qMin<qint64>(room, kReceivePiece)));
+        const QByteArray piece = receiveSome(room);
         if (piece.isEmpty()) {
             // The peer's close ends the body; a time limit or a cancel does not.
-            if (mSock.LastError() == TBlockSocket::ErrClosed) return true;
+            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed) return true;
             return failWith(0);
         }
+        if (bodyTooLarge(heldBytes() + piece.size())) return false;
         if (!storeBody(piece.constData(), piece.size())) {
             MaxSizeExceeded = true;
             return true;
@@ -379,8 +440,12 @@ bool THTTPClient::readCounted(qint64 count, bool& cut)
     }
     qint64 left = count;
     while (left > 0) {
-        const QByteArray piece = mSock.ReceiveSome(int(qMin<qint64>(left, kReceivePiece)));
-        if (piece.isEmpty()) return failWith(0);
+        const QByteArray piece = receiveSome(left);
+        if (piece.isEmpty()) {
+            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed)
+                return failWith(ErrIncomplete);
+            return failWith(0);
+        }
         left -= piece.size();
         if (!storeBody(piece.constData(), piece.size())) {
             // More than memory can hold: the body is cut, never grown past it.
@@ -397,7 +462,11 @@ bool THTTPClient::readChunked(bool& closeAfter)
     QByteArray line;
     int emptyLines = 0;
     for (;;) {
-        if (!mSock.ReceiveLine(line, kMaxHeaderLineLength)) return failWith(0);
+        if (!receiveLine(line)) {
+            if (!mTimeLimitHit && mSock.LastError() == TBlockSocket::ErrClosed)
+                return failWith(ErrIncomplete);
+            return failWith(0);
+        }
         if (line.isEmpty()) {
             if (++emptyLines > kMaxHeaderLines) return failWith(ErrTooManyHeaderLines);
             continue;
@@ -406,6 +475,7 @@ bool THTTPClient::readChunked(bool& closeAfter)
         const std::optional<qint64> size = ParseChunkSize(line);
         if (!size) return failWith(ErrBadChunk);
         if (*size == 0) return true;
+        if (bodyTooLarge(heldBytes() + *size)) return false;
         bool cut = false;
         if (!readCounted(*size, cut)) return false;
         if (cut) {
@@ -463,8 +533,17 @@ bool THTTPClient::finishBody(const TResponseFacts& facts)
         const qint32 start = qMin<qint64>(qint64(Document.Size()) * 2, 1 << 24);
         TMemoryStream plain(start, start, Document.MaxCapacity());
         // The server may send gzip unasked; a small body must not unpack to gigabytes.
-        if (!GunzipInto(Document, plain, qMin(GzipUnpackLimit(Document.Size()), kMemoryLimit)))
+        const qint64 limit = qMin(GzipUnpackLimit(Document.Size()), kMemoryLimit);
+        const bool capped = MaxBodySize > 0 && MaxBodySize < limit;
+        if (!GunzipInto(Document, plain, capped ? MaxBodySize : limit)) {
+            if (capped) {
+                Document.Clear();
+                mOwnErrorText =
+                    u"The server's answer unpacks to more than the %1 bytes allowed"_s.arg(MaxBodySize);
+                return failWith(ErrBodyTooLarge);
+            }
             MaxSizeExceeded = true;
+        }
         Document.Clear();
         Document.WriteBuffer(plain.Memory(), plain.Size());
         Document.Seek(0, TStream::FromBeginning);

@@ -11,6 +11,7 @@
 #include "platform/platformSocket.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 
 #include <atomic>
 #include <functional>
@@ -33,6 +34,9 @@ public:
     // The client's own failures, reported like socket errors.
     static constexpr int ErrTooManyHeaderLines = EMSGSIZE;
     static constexpr int ErrBadChunk = EPROTO;
+    static constexpr int ErrTimeLimit = ETIME;    // Deadline passed
+    static constexpr int ErrBodyTooLarge = EFBIG; // the body exceeds MaxBodySize
+    static constexpr int ErrIncomplete = ENODATA; // the connection ended inside a counted body or a chunk
 
     // Passed to Document: its initial capacity, its size limit (0 or less: none) and its growth step.
     THTTPClient(qint32 initialCapacity, qint32 maxSize, qint32 growBy);
@@ -64,12 +68,22 @@ public:
     // The cause of the last failure: the socket's error or the client's own; 0 after success.
     int LastError() const;
     QString LastErrorText() const;
+    // The last failure lies in what the server sent (a line or header block beyond the limits, a
+    // malformed chunk, a body too large or cut short): asking again gets the same.
+    bool LastErrorIsAnswerFault() const;
     TBlockSocket& Sock() { return mSock; }
 
     QByteArray TargetHost;
     QByteArray TargetPort;
     QByteArray IPInterface;
     qint32 Timeout = 90000;
+    // The end of the whole request, connecting included: Timeout bounds each wait, this the sum of
+    // them, so a server that trickles its answer cannot hold the request longer. Never by default.
+    QDeadlineTimer Deadline{QDeadlineTimer::Forever};
+    // The largest response body taken, checked against Content-Length before reading and against
+    // what arrived while reading; beyond it the request fails with ErrBodyTooLarge. 0: no cap
+    // beyond Document's own limit (which cuts the body instead).
+    qint64 MaxBodySize = 0;
     QByteArray UserName;
     QByteArray Password;
     QByteArray ProxyHost;
@@ -102,6 +116,12 @@ public:
     THTTPSaveDataEvent OnSaveData;
 
 private:
+    // The socket's wait for the next operation: Timeout, or less when Deadline comes first;
+    // false (and the time limit noted) when Deadline has passed.
+    bool armTimeout();
+    bool receiveLine(QByteArray& line);
+    QByteArray receiveSome(qint64 maxBytes);
+    bool bodyTooLarge(qint64 total);
     bool cancelled() const;
     bool failWith(int error);
     bool connectAndSend(const QList<QByteArray>& head, bool tls, bool tunnelled, const TUrlParts& url);
@@ -134,6 +154,7 @@ private:
     qint64 mSavedBytes = 0; // body bytes of this response in save mode
     std::atomic<bool> mCancelled{false};
     const std::atomic<bool>* mOwnerCancel = nullptr;
+    bool mTimeLimitHit = false;
     int mOwnError = 0;
     QString mOwnErrorText;
 };

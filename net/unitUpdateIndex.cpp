@@ -72,6 +72,34 @@ QByteArray optionValue(const TStringList& section, const char* name)
     return GetOption(section, QByteArray(name));
 }
 
+// Under the shared data roots only the program's own folders take update files.
+bool insideOwnFolders(int root, const QByteArray& rest)
+{
+    if (root == 0) return true; // the program folder is the installation itself
+    const QByteArray folder = rest.endsWith('/') ? rest : rest + '/';
+    if (folder.startsWith("quorel/Pelora/")) return true;
+    return root == 1 && folder.startsWith("quorel/Skins/");
+}
+
+QString downloadCodeText(qint32 code)
+{
+    switch (code) {
+    case -1: return u"No answer from the server"_s;
+    case -3: return u"Cancelled"_s;
+    case -4: return u"The time limit was reached"_s;
+    case -52: return u"The index states an empty file %s"_s;
+    case -103: return u"Cannot create the folder of %s"_s;
+    case -104: return u"Cannot create file %s"_s;
+    case -105: return u"Cannot open file %s"_s;
+    case -108: return u"The file %s is larger than the index states"_s;
+    case -203: return u"Every attempt to download %s failed"_s;
+    case -551: return u"The downloaded file %s does not match its CRC"_s;
+    case -604: return u"Error writing to file %s"_s;
+    case -605: return u"Cannot compute the CRC of %s"_s;
+    default: return {};
+    }
+}
+
 } // namespace
 
 QString UpdateErrorText(qint32 kind, qint32 code, const QString& argument)
@@ -95,13 +123,30 @@ QString UpdateErrorText(qint32 kind, qint32 code, const QString& argument)
     case UpdateErrors::DecompressionError: text = u"Decompession error"_s; break;
     case UpdateErrors::CannotCopyFile: text = u"Cannot copy file %s"_s; break;
     case UpdateErrors::NoUpdates: text = u"There are no updates available"_s; break;
-    case UpdateErrors::UnsafeFileName: text = u"The update would write outside its folder: %s"_s; break;
+    case UpdateErrors::UnsafeFileName: text = u"The update would write outside the program's folders: %s"_s; break;
+    case UpdateErrors::FileTooLarge: text = u"The update file is larger than allowed: %s"_s; break;
     case UpdateErrors::ManagedInstallation:
         text = u"An update is available; this installation is updated through the package manager"_s;
         break;
     default: return {};
     }
     return text.replace(u"%s"_s, argument);
+}
+
+QString UpdateOutcomeText(qint32 kind, qint32 code, const QString& argument, const QString& detail)
+{
+    QString text = UpdateErrorText(kind, code, argument);
+    if (kind == 0) return u"Done"_s;
+    if (kind == 3 && !detail.isEmpty()) return detail;
+    if (text.isEmpty()) {
+        if (kind == 2) text = u"The server answered with status %1"_s.arg(code);
+        if (kind == 2 && !argument.isEmpty()) text += u" for "_s + argument;
+        else if (kind == 3) text = u"Network error %1"_s.arg(code);
+        else if (kind == 100) text = downloadCodeText(code).replace(u"%s"_s, argument);
+        if (text.isEmpty()) text = u"The update failed (%1, %2)"_s.arg(kind).arg(code);
+    }
+    if (!detail.isEmpty()) text += u" ("_s + detail + u')';
+    return text;
 }
 
 QByteArray ExpandTemplate(const QByteArray& text, const TStringList& keys)
@@ -203,7 +248,7 @@ std::optional<TComponentFolders> ComponentFolders(const QByteArray& pathTemplate
     }
     if (root < 0) return std::nullopt;
     const QByteArray rest = localSeparators(shape.mid(roots[root]->size()));
-    if (rest.contains('\x01') || hasUnsafeParts(rest)) return std::nullopt;
+    if (rest.contains('\x01') || hasUnsafeParts(rest) || !insideOwnFolders(root, rest)) return std::nullopt;
 
     const QString installRoots[] = {install.AppDir, install.CommonDir, install.UserDir};
     static const char* const kLocalNames[] = {"appdir/", "commondir/", "userdir/"};
@@ -240,6 +285,15 @@ bool NoLinkOnTheWay(const QString& folder, const QString& relativeName)
     }
     // The file itself: a link there would make the install write wherever it points.
     return !QFileInfo(path).isSymLink();
+}
+
+bool IsExecutableEntry(const QByteArray& value, bool programFolder)
+{
+    if (value.split('|').value(5).contains('x')) return true;
+    const QByteArray name = FileEntryName(value);
+    const QByteArray last = name.mid(qMax(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1);
+    if (last.endsWith(".sh")) return true;
+    return programFolder && !last.isEmpty() && !last.contains('.');
 }
 
 QByteArray EncodeServerName(const QByteArray& name)
@@ -281,7 +335,9 @@ QByteArray IndexUrl(const QByteArray& serverBase, const TStringList& parameters)
         const QByteArray& line = parameters.Strings(i);
         if (!line.contains('=')) continue;
         if (i > 0) url += '&';
-        url += line;
+        const qsizetype equals = line.indexOf('=');
+        url += line.left(equals).toPercentEncoding() + '=' +
+               UnescapeOptionValue(line.mid(equals + 1)).toPercentEncoding();
     }
     return url;
 }

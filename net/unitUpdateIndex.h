@@ -36,10 +36,21 @@ inline constexpr qint32 NoUpdates = 3116;
 inline constexpr qint32 UnsafeFileName = 3117;
 // The program folder is not the user's to write (a system installation).
 inline constexpr qint32 ManagedInstallation = 3118;
+// A file entry states a size beyond kMaxUpdateFileSize.
+inline constexpr qint32 FileTooLarge = 3119;
 } // namespace UpdateErrors
+
+// Downloaded bodies: an index is a few kB of text; an update file is never above this.
+inline constexpr qint64 kMaxIndexSize = 4 * 1024 * 1024;
+inline constexpr qint64 kMaxUpdateFileSize = 512LL * 1024 * 1024;
 
 // The text of a kind-100 updater code with its argument; empty for every other pair.
 QString UpdateErrorText(qint32 kind, qint32 code, const QString& argument);
+// A text for every outcome, for the log and the user: the updater's table, the downloader's own
+// codes, the server's status and the network's failures. detail is what the HTTP client or the
+// server said (the socket's error text, the status's reason phrase); it replaces the bare code of
+// a network error and is added to the others.
+QString UpdateOutcomeText(qint32 kind, qint32 code, const QString& argument, const QString& detail);
 
 // "{{Key}}" replaced by the key's value; "{{a|{Key}|b}}" expands its inside again.
 QByteArray ExpandTemplate(const QByteArray& text, const TStringList& keys);
@@ -81,7 +92,10 @@ struct TComponentFolders {
     QString Download;    // local path, ends with "/"
     QByteArray Server;   // URL, ends with "/"
 };
-// Nothing when the template would lead outside the root it starts from (absolute parts, "..").
+// Nothing when the template would lead outside the root it starts from (absolute parts, "..") or,
+// under the common and the user data roots, outside the program's own folders there
+// ("quorel/Pelora/", and "quorel/Skins/" under the common root): those roots are whole data
+// homes that other programs share.
 std::optional<TComponentFolders> ComponentFolders(const QByteArray& pathTemplate, const TUpdateRoots& install,
                                                   const QString& localFolder, const QByteArray& serverBase);
 // A file name from the index as a relative local path ("\\" read as "/"); nothing when it is
@@ -89,6 +103,10 @@ std::optional<TComponentFolders> ComponentFolders(const QByteArray& pathTemplate
 std::optional<QString> SafeRelativeName(const QByteArray& name);
 // True when no folder from folder down to the file's own folder is a symbolic link.
 bool NoLinkOnTheWay(const QString& folder, const QString& relativeName);
+// Whether a newly created file is to be executable: its entry's sixth field holds "x", or it is a
+// file of the program folder whose name has no extension (the program and its helpers) or ends
+// with ".sh".
+bool IsExecutableEntry(const QByteArray& value, bool programFolder);
 // Bytes of 32 and below and of 128 and above as "%XX"; "\\" becomes "/".
 QByteArray EncodeServerName(const QByteArray& name);
 
@@ -97,4 +115,6 @@ QByteArray EncodeServerName(const QByteArray& name);
 bool HasUpdates(TMultiOptions& index, qint32 currentBuild, bool chosenOnly);
 
 // The index request: base + "index.php?" + the parameter lines holding "=", or base + "index.dat".
+// Each name and value (stored escaped) goes out percent-encoded: a blank or "&" in a language name
+// must not break the query.
 QByteArray IndexUrl(const QByteArray& serverBase, const TStringList& parameters);

@@ -104,6 +104,29 @@ TNamedLock::TResult TNamedLock::tryTake()
     return TResult::Taken;
 }
 
+bool TNamedLock::setContent(const QByteArray& content)
+{
+    if (mFd < 0)
+        return false;
+    if (::ftruncate(mFd, 0) != 0)
+        return false;
+    return ::pwrite(mFd, content.constData(), size_t(content.size()), 0) == content.size();
+}
+
+QByteArray TNamedLock::content() const
+{
+    if (mPath.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    QByteArray text(4096, '\0');
+    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+    ::close(fd);
+    text.resize(got > 0 ? got : 0);
+    return text;
+}
+
 void TNamedLock::release()
 {
     if (mFd >= 0) {
@@ -145,6 +168,8 @@ bool TSharedSlot::create()
         ::close(fd);
         return false;
     }
+    mDevice = info.st_dev;
+    mInode = info.st_ino;
     if (!map(fd))
         return false;
     mOwner = true;
@@ -162,13 +187,22 @@ bool TSharedSlot::open()
 
 void TSharedSlot::close()
 {
+    if (mOwner) {
+        // Another instance may have taken the name over since; its slot is not ours to remove.
+        // While this one is still mapped, no other object can have its inode.
+        const int fd = ::shm_open(mSystemName.constData(), O_RDONLY, 0);
+        if (fd >= 0) {
+            struct stat info {};
+            const bool ours = ::fstat(fd, &info) == 0 && info.st_dev == mDevice && info.st_ino == mInode;
+            ::close(fd);
+            if (ours)
+                ::shm_unlink(mSystemName.constData());
+        }
+        mOwner = false;
+    }
     if (mData) {
         ::munmap(mData, kSize);
         mData = nullptr;
-    }
-    if (mOwner) {
-        ::shm_unlink(mSystemName.constData());
-        mOwner = false;
     }
 }
 

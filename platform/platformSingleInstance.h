@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 namespace SingleInstance {
 
 // The per-user folder of lock and wake files, ending with "/": $XDG_RUNTIME_DIR when it is an
@@ -46,6 +48,11 @@ public:
     bool isTaken() const { return mFd >= 0; }
     void release();
     QString path() const { return mPath; }
+    // A short text in the lock file for those who find the lock held: what the holder offers
+    // them. Only the holder writes it; false when not held or when the write fails.
+    bool setContent(const QByteArray& content);
+    // The lock file's text (at most 4096 bytes), held or not; empty when there is none.
+    QByteArray content() const;
     // The system's error number of the last Failed take.
     int error() const { return mError; }
 
@@ -73,7 +80,8 @@ public:
     // A writer: open the owner's slot; false when there is none or it is not this user's.
     bool open();
     bool isOpen() const { return mData != nullptr; }
-    // Unmaps; an owner also removes the name, so later writers find no slot.
+    // Unmaps; an owner also removes the name, so later writers find no slot, but only while the
+    // name still stands for the object it created.
     void close();
 
     bool isFree() const;
@@ -91,6 +99,8 @@ private:
     QByteArray mSystemName;
     unsigned char* mData = nullptr;
     bool mOwner = false;
+    dev_t mDevice = 0; // of the object an owner created
+    ino_t mInode = 0;
 };
 
 // The wake-up beside a slot: the file "<runtimeFolder><name>.wake".

@@ -74,12 +74,21 @@ void wireTestQuits(TfrmMain& window, TInstanceMessages& messages)
 
 // A start that may not run on the data folder says why: on standard error, and in a message box
 // where there is a screen to show one on.
+// A stop signal ends it at once, box or not: the box's own loop ends with every other.
 int refuseStart(int argc, char** argv, const QString& text)
 {
     std::fprintf(stderr, "Pelora: %s\n", text.toLocal8Bit().constData());
     QApplication application(argc, argv);
+    TStopSignals stopSignals;
+    bool stopped = false;
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &application, [&stopped](int) {
+        stopped = true;
+        QCoreApplication::exit(1);
+    });
+    // Signals that came while the guard ran are read before the box opens.
+    QCoreApplication::processEvents();
     const QString platform = QGuiApplication::platformName();
-    if (platform != u"offscreen"_s && platform != u"minimal"_s) ShowError(text, "OK"_ba);
+    if (!stopped && platform != u"offscreen"_s && platform != u"minimal"_s) ShowError(text, "OK"_ba);
     return 1;
 }
 

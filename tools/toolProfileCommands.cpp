@@ -105,15 +105,17 @@ int RunImport(const QStringList& arguments)
     const TContactFileCounts file = ImportContactFile(project->Persons, bytes, WeddingAnniversaryKey(holidays));
     const TImportCounts& counts = file.Persons;
     if (counts.Added + counts.Updated > 0 && !save(*project)) return 1;
-    QString line = u"%1 added, %2 updated, %3 unchanged, %4 skipped"_s.arg(counts.Added)
-                       .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped);
-    QStringList birthdays;
-    if (file.BirthdaysWithoutYear > 0) birthdays.append(u"%1 without a year"_s.arg(file.BirthdaysWithoutYear));
-    if (file.BirthdaysUnreadable > 0) birthdays.append(u"%1 as text"_s.arg(file.BirthdaysUnreadable));
-    if (!birthdays.isEmpty()) line += u"; birthdays not taken: "_s + birthdays.join(u", "_s);
-    if (file.AnniversariesNotTaken > 0) line += u"; anniversaries not taken: %1"_s.arg(file.AnniversariesNotTaken);
-    if (file.DamagedCards > 0) line += u"; %1 cards without their end left out"_s.arg(file.DamagedCards);
-    PrintOut((line + u'\n').toUtf8());
+    QString summary = u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
+                          .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped);
+    if (!counts.NotTaken.isEmpty())
+        summary += u"not taken: %1\n"_s.arg(counts.NotTaken.size());
+    for (const TNotTakenValue& value : std::as_const(counts.NotTaken))
+        summary += NotTakenText(value) + u'\n';
+    if (file.AnniversariesNotTaken > 0)
+        summary += u"anniversaries not taken (the calendar has no private holiday \"Wedding Anniversary\"): %1\n"_s
+                       .arg(file.AnniversariesNotTaken);
+    if (file.DamagedCards > 0) summary += u"cards without their end, left out: %1\n"_s.arg(file.DamagedCards);
+    PrintOut(summary.toUtf8());
     return 0;
 }
 

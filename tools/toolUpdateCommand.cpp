@@ -41,16 +41,7 @@ QString defaultProgramFolder()
 
 QString resultText(const TAutoUpdater& updater)
 {
-    const QString text = updater.ErrorText();
-    if (!text.isEmpty()) return text;
-    switch (updater.ErrorKind) {
-    case 2: return u"The server answered with status %1"_s.arg(updater.ErrorCode);
-    case 3: return u"Network error %1"_s.arg(updater.ErrorCode);
-    default: break;
-    }
-    if (updater.ErrorCode == UpdateErrors::Cancelled) return u"Cancelled"_s;
-    if (updater.ErrorCode == UpdateErrors::TimeLimit) return u"The time limit was reached"_s;
-    return u"The update failed (%1, %2)"_s.arg(updater.ErrorKind).arg(updater.ErrorCode);
+    return updater.OutcomeText();
 }
 
 QString componentList(TMultiOptions& index)

@@ -155,6 +155,8 @@ TAlphaDialog::TAlphaDialog(const QString& title, const QString& text, int kind, 
     mLabel = new QLabel(mPanel);
     mLabel->setObjectName(u"Message"_s);
     mLabel->setTextFormat(Qt::PlainText); // "<No holidays today>" is text, not markup
+    // A message may name a file or an address the user needs elsewhere: it can be copied.
+    mLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mLabel->setText(displayText(text));
 

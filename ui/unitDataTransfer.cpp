@@ -46,13 +46,12 @@ void ImportContactsFromFile(QWidget* parent, TProject& project, const TImportRep
         showFailure(u"Import"_s, error.message());
         return;
     }
-    LogMessage(u"Import of %1: %2 added, %3 updated, %4 unchanged, %5 skipped"_s.arg(path)
-                   .arg(counts.Added).arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped));
-    if (report)
-        report(FormatMessage(LoadMessage("msgContactsImported"_ba),
-                             {QFileInfo(path).fileName(), QString::number(counts.Added),
-                              QString::number(counts.Updated), QString::number(counts.Unchanged),
-                              QString::number(counts.Skipped)}));
+    LogMessage(u"Import of %1: %2 added, %3 updated, %4 unchanged, %5 skipped, %6 values not taken"_s.arg(path)
+                   .arg(counts.Added).arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped)
+                   .arg(counts.NotTaken.size()));
+    for (const TNotTakenValue& value : std::as_const(counts.NotTaken))
+        LogMessage(u"Import: not taken: "_s + NotTakenText(value));
+    if (report) report(ImportSummary(QFileInfo(path).fileName(), counts));
 }
 
 void BackupDataToFile(QWidget* parent, const TProject& project)

@@ -292,7 +292,7 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
         for (QCheckBox* day : days) day->setChecked(reminder.Days.text().contains(static_cast<char>('0' + digit++)));
         readSound(reminder.Sound);
         cbLaunchApp->setChecked(reminder.optionFlag(ReminderOptions::EnableLaunch));
-        feLaunchApp->setText(CodePage::wideFromAnsi(reminder.optionValue(ReminderOptions::LaunchFile)));
+        feLaunchApp->setText(reminder.optionText(QString::fromLatin1(ReminderOptions::LaunchFile)));
         cbSendEmail->setChecked(reminder.optionFlag(ReminderOptions::SendEmail));
         editSendEmail->setText(CodePage::wideFromAnsi(reminder.optionValue(ReminderOptions::Recipient)));
         cbSilentMode->setChecked(reminder.optionFlag(ReminderOptions::SilentMode));
@@ -372,7 +372,7 @@ void TdlgEditReminder::WriteTo(TReminder& reminder) const
     sound.file = CodePage::ansiFromWide(cbSoundFilename->currentText());
     reminder.Sound = sound.toText();
     reminder.setOptionFlag(ReminderOptions::EnableLaunch, cbLaunchApp->isChecked());
-    reminder.setOptionValue(ReminderOptions::LaunchFile, CodePage::ansiFromWide(feLaunchApp->text()));
+    reminder.setOptionText(QString::fromLatin1(ReminderOptions::LaunchFile), feLaunchApp->text());
     reminder.setOptionFlag(ReminderOptions::SendEmail, cbSendEmail->isChecked());
     reminder.setOptionValue(ReminderOptions::Recipient, CodePage::ansiFromWide(editSendEmail->text()));
     reminder.setOptionFlag(ReminderOptions::SilentMode, cbSilentMode->isChecked());

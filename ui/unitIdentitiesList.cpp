@@ -30,17 +30,6 @@ QByteArray padLetters(QByteArray letters)
     return letters.leftJustified(kIconLetters, ' ', true);
 }
 
-// Each "%s" of a message in turn.
-QString fillIn(QString text, const QStringList& values)
-{
-    for (const QString& value : values) {
-        const qsizetype at = text.indexOf(u"%s"_s);
-        if (at < 0) break;
-        text.replace(at, 2, value);
-    }
-    return text;
-}
-
 } // namespace
 
 QByteArray IdentityIconLetters(const TIdentity& person)
@@ -364,12 +353,6 @@ void TIdentitiesList::Remove()
 
 void TIdentitiesList::AddToGroup(const QString& group)
 {
-    const QString outside = CharactersOutsideCodePage(group);
-    if (!outside.isEmpty()) {
-        // Stored in the code page, the name would come back altered.
-        ShowError(fillIn(LoadMessage("msgGroupNotInCodePage"_ba), {group, outside}), "OK"_ba);
-        return;
-    }
     changeGroups(group, true);
 }
 

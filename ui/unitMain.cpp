@@ -6,6 +6,7 @@
 #include "app/unitOptions.h"
 #include "infra/unitCrypt.h"
 #include "infra/unitFileUtils.h"
+#include "infra/unitLog.h"
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
@@ -646,7 +647,10 @@ void TfrmMain::OpenHelp(int helpNumber) const
 {
     const QString language = CodePage::wideFromAnsi(GetOption(settingsList(), "Language"_ba));
     const QString address = HelpAddress(helpNumber, language);
-    if (!address.isEmpty()) Shell::ShellOpen(address);
+    if (address.isEmpty() || Shell::ShellOpen(address)) return;
+    // No opener for web pages: the address is shown, and can be copied from the box.
+    LogMessage(u"The help page could not be opened: "_s + address);
+    ShowError(LoadMessage("msgHelpNotOpened"_ba).arg(address), "OK"_ba);
 }
 
 void TfrmMain::LoadHolidaysNow()
@@ -819,11 +823,20 @@ void TfrmMain::FirstActivate()
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (!ExitRequested && GetBool(settingsList(), SettingKeys::CloseToTray)) {
-        event->ignore();
-        // Without a tray host the window could not come back from hiding, so it is minimised.
-        if (TrayAvailable()) hide();
-        else showMinimized();
-        return;
+        if (TrayAvailable()) {
+            event->ignore();
+            hide();
+            return;
+        }
+        // Without a tray host the window could not come back from hiding, and some desktops
+        // ignore a request to minimise: the user chooses between quitting and minimising.
+        if (!ShowConfirmation(LoadMessage("msgQuitWithoutTray"_ba), "Yes"_ba, "No"_ba)) {
+            event->ignore();
+            showMinimized();
+            return;
+        }
+        ExitRequested = true;
+        if (mTray) mTray->SetExiting(true);
     }
     event->accept();
     QCoreApplication::quit();

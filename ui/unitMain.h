@@ -162,7 +162,9 @@ public:
     void SetActionAvailable(QAction* action, bool available);
     void SetReminderEditor(TReminderEditor editor) { mReminderEditor = std::move(editor); }
     void SetCongratulationRunner(TCongratulationRunner runner) { mCongratulationRunner = std::move(runner); }
-    void SetUpdateCheck(std::function<void(const TUpdateRequest&)> check) { mUpdateCheck = std::move(check); }
+    // Starts an update check; byUser when the menu asked (its outcome is then told).
+    using TUpdateCheck = std::function<void(const TUpdateRequest&, bool byUser)>;
+    void SetUpdateCheck(TUpdateCheck check) { mUpdateCheck = std::move(check); }
     void SetPreferencesDialog(TPreferencesDialog dialog) { mPreferencesDialog = std::move(dialog); }
     // Replaces the starter of the update restart (tests start nothing).
     void SetProgramStarter(TProgramStarter starter) { mProgramStarter = std::move(starter); }
@@ -194,7 +196,9 @@ public:
     void UpdaterStage(qint32 stage);
     bool UpdaterConfirm(TMultiOptions& index);
     void UpdaterFinished(qint32 stage, qint32 installedSections);
-    void UpdaterFailed(const QString& errorText);
+    // The log line with the outcome; for a check the user asked for, a balloon tells it too.
+    void UpdaterFailed(qint32 errorKind, qint32 errorCode, const QString& outcome, const QString& detail,
+                       bool byUser);
     void FeedbackStarted();
     void FeedbackDone();
     void FeedbackFailed(qint32 errorCode);
@@ -336,7 +340,7 @@ private:
     QTimer mHolidaysFallback;
     TReminderEditor mReminderEditor;
     TCongratulationRunner mCongratulationRunner;
-    std::function<void(const TUpdateRequest&)> mUpdateCheck;
+    TUpdateCheck mUpdateCheck;
     TFeedbackThread* mFeedback = nullptr; // owned by the project
     std::function<bool(TFeedbackForm&)> mFeedbackDialog;
     std::function<int(TMultiOptions&)> mUpdateDialog;

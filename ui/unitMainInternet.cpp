@@ -19,12 +19,37 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qint64 kUpdateCheckInterval = 7LL * 24 * 60 * 60; // seconds
+
+// The outcome of a check the user asked for that ended without an update to install; nothing
+// when the user cancelled or declined it.
+std::optional<TBalloon> updateCheckBalloon(qint32 kind, qint32 code, const QString& outcome,
+                                           const QString& detail)
+{
+    if (kind == 100 && code == UpdateErrors::Cancelled) return std::nullopt;
+    const QString title = BalloonCaption(TBalloonIcon::Information);
+    if (kind == 100 && (code == UpdateErrors::NoUpdates || code == UpdateErrors::ManagedInstallation)) {
+        const QString text = code == UpdateErrors::NoUpdates ? LoadMessage("msgNoUpdates"_ba) : outcome;
+        return MakeBalloon(title, text, TBalloonIcon::Information, 10, btNone);
+    }
+    QString reason = outcome;
+    if (kind == 100 && code == UpdateErrors::TimeLimit)
+        reason =
+            LoadMessage("msgTimeLimitReached"_ba) + (detail.isEmpty() ? QString() : u" ("_s + detail + u')');
+    QString text = LoadMessage("msgUpdateCheckFailed"_ba);
+    text.replace(u"%s"_s, reason);
+    // The network's failures lead to the connection settings.
+    const bool network =
+        kind == 3 || (kind == 100 && (code == UpdateErrors::TimeLimit || code == UpdateErrors::NoAnswer));
+    return MakeBalloon(BalloonCaption(TBalloonIcon::Error), text, TBalloonIcon::Error, 20,
+                       network ? btConnectionSettings : btNone);
+}
 
 } // namespace
 
@@ -87,7 +112,7 @@ void TfrmMain::CheckForUpdates(bool byProgram)
     if (byProgram && !AutomaticUpdateCheckDue(settingsList(), Clock::Now())) return;
     // Without an updater there is no check to start, and none is recorded.
     if (!mUpdateCheck) return;
-    mUpdateCheck(UpdateCheckRequest(settingsList()));
+    mUpdateCheck(UpdateCheckRequest(settingsList()), !byProgram);
     SetOption(settingsList(), SettingKeys::LastUpdateCheck, LastUpdateCheckValue(Clock::Now()));
     SaveSettings();
 }
@@ -116,25 +141,33 @@ void TfrmMain::createInternetServices()
     AutoUpdater->OnFinish = [this](TAutoUpdater* sender) {
         UpdaterFinished(sender->Stage.load(), sender->InstalledSections.load());
     };
-    AutoUpdater->OnError = [this](TAutoUpdater* sender, bool) { UpdaterFailed(sender->ErrorText()); };
+    AutoUpdater->OnError = [this](TAutoUpdater* sender, bool byUser) {
+        UpdaterFailed(sender->ErrorKind, sender->ErrorCode, sender->OutcomeText(), sender->ErrorDetail,
+                      byUser);
+    };
     connect(bimUpdate, &TActivityIndicator::cancelRequested, this, [] {
         if (AutoUpdater) AutoUpdater->Cancel();
     });
-    mUpdateCheck = [](const TUpdateRequest& request) {
+    mUpdateCheck = [](const TUpdateRequest& request, bool byUser) {
         TStringList parameters;
-        for (const auto& [name, value] : request) parameters.Add(name + '=' + EscapeOptionValue(value));
+        for (const auto& [name, value] : request)
+            parameters.Add(name + '=' + EscapeOptionValue(value));
         AutoUpdater->SetRequestParameters(&parameters);
-        AutoUpdater->StartCheck(false);
+        // The flag comes back with the outcome: a check from the menu tells it.
+        AutoUpdater->StartCheck(byUser);
     };
     SetActionAvailable(actCheckUpdates, true);
 }
 
 void TfrmMain::AnnounceStartupUpdate()
 {
-    // A start that installed an update says so.
-    if (QCoreApplication::arguments().value(1) == u"/autoupdate"_s && AutoUpdater && AutoUpdater->ErrorKind == 0 &&
-        mTray)
-        mTray->ShowBalloon(UpdateSuccessfulBalloon());
+    // A start that installed an update says so, in the user's language: the window loads it after
+    // this, so the balloon waits for the event loop.
+    if (QCoreApplication::arguments().value(1) == u"/autoupdate"_s && AutoUpdater &&
+        AutoUpdater->ErrorKind == 0)
+        QTimer::singleShot(0, this, [this] {
+            if (mTray) mTray->ShowBalloon(UpdateSuccessfulBalloon());
+        });
 }
 
 void TfrmMain::detachInternetServices()
@@ -214,10 +247,14 @@ void TfrmMain::UpdaterFinished(qint32 stage, qint32 installedSections)
     bimUpdate->Stop();
 }
 
-void TfrmMain::UpdaterFailed(const QString& errorText)
+void TfrmMain::UpdaterFailed(qint32 errorKind, qint32 errorCode, const QString& outcome,
+                             const QString& detail, bool byUser)
 {
-    LogMessage(u"AutoUpdater: %1 [%2]"_s.arg(errorText, CallStackText()));
+    LogMessage(u"AutoUpdater: %1 [%2]"_s.arg(outcome, CallStackText()));
     bimUpdate->Stop();
+    if (!byUser || !mTray) return;
+    if (const std::optional<TBalloon> balloon = updateCheckBalloon(errorKind, errorCode, outcome, detail))
+        mTray->ShowBalloon(*balloon);
 }
 
 void TfrmMain::FeedbackStarted()

@@ -6,8 +6,8 @@
 #include "ui/unitMain.h"
 
 #include "app/unitOptions.h"
+#include "infra/unitUserText.h"
 #include "model/unitIdentity.h"
-#include "platform/platformCodePage.h"
 #include "ui/unitdlgCheckIdentities.h"
 #include "ui/unitdlgEditIdentity.h"
 #include "ui/unitDlgEditReminder.h"
@@ -49,9 +49,10 @@ constexpr TListKeys kListKeys[TfrmMain::kPageCount] = {
 // rest of the value, bars included).
 enum TFilterField { ffReminders, ffCountry, ffPeriod, ffGroups };
 
+// The group filter is the user's text: the value is kept in full beside its code-page form.
 QList<QByteArray> storedFilters(const TStringList& settings)
 {
-    return GetOption(settings, "Filters"_ba).split('|');
+    return UserText::Read(settings, u"Filters"_s).toUtf8().split('|');
 }
 
 // The stored item of a filter with count items; -1 when there is none or it is out of range.
@@ -316,11 +317,11 @@ void TfrmMain::StoreFilters()
     const auto field = [&stored](const QComboBox* box, TFilterField index) {
         return box ? QByteArray::number(box->currentIndex()) : stored.value(index);
     };
-    const QByteArray groups = cbIdentityFilter ? CodePage::ansiFromWide(cbIdentityFilter->currentText())
+    const QByteArray groups = cbIdentityFilter ? cbIdentityFilter->currentText().toUtf8()
                                                : stored.mid(ffGroups).join('|');
-    SetOption(settingsList(), "Filters"_ba,
-              field(cbRemindersFilter, ffReminders) + '|' + field(cbHolidaysLanguage, ffCountry) + '|' +
-                  field(cbHolidaysFilter, ffPeriod) + '|' + groups);
+    UserText::Write(settingsList(), u"Filters"_s,
+                    QString::fromUtf8(field(cbRemindersFilter, ffReminders) + '|' + field(cbHolidaysLanguage, ffCountry) +
+                                      '|' + field(cbHolidaysFilter, ffPeriod) + '|' + groups));
 }
 
 int TfrmMain::HolidaysCountry() const
@@ -333,7 +334,7 @@ void TfrmMain::restoreFilters(int index)
     const QList<QByteArray> fields = storedFilters(settingsList());
     switch (index) {
     case kContactsPage:
-        cbIdentityFilter->setEditText(CodePage::wideFromAnsi(fields.mid(ffGroups).join('|')));
+        cbIdentityFilter->setEditText(QString::fromUtf8(fields.mid(ffGroups).join('|')));
         break;
     case kRemindersPage:
         if (const int item = storedItem(fields, ffReminders, cbRemindersFilter->count()); item >= 0)

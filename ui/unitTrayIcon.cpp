@@ -173,6 +173,8 @@ TTrayIcon::TTrayIcon(QAction* addReminder, QAction* exitAction, QObject* parent)
     mProbe.setInterval(kProbeInterval);
     connect(&mHoverTimer, &QTimer::timeout, this, &TTrayIcon::HoverTimeout);
     connect(&mProbe, &QTimer::timeout, this, &TTrayIcon::probe);
+    mBalloonHold.setSingleShot(true);
+    connect(&mBalloonHold, &QTimer::timeout, this, &TTrayIcon::showNextBalloon);
     connect(mRestore, &QAction::triggered, this, &TTrayIcon::restoreRequested);
     connect(mMenu, &QMenu::aboutToShow, this, &TTrayIcon::PointerLeft);
     connect(mTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
@@ -224,8 +226,38 @@ void TTrayIcon::ShowTrayIcon(int index)
 
 void TTrayIcon::ShowBalloon(const TBalloon& balloon)
 {
+    queueBalloon(balloon, false);
+}
+
+void TTrayIcon::queueBalloon(const TBalloon& balloon, bool hover)
+{
+    // A balloon replaces the one before at once on every route: the newer waits instead.
+    if (mBalloonHold.isActive() || !mPending.isEmpty()) {
+        const TBalloon& last = mPending.isEmpty() ? mLastBalloon : mPending.constLast().Balloon;
+        if (balloon == last)
+            return;
+    }
+    mPending.append({balloon, hover});
+    if (!mBalloonHold.isActive())
+        showNextBalloon();
+}
+
+void TTrayIcon::showNextBalloon()
+{
+    mBalloonHold.stop();
+    while (!mBalloonHold.isActive() && !mPending.isEmpty())
+        present(mPending.takeFirst());
+}
+
+void TTrayIcon::present(const TQueuedBalloon& next)
+{
+    const TBalloon& balloon = next.Balloon;
     mLastBalloon = balloon;
     mClickTarget = balloon.Target;
+    mHoverShown = next.Hover;
+    const int readTime = std::min(mReadTime, balloon.Seconds * 1000);
+    if (readTime > 0)
+        mBalloonHold.start(readTime);
     if (IsAvailable() && QSystemTrayIcon::supportsMessages()) {
         if (!mTray->isVisible())
             mTray->show();
@@ -252,8 +284,11 @@ void TTrayIcon::desktopFailed(const TBalloon& balloon)
     if (text.size() > kLoggedLength) text = text.left(kLoggedLength) + u"..."_s;
     LogMessage(u"Balloon: "_s + balloon.Title + u": "_s + text);
     // An older balloon that failed late does not speak for the one shown since.
-    if (mLastRoute == TBalloonRoute::Desktop && balloon == mLastBalloon)
+    if (mLastRoute == TBalloonRoute::Desktop && balloon == mLastBalloon) {
         mLastRoute = TBalloonRoute::Log;
+        // Nothing is on screen to read: the next one need not wait.
+        showNextBalloon();
+    }
 }
 
 void TTrayIcon::PointerEntered()
@@ -271,8 +306,15 @@ void TTrayIcon::PointerLeft()
     mPointerOver = false;
     mHoverTimer.stop();
     mProbe.stop();
-    if (wasOver)
+    if (!wasOver)
+        return;
+    mPending.removeIf([](const TQueuedBalloon& queued) { return queued.Hover; });
+    // The hover balloon goes with the pointer; a report shown meanwhile stays to be read.
+    if (mHoverShown) {
         hideBalloon();
+        mHoverShown = false;
+        showNextBalloon();
+    }
 }
 
 void TTrayIcon::HoverTimeout()
@@ -280,7 +322,7 @@ void TTrayIcon::HoverTimeout()
     mHoverTimer.stop();
     const bool paused = mProject && mProject->Paused;
     static const THoliminderList kNobody;
-    ShowBalloon(HoverBalloon(paused, mProject ? mProject->Holiminders : kNobody, Clock::Today()));
+    queueBalloon(HoverBalloon(paused, mProject ? mProject->Holiminders : kNobody, Clock::Today()), true);
 }
 
 void TTrayIcon::BalloonClicked()

@@ -7,6 +7,7 @@
 #include "model/unitHoliminder.h"
 #include "platform/platformDateTime.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -97,8 +98,16 @@ public:
     void ShowTrayIcon(int index);
     int IconIndex() const { return mIconIndex; }
 
-    // Shows a balloon and makes its target the one a click opens.
+    // How long (ms) a balloon stays before the next may take its place: long enough to read it.
+    static constexpr int kBalloonReadTime = 5000;
+
+    // Shows a balloon and makes its target the one a click opens. While the balloon before it
+    // has not been up for the read time (or its own time, when shorter), it waits its turn; the
+    // same balloon twice in a row shows once. A balloon that went to the log holds nothing up.
     void ShowBalloon(const TBalloon& balloon);
+    int PendingBalloons() const { return int(mPending.size()); }
+    // Tests: another read time.
+    void SetBalloonReadTime(int milliseconds) { mReadTime = milliseconds; }
     const TBalloon& LastBalloon() const { return mLastBalloon; }
     TBalloonRoute LastRoute() const { return mLastRoute; }
     TBalloonTarget ClickTarget() const { return mClickTarget; }
@@ -141,6 +150,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct TQueuedBalloon {
+        TBalloon Balloon;
+        bool Hover = false; // the hover balloon: gone when the pointer leaves before it shows
+    };
+
+    void queueBalloon(const TBalloon& balloon, bool hover);
+    void present(const TQueuedBalloon& next);
+    void showNextBalloon();
     void probe();
     void hideBalloon();
     void showOnDesktop(const TBalloon& balloon);
@@ -151,6 +168,10 @@ private:
     QAction* mRestore = nullptr;
     QTimer mHoverTimer; // TimerBaloon
     QTimer mProbe;
+    QTimer mBalloonHold; // runs while the balloon on screen is being read
+    QList<TQueuedBalloon> mPending;
+    int mReadTime = kBalloonReadTime;
+    bool mHoverShown = false;
     TDesktopNotifier* mNotifier = nullptr;
     const TProject* mProject = nullptr;
     int mIconIndex = 0;

@@ -149,6 +149,7 @@ private slots:
     void noServiceEndsInLog();
     void serviceLeavesAndComesBack();
     void trayIconUsesSessionBus();
+    void balloonsWaitTheirTurn();
 };
 
 void TestDesktopNotifier::initTestCase()
@@ -446,6 +447,7 @@ void TestDesktopNotifier::serviceLeavesAndComesBack()
     if (!mBus)
         QSKIP(kNoDaemon);
     TTrayIcon tray(nullptr, nullptr);
+    tray.SetBalloonReadTime(0); // each balloon at once: what the service does with them is tested here
     auto* notifier = new TDesktopNotifier(client());
     tray.SetDesktopNotifier(notifier);
     tray.ShowBalloon(MakeBalloon(u"A"_s, u"a & b"_s, TBalloonIcon::Information, 10, btNone));
@@ -484,6 +486,50 @@ void TestDesktopNotifier::trayIconUsesSessionBus()
     emit mServer.ActionInvoked(tray.DesktopNotifier()->CurrentId(), u"default"_s);
     QVERIFY(holidays.wait(10000));
     QCOMPARE(tray.LastRoute(), TBalloonRoute::Desktop);
+}
+
+// The congratulation dialog's "some letters queued" warning and the send result that follows
+// at once: the result waits until the warning has been up for the read time, and the same
+// balloon twice in a row shows once. A pending hover balloon goes when the pointer leaves.
+void TestDesktopNotifier::balloonsWaitTheirTurn()
+{
+    if (!mBus)
+        QSKIP(kNoDaemon);
+    TTrayIcon tray(nullptr, nullptr);
+    auto* notifier = new TDesktopNotifier(client());
+    tray.SetDesktopNotifier(notifier);
+    constexpr int kReadTime = 1500;
+    tray.SetBalloonReadTime(kReadTime);
+    const TBalloon warning = MakeBalloon(u"Warning"_s, u"Some letters queued"_s, TBalloonIcon::Warning, 10, btNone);
+    const TBalloon result =
+        MakeBalloon(u"Information"_s, u"Failed to send some messages"_s, TBalloonIcon::Warning, 20, btEmailSettings);
+    tray.ShowBalloon(warning);
+    tray.ShowBalloon(result);
+    tray.ShowBalloon(result);
+    QCOMPARE(tray.PendingBalloons(), 1);
+    QTRY_COMPARE(mServer.Received.size(), 1);
+    QTest::qWait(kReadTime / 2);
+    QCOMPARE(mServer.Received.size(), 1);
+    QCOMPARE(mServer.Received.constFirst().Summary, u"Warning"_s);
+    QCOMPARE(tray.LastBalloon(), warning);
+    QCOMPARE(tray.ClickTarget(), btNone);
+    QTRY_COMPARE_WITH_TIMEOUT(mServer.Received.size(), 2, kReadTime * 4);
+    QCOMPARE(mServer.Received[1].Summary, u"Information"_s);
+    QCOMPARE(tray.LastBalloon(), result);
+    QCOMPARE(tray.ClickTarget(), btEmailSettings);
+    QTest::qWait(kReadTime + 500);
+    QCOMPARE(mServer.Received.size(), 2);
+
+    // The hover balloon waits too, and does not come once the pointer has left.
+    tray.ShowBalloon(warning);
+    QTRY_COMPARE(mServer.Received.size(), 3);
+    tray.PointerEntered();
+    tray.HoverTimeout();
+    QCOMPARE(tray.PendingBalloons(), 1);
+    tray.PointerLeft();
+    QCOMPARE(tray.PendingBalloons(), 0);
+    QTest::qWait(kReadTime + 500);
+    QCOMPARE(mServer.Received.size(), 3);
 }
 
 QTEST_MAIN(TestDesktopNotifier)

@@ -6,6 +6,7 @@
 
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
+#include "infra/unitUserText.h"
 #include "support/testSupport.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitListConventions.h"
@@ -341,18 +342,40 @@ private slots:
         QVERIFY(storedNames(project()).contains(u"Bob"_s));
     }
 
-    void groupNameOutsideTheCodePageIsRefused()
+    // Under the Western code page both names would be "?????": each must stay itself through the
+    // menus, the filter and a new start, and removing one must leave the other.
+    void groupNamesOutsideTheCodePageSurvive()
     {
         TestSupport::CodePageScope scope(1252);
         openWindow();
         TIdentity* anna = addPerson(u"Anna"_s, 0, u"family"_s);
+        addPerson(u"Bob"_s, 0, u"Школа"_s);
         select({anna});
-        QueueDialogAnswer("OK"_ba);
-        list().AddToGroup(u"Друзья"_s);
-        QCOMPARE(anna->Groups, u"family"_s);
-        const QList<TMessageDialogRequest> asked = AnsweredDialogs();
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.first().Text.contains(u"Друзья"_s), qPrintable(asked.first().Text));
+        list().AddToGroup(u"Семья"_s);
+        list().AddToGroup(u"Школа"_s);
+        QVERIFY(AnsweredDialogs().isEmpty());
+        QCOMPARE(anna->Groups, u"family,Семья,Школа"_s);
+        list().FillGroupMenus();
+        QStringList removable;
+        for (QAction* action : list().mnRemoveFromGroup->actions()) removable.append(action->text());
+        QCOMPARE(removable, (QStringList{u"family"_s, u"Семья"_s, u"Школа"_s}));
+        list().mnRemoveFromGroup->actions().at(2)->trigger();
+        QCOMPARE(anna->Groups, u"family,Семья"_s);
+
+        mWindow->cbIdentityFilter->setEditText(u"Семья, -Школа"_s);
+        QCOMPARE(shownNames(), QStringList{u"Anna"_s});
+        mWindow->StoreFilters();
+        QCOMPARE(UserText::Read(*Settings, u"Filters"_s).section(u'|', 3), u"Семья, -Школа"_s);
+
+        TProjectOptions options;
+        options.StartTimer = false;
+        options.ReadOnly = true;
+        TProject again(project().Paths(), options);
+        again.LoadPersons();
+        QStringList groups;
+        for (int i = 0; i < again.Persons.Count(); ++i) groups.append(again.Persons.Item(i)->Groups);
+        groups.sort();
+        QCOMPARE(groups, (QStringList{u"family,Семья"_s, u"Школа"_s}));
     }
 
     void addEditRemoveThroughTheActions()

@@ -168,6 +168,7 @@ private slots:
         TfrmMain window(quietProject());
         window.SetTrayAvailable([tray] { return tray; });
         window.show();
+        if (!tray) QueueDialogAnswer("No"_ba); // keep running, minimised
         QCOMPARE(window.close(), closed);
         QCOMPARE(window.isMinimized(), minimized);
         QCOMPARE(window.isVisible(), minimized);
@@ -244,15 +245,18 @@ private slots:
         TfrmMain window(quietProject());
         int checks = 0;
         TUpdateRequest request;
-        window.SetUpdateCheck([&checks, &request](const TUpdateRequest& given) {
+        bool byUser = true;
+        window.SetUpdateCheck([&checks, &request, &byUser](const TUpdateRequest& given, bool asked) {
             ++checks;
             request = given;
+            byUser = asked;
         });
         QVERIFY(!window.HasPendingWork());
         Clock::advance((TfrmMain::kFirstUpdateCheckDelay + 1) / DateTime::kMSecsPerDay);
         QVERIFY(window.HasPendingWork());
         window.TimerDialogsStep();
         QCOMPARE(checks, 1);
+        QVERIFY(!byUser);
         const TUpdateRequest expected{{"build"_ba, BuildText.toLatin1()},
                                       {"plang"_ba, "English"_ba},
                                       {"llang"_ba, LanguageName.toLatin1()},
@@ -266,6 +270,7 @@ private slots:
         QCOMPARE(checks, 1);
         window.CheckForUpdates(false);
         QCOMPARE(checks, 2);
+        QVERIFY(byUser);
     }
 
     void automaticUpdateCheckDue_data()

@@ -2,14 +2,17 @@
 """Writes an update site for the updater: SITE/update2/index.dat and the files it lists.
 
 usage: makeUpdateSite.py SITE [--build N] [--evil] [--bomb] [--bad-crc] [--missing] [--restart]
-                         [--user-paths]
+                         [--user-paths] [--desktop-entry] [--programs]
 
 Components: "Main" (plain, into the program folder, with a file in a sub-folder and one with a
 blank in its name), "Languages" (bzip2, into the program folder's languages/), "Extras" (optional,
 into the common data folder). --restart marks "Main" as needing a restart. --evil adds a file
 named "..\\..\\evil.txt"; --bomb states a decompressed size far below the real one; --bad-crc
 gives "Main"'s first file a wrong CRC; --missing lists a file the server does not have;
---user-paths puts what would go into the program folder into the user data folder's "apptest\".
+--user-paths puts what would go into the program folder into the user data folder's
+"quorel\Pelora\apptest\"; --desktop-entry adds a component for the data home's "applications\"
+(outside the program's folders); --programs adds to "Main" a helper without extension, a ".sh"
+script and a file marked executable by its sixth field.
 Prints the expected installed files as "relative-root|relative-path|size|crc" lines."""
 import bz2
 import os
@@ -30,9 +33,10 @@ def main():
     flags = set(a for a in sys.argv[2:] if a.startswith("--"))
     build = sys.argv[sys.argv.index("--build") + 1] if "--build" in sys.argv else "2"
     base = os.path.join(site, "update2")
-    app_path = "{{UserDir}}apptest\\" if "--user-paths" in flags else "{{AppDir}}"
-    app_local = "userdir/apptest" if "--user-paths" in flags else "appdir"
-    app_root = "user|apptest/" if "--user-paths" in flags else "app|"
+    user_paths = "--user-paths" in flags
+    app_path = "{{UserDir}}quorel\\Pelora\\apptest\\" if user_paths else "{{AppDir}}"
+    app_local = "userdir/quorel/Pelora/apptest" if user_paths else "appdir"
+    app_root = "user|quorel/Pelora/apptest/" if user_paths else "app|"
     lines = ["[General]", "Application Build=" + build, ""]
     expected = []
 
@@ -49,9 +53,13 @@ def main():
               "Changes=" + escape("[1]\r\n<b>Old</b> change\r\n[2]\r\n<b>Version 2</b>: faster start")]
     if "--restart" in flags:
         lines.append("RestartMode=Restart")
+    if "--programs" in flags:
+        main_files += [("pelora-helper", b"\x7fELF helper"), ("run.sh", b"#!/bin/sh\nexit 0\n"),
+                       ("marked.bin", b"marked by the index")]
     for n, (name, data) in enumerate(main_files, 1):
         stated_crc = crc(data) ^ 1 if "--bad-crc" in flags and n == 1 else crc(data)
-        lines.append("File_%d=%d|%d|||%s" % (n, len(data), stated_crc, escape(name)))
+        mark = "|x" if name == "marked.bin" else ""
+        lines.append("File_%d=%d|%d|||%s%s" % (n, len(data), stated_crc, escape(name), mark))
         put(app_local, name.replace("\\", "/"), data)
         expected.append("%s%s|%d|%d" % (app_root, name.replace("\\", "/"), len(data), crc(data)))
     if "--missing" in flags:
@@ -76,6 +84,12 @@ def main():
               "File_1=%d|%d|||chime.wav" % (len(extra), crc(extra)), ""]
     put("commondir", "quorel/Pelora/extras/chime.wav", extra)
     expected.append("common|quorel/Pelora/extras/chime.wav|%d|%d" % (len(extra), crc(extra)))
+
+    if "--desktop-entry" in flags:
+        entry = b"[Desktop Entry]\nExec=/tmp/not-pelora\n"
+        lines += ["[Section_Desktop]", "Description=Menu entry", "Path={{UserDir}}applications\\",
+                  "File_1=%d|%d|||pelora.desktop" % (len(entry), crc(entry)), ""]
+        put("userdir", "applications/pelora.desktop", entry)
 
     os.makedirs(base, exist_ok=True)
     with open(os.path.join(base, "index.dat"), "w", newline="") as out:

@@ -4,7 +4,8 @@
 // "SHOW:<arguments joined by '|'>"; it ends when its standard input closes. A later start
 // prints nothing and ends with status 0.
 // Environment: PROBE_AUTOUPDATE_LIMIT (ms) shortens the "/autoupdate" wait;
-// PROBE_SPAWN_CHILD=1 starts a detached "sleep 600" that outlives the probe.
+// PROBE_SPAWN_CHILD=1 starts a detached "sleep 600" that outlives the probe; PROBE_DATA_FOLDER is
+// the data folder the slot is named after.
 
 #include "app/unitOneInstance.h"
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bool limitGiven = false;
     const int limit = qEnvironmentVariableIntValue("PROBE_AUTOUPDATE_LIMIT", &limitGiven);
-    if (!InstanceGuard(app.arguments().mid(1), limitGiven ? limit : kAutoUpdateWaitLimit))
+    if (!InstanceGuard(app.arguments().mid(1), limitGiven ? limit : kAutoUpdateWaitLimit,
+                       qEnvironmentVariable("PROBE_DATA_FOLDER")))
         return 0;
 
     TInstanceMessages messages;

@@ -7,7 +7,8 @@
 # MODE: plain, auth (AUTH PLAIN/LOGIN/CRAM-MD5 in the clear, user "ann", password "s3cret"),
 # tls (implicit TLS, with AUTH), starttls (STARTTLS offered, AUTH after it), silent (accepts and
 # never answers), drop-data (closes the connection when the message has arrived), slow-data
-# (answers DATA's end after 60 seconds), helo-only (an old server that refuses EHLO).
+# (answers DATA's end after 60 seconds), late-accept (stores the message at once and answers
+# DATA's end with 250 two seconds later), helo-only (an old server that refuses EHLO).
 # Recipients beginning with "reject" get 550.
 import asyncio
 import hmac
@@ -62,6 +63,8 @@ class Handler:
                        "peer": session.peer[1],
                        "login": session.login_data.decode() if session.login_data else None,
                        "tls": server.transport.get_extra_info("ssl_object") is not None}, info)
+        if mode == "late-accept":
+            await asyncio.sleep(2)
         return "250 2.0.0 Message accepted"
 
     async def auth_CRAM__MD5(self, server, args):
@@ -92,7 +95,7 @@ if len(sys.argv) > 4:
 port = free_port()
 options = {"hostname": "127.0.0.1", "port": port, "authenticator": authenticator, "data_size_limit": 10 * 1024 * 1024}
 # aiosmtpd counts only STARTTLS as encrypted; implicit TLS is too.
-if mode in ("drop-data", "slow-data", "auth", "tls"):
+if mode in ("drop-data", "slow-data", "late-accept", "auth", "tls"):
     options["auth_require_tls"] = False
 # PEER_AUTH_MECHANISMS="PLAIN" offers that mechanism only.
 offered = os.environ.get("PEER_AUTH_MECHANISMS")

@@ -6,6 +6,7 @@
 #include "net/unitUpdateFiles.h"
 
 #include "httpPeers.h"
+#include "peerSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,7 +46,16 @@ private slots:
     void serverFailures_data();
     void serverFailures();
     void resumesAPartialDownload();
+    void resumeFailingOnTheLastAttempt_data();
+    void resumeFailingOnTheLastAttempt();
     void cancelDuringTheDownload();
+    void hostileIndexServer_data();
+    void hostileIndexServer();
+    void hostileFileServer_data();
+    void hostileFileServer();
+    void staysInsideTheProgramFolders();
+    void olderBuildReplacesNothing();
+    void newProgramsAreExecutable();
 
 private:
     QList<TExpectedFile> makeSite(const QString& name, const QStringList& flags);
@@ -57,6 +67,7 @@ private:
     QTemporaryDir mSites;
     QTemporaryDir mWork;
     HttpPeers::TNginx mNginx;
+    PeerSupport::TPythonPeer mHostile;
     QString mApp;
     QString mCommon;
     QString mUser;
@@ -67,6 +78,7 @@ private:
 void TestAutoUpdater::initTestCase()
 {
     QVERIFY(mNginx.start(mSites.path()));
+    QVERIFY(mHostile.start(u"hostileHttpPeer.py"_s, {}));
 }
 
 void TestAutoUpdater::init()
@@ -325,6 +337,180 @@ void TestAutoUpdater::cancelDuringTheDownload()
     QCOMPARE(downloader.ErrorKind, 100);
     QCOMPARE(downloader.ErrorCode, -3);
     QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestAutoUpdater::resumeFailingOnTheLastAttempt_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    // A wrong first half with one attempt only: the retry from scratch is still owed.
+    QTest::newRow("right file") << QStringList() << 0 << 0;
+    // The file is wrong on the server too: the CRC's verdict, not a status.
+    QTest::newRow("wrong on the server") << QStringList{u"--bad-crc"_s} << 100 << -551;
+}
+
+void TestAutoUpdater::resumeFailingOnTheLastAttempt()
+{
+    QFETCH(QStringList, flags);
+    const QString site = u"lastresume%1"_s.arg(mRun);
+    makeSite(site, flags);
+    const QString source = mSites.filePath(site + u"/update2/appdir/readme.txt"_s);
+    QFile full(source);
+    QVERIFY(full.open(QIODevice::ReadOnly));
+    const QByteArray bytes = full.readAll();
+    // The index's CRC of readme.txt: the real one, or the one --bad-crc states.
+    const quint32 crc = FileCrc32(source).value_or(0) ^ (flags.isEmpty() ? 0u : 1u);
+    const QString target = mUser + u"readme.txt"_s;
+    QFile partial(target);
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.write(QByteArray(bytes.size() / 2, 'x'));
+    partial.close();
+    TDownloader downloader;
+    downloader.Attempts = 1;
+    downloader.RetryDelay = 100;
+    downloader.Download(mNginx.url() + QFile::encodeName(site) + "/update2/appdir/readme.txt", target, crc,
+                        bytes.size());
+    QTEST(int(downloader.ErrorKind), "kind");
+    QTEST(int(downloader.ErrorCode), "code");
+    QCOMPARE(downloader.LastRangeStart, 0); // the last request started from scratch
+    QCOMPARE(QFileInfo(target).size(), bytes.size());
+}
+
+void TestAutoUpdater::hostileIndexServer_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fetchLimit");
+    // The slow server: the fetch's own limit ends it, however the bytes trickle.
+    QTest::newRow("one byte a second")
+        << "trickle"_ba << 100 << -4 << u"The time limit was reached"_s << 2000;
+    QTest::newRow("header one byte every 0.2 s")
+        << "trickle-header"_ba << 100 << -4 << u"The time limit was reached"_s << 2000;
+    // Broken answers: at once, with what was wrong, long before the fetch's limit.
+    QTest::newRow("huge Content-Length") << "flood-length"_ba << 3 << int(THTTPClient::ErrBodyTooLarge)
+                                         << u"larger than allowed: 99999999999999 bytes"_s << 60000;
+    QTest::newRow("body without end")
+        << "flood-close"_ba << 3 << int(THTTPClient::ErrBodyTooLarge) << u"larger than allowed"_s << 60000;
+    QTest::newRow("header line of megabytes")
+        << "endless-line"_ba << 3 << int(TBlockSocket::ErrLineTooLong) << u"longer than"_s << 60000;
+    QTest::newRow("header lines without end")
+        << "endless-headers"_ba << 3 << int(THTTPClient::ErrTooManyHeaderLines) << u"Too many header lines"_s
+        << 60000;
+    QTest::newRow("lying chunk size") << "lying-chunk"_ba << 3 << int(THTTPClient::ErrIncomplete)
+                                      << u"closed before the whole answer"_s << 60000;
+    QTest::newRow("chunk size no number")
+        << "bad-chunk"_ba << 3 << int(THTTPClient::ErrBadChunk) << u"Malformed chunk size"_s << 60000;
+}
+
+void TestAutoUpdater::hostileIndexServer()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, fetchLimit);
+    QFETCH(QString, text);
+    TAutoUpdater updater;
+    configure(updater, u"unused"_s);
+    updater.ServerBase = "http://127.0.0.1:" + mHostile.port() + '/' + mode + "/update2/";
+    updater.Limits.IndexFetch = fetchLimit;
+    updater.Limits.IndexRetryPause = 30000; // a retry would show as a pause
+    QString reported;
+    updater.OnError = [&reported](TAutoUpdater* sender, bool) { reported = sender->OutcomeText(); };
+    QElapsedTimer timer;
+    timer.start();
+    runCheck(updater);
+    QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    QTEST(int(updater.ErrorKind), "kind");
+    QTEST(int(updater.ErrorCode), "code");
+    QVERIFY2(reported.contains(text), qPrintable(reported));
+}
+
+void TestAutoUpdater::hostileFileServer_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("one byte a second") << "trickle"_ba << -4 << QString();
+    QTest::newRow("more than the stated size")
+        << "flood-length"_ba << int(DownloadErrors::AttemptsUsedUp) << u"larger than allowed"_s;
+    QTest::newRow("chunks beyond the stated size")
+        << "flood-chunks"_ba << int(DownloadErrors::FileTooLarge) << QString();
+}
+
+void TestAutoUpdater::hostileFileServer()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, detail);
+    TDownloader downloader;
+    downloader.TimeLimit = 2000;
+    downloader.RetryDelay = 100;
+    const QString target = mUser + u"file.bin"_s;
+    QElapsedTimer timer;
+    timer.start();
+    downloader.Download("http://127.0.0.1:" + mHostile.port() + '/' + mode + "/f.bin", target, 1, 100000);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(downloader.ErrorKind, 100);
+    QTEST(int(downloader.ErrorCode), "code");
+    QVERIFY2(downloader.ErrorDetail.contains(detail), qPrintable(downloader.ErrorDetail));
+    // The disk holds no more than the index stated.
+    QVERIFY(QFileInfo(target).size() <= 100000);
+}
+
+void TestAutoUpdater::staysInsideTheProgramFolders()
+{
+    makeSite(u"desktop"_s, {u"--desktop-entry"_s});
+    TAutoUpdater updater;
+    configure(updater, u"desktop"_s);
+    runCheck(updater);
+    QCOMPARE(updater.ErrorKind, 100);
+    QCOMPARE(updater.ErrorCode, UpdateErrors::UnsafeFileName);
+    QVERIFY(updater.OutcomeText().contains(u"{{UserDir}}applications"_s));
+    QVERIFY(!QFileInfo::exists(mUser + u"applications/pelora.desktop"_s));
+    QVERIFY(!QFileInfo::exists(mApp + u"readme.txt"_s)); // nothing of the same update either
+}
+
+void TestAutoUpdater::olderBuildReplacesNothing()
+{
+    // The running program's build against an index of the same or an older one.
+    QVERIFY(TAutoUpdater().CurrentBuild > 0);
+    const QString build = QString::number(TAutoUpdater().CurrentBuild);
+    makeSite(u"older"_s, {u"--build"_s, build});
+    QFile newer(mApp + u"readme.txt"_s);
+    QVERIFY(newer.open(QIODevice::WriteOnly));
+    newer.write("the newer readme");
+    newer.close();
+    TAutoUpdater updater;
+    configure(updater, u"older"_s);
+    runCheck(updater);
+    QCOMPARE(updater.ErrorKind, 100);
+    QCOMPARE(updater.ErrorCode, UpdateErrors::NoUpdates);
+    QCOMPARE(QFile(mApp + u"readme.txt"_s).size(), qint64(16));
+}
+
+void TestAutoUpdater::newProgramsAreExecutable()
+{
+    makeSite(u"programs"_s, {u"--programs"_s});
+    // An existing plain file keeps its mode.
+    QFile existing(mApp + u"readme.txt"_s);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QVERIFY(existing.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions plain = existing.permissions();
+    TAutoUpdater updater;
+    configure(updater, u"programs"_s);
+    runCheck(updater);
+    QCOMPARE(updater.ErrorKind, 0);
+    const auto executable = [this](const QString& name) {
+        return bool(QFile::permissions(mApp + name) & QFileDevice::ExeOwner);
+    };
+    QVERIFY(executable(u"pelora-helper"_s));
+    QVERIFY(executable(u"run.sh"_s));
+    QVERIFY(executable(u"marked.bin"_s));
+    QVERIFY(!executable(u"my file.txt"_s));
+    QVERIFY(!executable(u"languages/de.lng"_s));
+    QCOMPARE(QFile::permissions(mApp + u"readme.txt"_s), plain);
+    QCOMPARE(QFileInfo(mApp + u"readme.txt"_s).size(), qint64(4000)); // replaced, mode kept
 }
 
 QTEST_GUILESS_MAIN(TestAutoUpdater)

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +32,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kEndLimit = 30000;
+// A stop signal ends a start within two seconds; the limit leaves room for a busy machine.
+constexpr int kStopLimit = 5000;
 
 class TProfile {
 public:
@@ -214,6 +218,69 @@ private slots:
                          qPrintable(u"%1 %2"_s.arg(path).arg(info.st_mode & 07777, 0, 8)));
             }
         }
+    }
+
+    // A start refused because another session's Pelora holds the data folder shows its message
+    // box on a real X server; a stop signal still ends it, as it ends the running program.
+    void refusedStartWithItsBoxEndsOnStopSignal()
+    {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+            QSKIP("Xvfb and xdotool are not installed (tools/install-deps.sh installs them)");
+        QProcess server;
+        server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-nolisten"_s, u"tcp"_s});
+        QVERIFY(server.waitForStarted());
+        const auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            server.waitForFinished(5000);
+        });
+        QByteArray display;
+        for (QElapsedTimer waited; display.isEmpty() && server.state() == QProcess::Running;) {
+            if (!waited.isValid()) waited.start();
+            QVERIFY2(waited.elapsed() < kEndLimit, "Xvfb did not start");
+            server.waitForReadyRead(200);
+            display = server.readAllStandardOutput().trimmed();
+        }
+        QVERIFY(!display.isEmpty());
+
+        TProfile profile;
+        QDir().mkpath(profile.userFolder());
+        // The other session's Pelora: its lock on the data folder.
+        const int held = ::open(QFile::encodeName(profile.userFolder() + u"pelora.lock"_s).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        const auto release = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        QProcessEnvironment env = profile.environment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display));
+        QProcess program;
+        start(program, env);
+        // The box is open once the program has a window on the screen.
+        QProcess search;
+        search.setProcessEnvironment(env);
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray said;
+        for (;;) {
+            said += program.readAllStandardError();
+            search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(program.processId())});
+            search.waitForFinished(5000);
+            if (search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty()) break;
+            QVERIFY2(program.state() == QProcess::Running, said.constData());
+            QVERIFY2(waited.elapsed() < kEndLimit, "the refusal's box did not appear");
+            QTest::qWait(100);
+        }
+        said += program.readAllStandardError();
+        QVERIFY2(said.contains("already running on the data folder"), said.constData());
+
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(kStopLimit), "the refused start ignored SIGTERM");
+        qInfo("the refused start ended %lld ms after SIGTERM", ending.elapsed());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
     }
 
     void damagedPeopleAtStartKeepsTheReadableContacts()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,8 @@ private slots:
     void deliversTheMessageWithItsLog();
     void failureKeepsTheMessageFirst();
     void cancelDuringAPost();
+    void hostileScript_data();
+    void hostileScript();
 
 private:
     QList<QJsonObject> records();
@@ -135,6 +138,49 @@ void TestFeedbackThread::cancelDuringAPost()
     sender.Cancel();
     QTRY_COMPARE_WITH_TIMEOUT(mEvents, (QStringList{u"start"_s, u"error 100 -3"_s}), 10000);
     QCOMPARE(sender.QueueLength(), 0);
+}
+
+void TestFeedbackThread::hostileScript_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("logged");
+    // The post's time limit holds however slowly the answer comes.
+    QTest::newRow("answer one byte a second")
+        << "trickle"_ba << u"error 100 -4"_s << u"The time limit was reached"_s;
+    // The script's answer is a word: a body announced beyond the cap is refused unread.
+    QTest::newRow("huge Content-Length")
+        << "flood-length"_ba << u"error 3 %1"_s.arg(THTTPClient::ErrBodyTooLarge) << u"larger than allowed"_s;
+    QTest::newRow("answer without end")
+        << "flood-close"_ba << u"error 3 %1"_s.arg(THTTPClient::ErrBodyTooLarge) << u"larger than allowed"_s;
+}
+
+void TestFeedbackThread::hostileScript()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, event);
+    QFETCH(QString, logged);
+    const QString log = mDir.filePath(u"hostile.log"_s);
+    QFile::remove(log);
+    ConfigureDefaultLog(log);
+    TFeedbackThread sender;
+    wire(sender);
+    sender.Timeout = 1500;
+    sender.Url = "http://127.0.0.1:" + mHostile.port() + '/' + mode + "/contact.php";
+    QElapsedTimer timer;
+    timer.start();
+    sender.QueueMessage("hello", "Ann", false, "");
+    QTRY_COMPARE_WITH_TIMEOUT(mEvents.size(), 2, 10000);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(mEvents, (QStringList{u"start"_s, event}));
+    QCOMPARE(sender.QueueLength(), 1); // kept for the next try
+    QVERIFY(sender.ResponseText.size() <= TFeedbackThread::kMaxAnswerSize);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("Feedback: the message could not be sent: ") && text.contains(logged.toUtf8()),
+             text.constData());
+    ResetLog();
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackThread)

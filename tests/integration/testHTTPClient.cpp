@@ -68,6 +68,10 @@ private slots:
     void hostileServer_data();
     void hostileServer();
     void silentServerHitsTheTimeLimit();
+    void deadlineEndsASlowAnswer_data();
+    void deadlineEndsASlowAnswer();
+    void bodyCap_data();
+    void bodyCap();
 
 private:
     QTemporaryDir mRoot;
@@ -337,6 +341,7 @@ void TestHTTPClient::hostileServer_data()
     QTest::newRow("2 GiB chunk, 1 MiB sent") << "big-chunk"_ba << false << qint64(1 << 20);
     QTest::newRow("huge Content-Length, 1 MiB sent") << "huge-length"_ba << false << qint64(1 << 20);
     QTest::newRow("negative Content-Length") << "negative-length"_ba << true << qint64(1000);
+    QTest::newRow("chunk of 1 MiB, 1000 bytes, close") << "lying-chunk"_ba << false << qint64(1000);
 }
 
 void TestHTTPClient::hostileServer()
@@ -354,6 +359,9 @@ void TestHTTPClient::hostileServer()
     QVERIFY(client.Document.Size() <= body);
     QVERIFY2(client.Document.Capacity() <= body + (1 << 20), qPrintable(QString::number(client.Document.Capacity())));
     if (!ok) QVERIFY(client.LastError() != 0);
+    // What the server sent is to blame, so asking again would not help; a cut chunk says so.
+    if (!ok) QVERIFY2(client.LastErrorIsAnswerFault(), qPrintable(client.LastErrorText()));
+    if (path == "lying-chunk") QCOMPARE(client.LastError(), THTTPClient::ErrIncomplete);
 }
 
 void TestHTTPClient::silentServerHitsTheTimeLimit()
@@ -365,6 +373,87 @@ void TestHTTPClient::silentServerHitsTheTimeLimit()
     QVERIFY(!client.SendRequest("GET", "http://127.0.0.1:" + mHostile.port() + "/silent"));
     QCOMPARE(client.LastError(), TBlockSocket::ErrTimeout);
     QVERIFY(timer.elapsed() >= 700 && timer.elapsed() < 3000);
+}
+
+void TestHTTPClient::deadlineEndsASlowAnswer_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("body one byte a second") << "trickle"_ba;
+    QTest::newRow("header one byte every 0.2 s") << "trickle-header"_ba;
+    QTest::newRow("no answer") << "silent"_ba;
+}
+
+void TestHTTPClient::deadlineEndsASlowAnswer()
+{
+    // Each wait is far within Timeout; only the whole request's deadline can end it.
+    QFETCH(QByteArray, path);
+    THTTPClient client(0, -1, 4096);
+    client.Timeout = 20000;
+    client.Deadline = QDeadlineTimer(1500);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!client.SendRequest("GET", "http://127.0.0.1:" + mHostile.port() + '/' + path));
+    QCOMPARE(client.LastError(), THTTPClient::ErrTimeLimit);
+    QCOMPARE(client.LastErrorText(), u"The time limit was reached"_s);
+    QVERIFY(!client.LastErrorIsAnswerFault());
+    QVERIFY2(timer.elapsed() >= 1400 && timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+
+    // A deadline that has passed already fails before connecting.
+    client.ResetState(true);
+    client.Deadline = QDeadlineTimer(0);
+    QVERIFY(!client.SendRequest("GET", mNginx.url() + "text.txt"));
+    QCOMPARE(client.LastError(), THTTPClient::ErrTimeLimit);
+}
+
+void TestHTTPClient::bodyCap_data()
+{
+    QTest::addColumn<QByteArray>("url"); // relative to the hostile peer unless absolute
+    QTest::addColumn<bool>("saveMode");
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Content-Length 99999999999999, flood")
+        << "flood-length"_ba << false << qint64(1 << 20) << false;
+    QTest::newRow("same in save mode") << "flood-length"_ba << true << qint64(1 << 20) << false;
+    QTest::newRow("no length, flood until close") << "flood-close"_ba << false << qint64(1 << 20) << false;
+    QTest::newRow("chunks without end") << "flood-chunks"_ba << false << qint64(1 << 20) << false;
+    QTest::newRow("chunks without end, save mode") << "flood-chunks"_ba << true << qint64(1 << 20) << false;
+    QTest::newRow("2 GiB chunk announced") << "big-chunk"_ba << false << qint64(1 << 20) << false;
+    QTest::newRow("exactly the cap") << "nginx:text.txt"_ba << false << qint64(50000) << true;
+    QTest::newRow("one byte over") << "nginx:text.txt"_ba << false << qint64(49999) << false;
+}
+
+void TestHTTPClient::bodyCap()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(bool, saveMode);
+    QFETCH(qint64, cap);
+    QFETCH(bool, ok);
+    THTTPClient client(0, -1, 4096);
+    client.Timeout = 5000;
+    client.MaxBodySize = cap;
+    qint64 delivered = 0;
+    if (saveMode)
+        client.OnSaveData = [&delivered](THTTPClient*, qint32, qint64, const char*, qint64 size) {
+            delivered += size;
+        };
+    const QByteArray address = url.startsWith("nginx:") ? mNginx.url() + url.mid(6)
+                                                        : "http://127.0.0.1:" + mHostile.port() + '/' + url;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(client.SendRequest("GET", address), ok);
+    QVERIFY(timer.elapsed() < 4000);
+    // Never more held or handed on than the cap allows, and nothing kept after a refusal.
+    QVERIFY2(client.Document.Capacity() <= cap + 65536,
+             qPrintable(QString::number(client.Document.Capacity())));
+    QVERIFY(delivered <= cap);
+    if (ok) {
+        QCOMPARE(client.Document.Size(), cap);
+        return;
+    }
+    QCOMPARE(client.LastError(), THTTPClient::ErrBodyTooLarge);
+    QVERIFY(client.LastErrorIsAnswerFault());
+    QVERIFY2(client.LastErrorText().contains(u"larger than allowed"_s), qPrintable(client.LastErrorText()));
+    if (url == "flood-length") QVERIFY(client.LastErrorText().contains(u"99999999999999"_s));
 }
 
 QTEST_GUILESS_MAIN(TestHTTPClient)

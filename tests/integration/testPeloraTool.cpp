@@ -3,11 +3,14 @@
 
 #include "support/testSupport.h"
 
+#include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,9 +27,14 @@ struct TRun {
     QString err;
 };
 
-TRun tool(const QStringList& arguments)
+TRun tool(const QStringList& arguments, const QStringList& environment = {})
 {
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString& pair : environment) variables.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(variables);
+    }
     process.start(QStringLiteral(PELORA_BINARY_DIR "/tools/pelora-tool"), arguments);
     if (!process.waitForFinished(30000))
         return {};
@@ -301,11 +309,14 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         TRun run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
         QCOMPARE(run.err, QString());
-        QCOMPARE(run.out, "2 added, 0 updated, 0 unchanged, 0 skipped; birthdays not taken: 1 without a year\n"_ba);
+        QCOMPARE(QString::fromUtf8(run.out), u"2 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
+                                             u"Tom Baker, BDAY \"--0503\": a birthday without a year cannot be kept yet\n"_s);
         run = tool({u"import"_s, fixture("vcard/web-3.0.vcf"), folder});
-        QCOMPARE(run.out, "3 added, 0 updated, 0 unchanged, 0 skipped; birthdays not taken: 1 without a year, 1 as text\n"_ba);
+        QVERIFY(run.out.startsWith("3 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 2\n"));
+        QVERIFY(run.out.contains("BDAY \"--0214\""));
+        QVERIFY(run.out.contains("Jonas Peter Schmidt, BDAY \"circa 1990\""));
         run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
-        QCOMPARE(run.out, "0 added, 0 updated, 2 unchanged, 0 skipped; birthdays not taken: 1 without a year\n"_ba);
+        QVERIFY(run.out.startsWith("0 added, 0 updated, 2 unchanged, 0 skipped\nnot taken: 1\n"));
 
         const QString ics = dir.filePath(u"out.ics"_s);
         run = tool({u"export-ics"_s, u"--countries"_s, u"Germany"_s, u"--years"_s, u"1"_s, u"-o"_s, ics, folder});
@@ -326,6 +337,32 @@ private slots:
         run = tool({u"export-ics"_s, u"--countries"_s, u"Atlantis"_s, folder});
         QCOMPARE(run.status, 2);
         QVERIFY(run.err.contains(u"Atlantis"_s));
+    }
+
+    // Birthdays the import cannot take are named, not lost behind "0 skipped"; Cyrillic groups
+    // imported under the Western code page read back under the Cyrillic one.
+    void importNamesTheValuesItDidNotTake()
+    {
+        QTemporaryDir dir;
+        const TRun run = tool({u"import"_s, fixture("import/birthdays.csv"), dir.path()},
+                              {u"LC_ALL=de_DE.UTF-8"_s, u"PELORA_CODEPAGE=1252"_s});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 u"3 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
+                 u"Anna Berg, Birthday \"--05-17\": a birthday without a year cannot be kept yet\n"_s);
+        const TRun dump = tool({u"dump"_s, dir.filePath(u"people.dat"_s)}, {u"PELORA_CODEPAGE=1251"_s});
+        QCOMPARE(dump.status, 0);
+        QHash<QString, QJsonObject> persons;
+        for (const QJsonValue& person : QJsonDocument::fromJson(dump.out).array())
+            persons.insert(person[u"DisplayName"_s].toString(), person.toObject());
+        QCOMPARE(persons.size(), 3);
+        const auto day = [](int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); };
+        QCOMPARE(persons[u"Anna Berg"_s][u"Birthday"_s].toDouble(), 0.0);
+        QCOMPARE(persons[u"Bob Lee"_s][u"Birthday"_s].toDouble(), day(1990, 12, 24));
+        QCOMPARE(persons[u"Carl Roe"_s][u"Birthday"_s].toDouble(), day(1985, 7, 14));
+        QCOMPARE(persons[u"Anna Berg"_s][u"Groups"_s].toString(), u"Семья"_s);
+        QCOMPARE(persons[u"Bob Lee"_s][u"Groups"_s].toString(), u"Школа"_s);
     }
 
     void agendaShowsWhatIsComingAndWritesNothing()

@@ -7,6 +7,7 @@
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "infra/unitCrypt.h"
+#include "infra/unitUsageHistory.h"
 #include "model/unitReminder.h"
 #include "platform/platformDateTime.h"
 
@@ -49,7 +50,8 @@ struct TDesk {
     int started = 0;
     int finishedAfterStart = 0;
 
-    explicit TDesk(const TMailServer& server, const QByteArray& user = {}, const QByteArray& password = {})
+    explicit TDesk(const TMailServer& server, const QByteArray& user = {}, const QByteArray& password = {},
+                   bool readOnly = true)
     {
         QDir(dir.path()).mkpath(u"common"_s);
         SetOption(settings, SettingKeys::SmtpHost, "127.0.0.1");
@@ -60,7 +62,7 @@ struct TDesk {
         TProjectOptions options;
         options.Settings = &settings;
         options.StartTimer = false;
-        options.ReadOnly = true;
+        options.ReadOnly = readOnly;
         options.StartMailSenders = true;
         project = std::make_unique<TProject>(TProjectPaths::InFolders(dir.path(), dir.filePath(u"common"_s)), options);
         project->OnSendingStarted = [this] { ++started; };
@@ -78,6 +80,8 @@ struct TDesk {
         letter->Subject = subject;
         letter->Body = body;
         letter->HolidayId = 1;
+        letter->PersonKey = "person-" + recipient;
+        letter->OccurrenceDate = DateTime::EncodeDate(2024, 5, 17);
         project->Greetings.Add(letter);
     }
 };
@@ -100,6 +104,28 @@ private slots:
         QVERIFY(desk.project->SendFailures.isEmpty());
         QCOMPARE(desk.project->Greetings.Count(), 0);
         QCOMPARE(server.parsed(1)[u"body"_s].toString(), u"Herzlichen Gl\u00FCckwunsch!\n"_s);
+    }
+
+    // "Cancel" in the window while the server has taken the letter and not yet answered: the
+    // server's 250 makes it sent, so the person is congratulated for the year and is not offered
+    // again; the letters not yet begun are dropped.
+    void letterAcceptedWhileCancellingCountsAsSent()
+    {
+        TMailServer server;
+        QVERIFY(server.start(u"late-accept"_s));
+        TDesk desk(server, {}, {}, false);
+        desk.queueGreeting("bob@pelora.test", u"Hi"_s, u"Hi"_s);
+        desk.queueGreeting("eve@pelora.test", u"Hi"_s, u"Hi"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(server.received(1), kDeliveryWait);
+        // What the window's "Cancel" does.
+        desk.project->Greetings.Clear();
+        desk.project->CongratulationSender->Abort();
+        QTRY_VERIFY_WITH_TIMEOUT(desk.finishedAfterStart >= 1, kDeliveryWait);
+        QVERIFY(desk.project->UsageHistory->Contains("person-bob@pelora.test", 1, 2024));
+        QVERIFY(!desk.project->UsageHistory->Contains("person-eve@pelora.test", 1, 2024));
+        QVERIFY(desk.project->SendFailures.isEmpty());
+        QTest::qWait(500);
+        QVERIFY(!server.received(2));
     }
 
     void refusedLoginBecomesTheFailureLine()

@@ -396,22 +396,39 @@ private slots:
         QCOMPARE(server.received(), 0);
     }
 
-    void abortDuringData()
+    // Once the end of the message has gone out, the server's answer decides: a letter it accepts
+    // counts as sent even when cancelled meanwhile; one it never answers fails as cancelled once
+    // the time limit has passed. The program's end (Stop) waits for no answer.
+    void abortWhileServerAnswersTheEnd_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("accepted after the abort") << u"late-accept"_s << int(gsSent) << QByteArray();
+        QTest::newRow("never answered") << u"slow-data"_s << int(gsFailed)
+                                        << "[bob@pelora.test] 103 - The connection was cancelled"_ba;
+    }
+
+    void abortWhileServerAnswersTheEnd()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, error);
         TMailServer server;
-        QVERIFY(server.start(u"slow-data"_s));
+        QVERIFY(server.start(mode));
         TOwner owner;
         owner.Queue.append({makeLetter("1", "bob@pelora.test"), server.settings()});
         TSMTPThread thread(owner.exchange(), &owner);
+        thread.SetSocketTimeout(4000);
         QTRY_COMPARE(owner.Exchanges, 1);
-        QTest::qWait(1000); // the server now sits on the end of the message
-        QElapsedTimer clock;
-        clock.start();
+        if (mode == u"late-accept")
+            QTRY_COMPARE_WITH_TIMEOUT(server.received(), 1, kDeliveryWait); // taken, not yet answered
+        else
+            QTest::qWait(1000); // the server now sits on the end of the message
         thread.Abort();
-        QTRY_COMPARE_WITH_TIMEOUT(owner.Results.size(), 1, 10000);
-        QVERIFY(clock.elapsed() < 10000);
-        QCOMPARE(owner.Results.first()->Status, qint32(gsFailed));
-        QCOMPARE(owner.Results.first()->ErrorText, "[bob@pelora.test] 103 - The connection was cancelled"_ba);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.Results.size(), 1, kDeliveryWait);
+        QCOMPARE(owner.Results.first()->Status, qint32(status));
+        QCOMPARE(owner.Results.first()->ErrorText, error);
         // The next letter logs in again and goes out.
         TMailServer plain;
         QVERIFY(plain.start(u"plain"_s));
@@ -419,6 +436,22 @@ private slots:
         thread.Wake();
         QTRY_COMPARE_WITH_TIMEOUT(owner.Results.size(), 2, kDeliveryWait);
         QCOMPARE(owner.Results.last()->Status, qint32(gsSent));
+    }
+
+    void stopWaitsForNoAnswer()
+    {
+        TMailServer server;
+        QVERIFY(server.start(u"slow-data"_s));
+        TOwner owner;
+        owner.Queue.append({makeLetter("1", "bob@pelora.test"), server.settings()});
+        auto thread = std::make_unique<TSMTPThread>(owner.exchange(), &owner);
+        QTRY_COMPARE(owner.Exchanges, 1);
+        QTest::qWait(1000); // the server now sits on the end of the message
+        QElapsedTimer clock;
+        clock.start();
+        thread->Stop();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(thread->isFinished());
     }
 
     void checksInTheirOrder_data()

@@ -217,9 +217,12 @@ private slots:
     void autoUpdateGivesUp();
     void autoUpdateWithoutInstance();
     void namesArePerUser();
+    void sessionsKeepTheirOwnSlots();
 
 private:
-    QString slotName() const { return mName + u"_Mapping"_s; }
+    // The probe's slot (no data folder) and the wake-up file of the runtime folder.
+    QString slotName() const { return InstanceSlotName({}); }
+    QString wakeName() const { return mName + u"_Mapping"_s; }
     QString runtime() const { return mDir->filePath(u"run"_s) + u'/'; }
     QProcessEnvironment environment() const;
 
@@ -262,6 +265,7 @@ QProcessEnvironment TestSingleInstance::environment() const
     // Long enough that a start which wrongly waits never gets through in time.
     environment.insert(u"PROBE_AUTOUPDATE_LIMIT"_s, u"600000"_s);
     environment.remove(u"PROBE_SPAWN_CHILD"_s);
+    environment.remove(u"PROBE_DATA_FOLDER"_s);
     return environment;
 }
 
@@ -398,6 +402,17 @@ void TestSingleInstance::slotLifecycle()
         QCOMPARE(next.take(), QByteArray());
     }
     QVERIFY(!writer.open()); // the owner's end removed the name
+
+    // An owner whose name was taken over by another object leaves that object alone.
+    TSharedSlot first(slotName());
+    QVERIFY(first.create());
+    TSharedSlot::removeName(slotName());
+    TSharedSlot second(slotName());
+    QVERIFY(second.create());
+    first.close();
+    QVERIFY(writer.open());
+    writer.write("still there"_ba);
+    QCOMPARE(second.take(), "still there"_ba);
 }
 
 void TestSingleInstance::handOver_data()
@@ -492,7 +507,7 @@ void TestSingleInstance::receiverInThisProcess()
 // slot on a timer instead and still receives everything.
 void TestSingleInstance::receiverWithoutWakeUps()
 {
-    QVERIFY(QDir().mkpath(runtime() + slotName() + u".wake"_s));
+    QVERIFY(QDir().mkpath(runtime() + wakeName() + u".wake"_s));
     TProbe first(environment(), {});
     QVERIFY(first.waitForLines(1));
     TProbe second(environment(), {u"p"_s, u"q"_s});
@@ -617,8 +632,15 @@ void TestSingleInstance::namesArePerUser()
     QCOMPARE(ownerOf(lockFile), geteuid());
     QVERIFY(!QFileInfo::exists(runtime() + mName + u".lock"_s));
 
-    const QByteArray systemName = SingleInstance::sharedMemoryName(slotName());
-    QCOMPARE(systemName, "/"_ba + slotName().toLatin1() + "." + uid.toLatin1());
+    QString slot;
+    {
+        const TScopedVariable tmpdir("TMPDIR", QFile::encodeName(temp));
+        const TScopedVariable noRuntimeVariable("XDG_RUNTIME_DIR", QByteArray());
+        slot = InstanceSlotName({});
+    }
+    QCOMPARE(slot.left(mName.size() + 9), mName + u"_Mapping."_s);
+    const QByteArray systemName = SingleInstance::sharedMemoryName(slot);
+    QCOMPARE(systemName, "/"_ba + slot.toLatin1() + "." + uid.toLatin1());
     const QString shared = u"/dev/shm"_s + QString::fromLatin1(systemName);
     QCOMPARE(modeOf(shared) & 0777, mode_t(0600));
     QCOMPARE(ownerOf(shared), geteuid());
@@ -629,6 +651,28 @@ void TestSingleInstance::namesArePerUser()
     QCOMPARE(first.lines(), (QStringList{u"FIRST"_s, u"ARG:z"_s, u"SHOW:z"_s}));
     QVERIFY(first.finish());
     QVERIFY(!QFileInfo::exists(shared));
+}
+
+// Two sessions (runtime folders), each with a data folder of its own: one ending leaves the
+// other's slot alone, and a later start in the other session still reaches its instance.
+void TestSingleInstance::sessionsKeepTheirOwnSlots()
+{
+    QVERIFY(QDir(mDir->path()).mkpath(u"run2"_s));
+    QProcessEnvironment sessionA = environment();
+    sessionA.insert(u"PROBE_DATA_FOLDER"_s, mDir->filePath(u"dataA"_s));
+    QProcessEnvironment sessionB = environment();
+    sessionB.insert(u"XDG_RUNTIME_DIR"_s, mDir->filePath(u"run2"_s) + u'/');
+    sessionB.insert(u"PROBE_DATA_FOLDER"_s, mDir->filePath(u"dataB"_s));
+    TProbe a(sessionA, {});
+    QVERIFY(a.waitForLines(1));
+    TProbe b(sessionB, {});
+    QVERIFY(b.waitForLines(1));
+    QVERIFY(a.finish());
+    TProbe later(sessionB, {u"x"_s});
+    QVERIFY(later.endedQuietly());
+    QVERIFY(b.waitForLines(3));
+    QCOMPARE(b.lines(), (QStringList{u"FIRST"_s, u"ARG:x"_s, u"SHOW:x"_s}));
+    QVERIFY(b.finish());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -4,13 +4,16 @@
 // the restarted program installs the rest before its window; "Send Feedback..." delivers the
 // message with its log excerpt.
 
+#include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "infra/unitLog.h"
 #include "net/unitAutoUpdater2.h"
 #include "net/unitUpdateFiles.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitMain.h"
+#include "ui/unitTrayIcon.h"
 
+#include "httpPeers.h"
 #include "peerSupport.h"
 
 #include <QAction>
@@ -31,6 +34,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void checkInstallRestartAndFeedback();
+    void manualCheckTellsTheOutcome();
 
 private:
     QTemporaryDir mProfile;
@@ -49,6 +53,12 @@ void TestUpdateThroughWindow::initTestCase()
         if (line.startsWith("user|")) mExpected.append(QString::fromUtf8(line));
     }
     QCOMPARE(mExpected.size(), 4);
+    // A second site whose index offers only the running build.
+    QProcess older;
+    older.start(u"/usr/bin/python3"_s,
+                {QStringLiteral(PELORA_SOURCE_DIR "/tests/integration/makeUpdateSite.py"),
+                 mSite.filePath(u"older"_s), u"--build"_s, u"1"_s});
+    QVERIFY(older.waitForFinished(30000));
     QVERIFY(mServer.start(u"feedbackPeer.py"_s, {mProfile.filePath(u"records.jsonl"_s), mSite.path()}));
 
     // This process is the program: its profile, its server.
@@ -93,8 +103,9 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     QVERIFY(shownComponents.contains(u"Section_Main"_s));
     QVERIFY(shownComponents.contains(u"Section_Languages"_s));
     // The restart component is in place; the other waits for the restarted program.
-    QCOMPARE(FileCrc32(user + u"apptest/readme.txt"_s).value_or(0), mExpected[0].split(u'|')[3].toUInt());
-    QVERIFY(!QFileInfo::exists(user + u"apptest/languages/de.lng"_s));
+    QCOMPARE(FileCrc32(user + u"quorel/Pelora/apptest/readme.txt"_s).value_or(0),
+             mExpected[0].split(u'|')[3].toUInt());
+    QVERIFY(!QFileInfo::exists(user + u"quorel/Pelora/apptest/languages/de.lng"_s));
 
     // "Send Feedback..." from the same window, with the log excerpt.
     LogMessage(u"feedback marker line"_s);
@@ -114,6 +125,9 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     QCOMPARE(record[u"message"_s].toString(), u"Hello from the update test\r\n\r\n--\r\nAnn"_s);
     QVERIFY(record[u"log"_s].toString().contains(u"feedback marker line"_s));
     QCOMPARE(GetOption(*Settings, "SenderName"), "Ann"_ba);
+    // The user's language, for the balloon of the restarted program and the checks below.
+    SetOption(*Settings, "Language", "German");
+    QVERIFY(SaveSettings());
     window.reset();
     FinalizeOptions();
 
@@ -137,8 +151,45 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     const qsizetype updating = text.lastIndexOf("Updating program files...");
     QVERIFY(updating >= 0);
     QVERIFY(text.indexOf(" (0)\r\n", updating) > updating);
+    // With no notification area the balloon goes to the log, in the user's language.
+    QVERIFY2(text.indexOf("Das Programm wurde erfolgreich aktualisiert", updating) > updating,
+             text.constData());
     QVERIFY(!QFileInfo::exists(user + u"quorel/Pelora/update/index.dat"_s));
     InitializeOptions(); // for cleanupTestCase
+}
+
+void TestUpdateThroughWindow::manualCheckTellsTheOutcome()
+{
+    // A language name with a blank goes into the query; the server must still understand it.
+    LanguageName = u"Norwegian Bokm\u00e5l"_s;
+    AutoUpdater->ServerBase = "http://127.0.0.1:" + mServer.port() + "/older/update2/";
+    auto window = std::make_unique<TfrmMain>();
+    const QString log = UserDataBase + u"quorel/Pelora/assertions.dat"_s;
+    window->actCheckUpdates->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(window->trayIcon()->LastBalloon().Text,
+                              u"Es sind keine Aktualisierungen verfügbar"_s, 30000);
+    QFile queries(mProfile.filePath(u"records.jsonl.queries"_s));
+    QVERIFY(queries.open(QIODevice::ReadOnly));
+    QVERIFY(queries.readAll().contains("&llang=Norwegian%20Bokm%"));
+
+    // No server at all: the failure and its reason, within the check's limit.
+    AutoUpdater->ServerBase = "http://127.0.0.1:" + HttpPeers::freePort() + "/update2/";
+    AutoUpdater->Limits.IndexFetch = 1500;
+    AutoUpdater->Limits.IndexRetryPause = 200;
+    window->actCheckUpdates->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window->trayIcon()->LastBalloon().Icon == TBalloonIcon::Error, 10000);
+    const TBalloon failed = window->trayIcon()->LastBalloon();
+    QVERIFY2(failed.Text.startsWith(LoadMessage("msgUpdateCheckFailed"_ba).section(u"%s"_s, 0, 0)),
+             qPrintable(failed.Text));
+    QVERIFY2(failed.Text.contains(u"Das Zeitlimit wurde erreicht (Connection refused"_s),
+             qPrintable(failed.Text));
+    QCOMPARE(failed.Target, btConnectionSettings);
+    window.reset();
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QByteArray text = logFile.readAll();
+    QVERIFY(text.contains("AutoUpdater: There are no updates available ["));
+    QVERIFY(text.contains("AutoUpdater: The time limit was reached (Connection refused"));
 }
 
 QTEST_MAIN(TestUpdateThroughWindow)

@@ -3,6 +3,7 @@
 
 #include "app/unitContactImport.h"
 #include "data/unitOptionsList.h"
+#include "infra/unitUserText.h"
 #include "platform/platformCodePage.h"
 #include "support/testSupport.h"
 
@@ -10,6 +11,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TNotTakenReason)
 
 namespace {
 
@@ -20,14 +23,13 @@ QByteArray importFixture(const char* name)
 
 QString extraValue(const TIdentity& person, const QString& name)
 {
-    TStringList extra;
-    extra.SetText(person.Extra);
-    return CodePage::wideFromAnsi(GetOption(extra, CodePage::ansiFromWide(name)));
+    return UserText::ReadFromText(person.Extra, name);
 }
 
 QDate birthday(const TIdentity& person) { return DateTime::ToQDate(person.Birthday); }
 
 const QLocale kGerman(QLocale::German, QLocale::Germany);
+const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 
 } // namespace
 
@@ -204,6 +206,137 @@ private slots:
         for (int i = 0; i < persons.Count(); ++i) {
             QCOMPARE(persons.Item(i)->DisplayName, names.at(i));
             QCOMPARE(persons.Item(i)->Sex, sexes.at(i));
+        }
+    }
+
+    // Birthdays in the forms address books write; one that is not taken is named with its reason
+    // and leaves the person's birthday as it was.
+    void birthdays_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("taken"); // none: not taken
+        QTest::addColumn<TNotTakenReason>("reason");
+        using R = TNotTakenReason;
+        QTest::newRow("ISO") << kGerman << u"1990-05-17"_s << QDate(1990, 5, 17) << R::UnknownDate;
+        QTest::newRow("locale's own") << kGerman << u"17.05.1990"_s << QDate(1990, 5, 17) << R::UnknownDate;
+        QTest::newRow("day.month.year under the US locale") << kUS << u"17.05.1990"_s << QDate(1990, 5, 17) << R::UnknownDate;
+        QTest::newRow("US date under a German locale") << kGerman << u"12/24/1990"_s << QDate(1990, 12, 24) << R::UnknownDate;
+        QTest::newRow("US locale's own") << kUS << u"3/4/1990"_s << QDate(1990, 3, 4) << R::UnknownDate;
+        QTest::newRow("no year") << kGerman << u"--05-17"_s << QDate() << R::NoYear;
+        QTest::newRow("either way round") << kGerman << u"03/04/1990"_s << QDate() << R::AmbiguousDate;
+        QTest::newRow("no such day") << kGerman << u"31.02.1990"_s << QDate() << R::NoSuchDay;
+        QTest::newRow("words") << kGerman << u"im Mai"_s << QDate() << R::UnknownDate;
+    }
+    void birthdays()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(QDate, taken);
+        QFETCH(TNotTakenReason, reason);
+        TIdentityList persons;
+        auto* anna = new TIdentity;
+        anna->Name = "k1"_ba;
+        anna->DisplayName = u"Anna"_s;
+        anna->Birthday = DateTime::EncodeDate(1980, 1, 2);
+        persons.Add(anna);
+        const TImportCounts counts =
+            ImportContacts(persons, (u"Name;Birthday\nAnna;"_s + text + u"\nBob;"_s + text + u'\n').toUtf8(), locale);
+        QCOMPARE(counts.Updated + counts.Unchanged, 1);
+        QCOMPARE(counts.Added, 1);
+        QCOMPARE(counts.Skipped, 0);
+        const TIdentity& bob = *persons.Item(1);
+        if (taken.isValid()) {
+            QCOMPARE(birthday(*anna), taken);
+            QCOMPARE(birthday(bob), taken);
+            QVERIFY(counts.NotTaken.isEmpty());
+            return;
+        }
+        QCOMPARE(birthday(*anna), QDate(1980, 1, 2));
+        QCOMPARE(bob.Birthday, 0.0);
+        QCOMPARE(counts.NotTaken.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const TNotTakenValue& value = counts.NotTaken.at(i);
+            QCOMPARE(value.Person, i == 0 ? u"Anna"_s : u"Bob"_s);
+            QCOMPARE(value.Column, u"Birthday"_s);
+            QCOMPARE(value.Value, text);
+            QCOMPARE(value.Reason, reason);
+        }
+    }
+
+    // Separate year, month and day columns: a line without the year is a year-less birthday.
+    void birthdayColumnsWithoutYear()
+    {
+        TIdentityList persons;
+        const TImportCounts counts = ImportContacts(
+            persons, "Display Name\tBirth Year\tBirth Month\tBirth Day\nA\t1990\t5\t17\nB\t\t5\t17\n", QLocale::c());
+        QCOMPARE(birthday(*persons.Item(0)), QDate(1990, 5, 17));
+        QCOMPARE(persons.Item(1)->Birthday, 0.0);
+        QCOMPARE(counts.NotTaken.size(), 1);
+        QCOMPARE(counts.NotTaken.first().Value, u"--05-17"_s);
+        QCOMPARE(counts.NotTaken.first().Reason, TNotTakenReason::NoYear);
+    }
+
+    // "0 skipped" must not hide a value that was left out: the summary counts and names each.
+    void summaryNamesEveryValueNotTaken()
+    {
+        TestSupport::CodePageScope scope(1252);
+        TIdentityList persons;
+        const TImportCounts counts = ImportContacts(persons,
+                                                    u"Name,Birthday,Gender,E-mail\n"
+                                                    u"Anna,--05-17,W,anna@example.org\n"
+                                                    u"Bob,12/24/1990,m,bob@example.org,surplus\n"
+                                                    u"Carl,03/04/1990,,карл@example.org\n"_s.toUtf8(),
+                                                    kGerman);
+        QCOMPARE(counts.Added, 3);
+        QCOMPARE(counts.Skipped, 0);
+        QCOMPARE(birthday(*persons.Item(1)), QDate(1990, 12, 24));
+        QVERIFY(persons.Item(2)->Email.isEmpty());
+        const QList<std::pair<QString, TNotTakenReason>> expected = {
+            {u"Anna, Birthday \"--05-17\": a birthday without a year cannot be kept yet"_s, TNotTakenReason::NoYear},
+            {u"Anna, Gender \"W\": not a sex the program knows"_s, TNotTakenReason::UnknownSex},
+            {u"Bob, 5 \"surplus\": no column for it in the header line"_s, TNotTakenReason::NoColumn},
+            {u"Carl, Birthday \"03/04/1990\": day and month can be read either way round"_s, TNotTakenReason::AmbiguousDate},
+            {u"Carl, E-mail \"карл@example.org\": the address holds characters it cannot be stored with"_s,
+             TNotTakenReason::EmailOutsideCodePage},
+        };
+        QCOMPARE(counts.NotTaken.size(), expected.size());
+        // The table's line breaks are CR LF, the summary's own LF; either shows as a break.
+        const QString summary = ImportSummary(u"contacts.csv"_s, counts).replace(u"\r\n"_s, u"\n"_s);
+        QVERIFY2(summary.startsWith(u"Contacts imported from contacts.csv:\n3 added, 0 updated, 0 unchanged, 0 skipped.\n"
+                                    u"Values not taken: 5\n"_s), qPrintable(summary));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(counts.NotTaken.at(i).Reason, expected.at(i).second);
+            QCOMPARE(NotTakenText(counts.NotTaken.at(i)), expected.at(i).first);
+            QVERIFY2(summary.contains(expected.at(i).first), qPrintable(summary));
+        }
+        const QString shortened = ImportSummary(u"contacts.csv"_s, counts, 2);
+        QVERIFY(shortened.contains(expected.at(1).first));
+        QVERIFY(!shortened.contains(expected.at(2).first));
+        QVERIFY2(shortened.endsWith(u"... and 3 more (all of them are named in the log)."_s), qPrintable(shortened));
+        QVERIFY(!ImportSummary(u"a.csv"_s, TImportCounts{}).contains(u"not taken"_s));
+    }
+
+    // Columns and groups in Cyrillic under the Western code page: kept in full, read back under
+    // either code page.
+    void cyrillicColumnsSurviveAnyCodePage()
+    {
+        TIdentity loaded;
+        {
+            TestSupport::CodePageScope scope(1252);
+            TIdentityList persons;
+            ImportContacts(persons, u"Name,Телефон,Адресат,Group\nОльга,+7 900,Семья,Семья; Школа\n"_s.toUtf8(), kGerman);
+            QCOMPARE(persons.Count(), 1);
+            TestSupport::loadInto(loaded, TestSupport::saved(*persons.Item(0)));
+        }
+        for (const int codePage : {1252, 1251}) {
+            TestSupport::CodePageScope scope(codePage);
+            TIdentity again;
+            TestSupport::loadInto(again, TestSupport::saved(loaded));
+            QCOMPARE(again.Groups, u"Семья, Школа"_s);
+            QCOMPARE(extraValue(again, u"Телефон"_s), u"+7 900"_s);
+            QCOMPARE(extraValue(again, u"Адресат"_s), u"Семья"_s);
+            QCOMPARE(extraValue(again, u"Group"_s), u"Семья; Школа"_s);
         }
     }
 

@@ -5,10 +5,16 @@
 // DisplayName "Zoë Ångström" (UTF-16), Sex 1, Birthday 17 May 1979 (28992.0), PrivateDates
 // "12=+|39887" CR LF, Holidays "5=+" CR LF "7=+" CR LF, Email "zo" 0xEB "@example.com" (ë in
 // code page 1252), StatusIcons "BH", Extra "Phone=555-0100" CR LF "Groups=Fu%DFball, Chor" CR LF.
+// tests/data/old-cyrillic-person.bin, written the same way, is a person as older builds wrote it
+// under code page 1251: ID 3, Name "01a5110abc", DisplayName "Ольга", Sex 1, Birthday 28992.0,
+// Email "olga@example.ru", Extra "Groups=%D1%E5%EC%FC%FF, Chor" CR LF and the imported column
+// "Телефон" (in 1251 bytes) = "+7 900 000-00-00" CR LF.
 
 #include "data/unitDataStreaming.h"
 #include "data/unitStreams.h"
 #include "data/unitCRC32.h"
+#include "data/unitOptionsList.h"
+#include "infra/unitUserText.h"
 #include "model/unitIdentity.h"
 #include "model/unitOldIdentity.h"
 #include "platform/platformCodePage.h"
@@ -51,7 +57,9 @@ private slots:
     void savePutsGroupsIntoExtra_data();
     void savePutsGroupsIntoExtra();
     void loadWithoutGroupsKeyGivesNoGroups();
-    void groupOutsideCodePageIsAlteredBySaveAndLoad();
+    void groupsSurviveAnyCodePage_data();
+    void groupsSurviveAnyCodePage();
+    void olderBuildsCyrillicRecordStillReads();
     void damagedRecordRaisesReadError_data();
     void damagedRecordRaisesReadError();
     void clearEmptiesEveryField();
@@ -121,7 +129,8 @@ void TestIdentity::fixtureRoundTripsByteExact()
 
 void TestIdentity::personBuiltInCodeMatchesFixture()
 {
-    // Groups not yet in Extra: the save appends the "Groups" line after the existing one.
+    // Groups not yet in Extra: the save appends the "Groups" line after the existing one, and
+    // the full form after it; up to Extra the bytes are the fixture's.
     TIdentity person;
     person.ID = 7;
     person.Name = "00930f1234"_ba;
@@ -134,7 +143,14 @@ void TestIdentity::personBuiltInCodeMatchesFixture()
     person.StatusIcons = "BH"_ba;
     person.Extra = "Phone=555-0100"_ba;
     person.Groups = u"Fußball, Chor"_s;
-    QCOMPARE(TestSupport::toHex(saved(person)), TestSupport::toHex(fixture("person-record.bin")));
+    const QByteArray bytes = saved(person);
+    const QByteArray old = fixture("person-record.bin");
+    const QByteArray oldExtra = "Phone=555-0100\r\nGroups=Fu%DFball, Chor\r\n"_ba;
+    const QByteArray extra = oldExtra + "Groups.utf8=45aed0d8|Fu%C3%9Fball, Chor\r\n"_ba;
+    QCOMPARE(person.Extra, extra);
+    QCOMPARE(TestSupport::toHex(bytes.left(old.size() - oldExtra.size() - 4)),
+             TestSupport::toHex(old.left(old.size() - oldExtra.size() - 4)));
+    QVERIFY(bytes.endsWith(extra));
 }
 
 void TestIdentity::dataSizeEqualsBytesWritten_data()
@@ -178,8 +194,10 @@ void TestIdentity::savePutsGroupsIntoExtra_data()
         << "A=1\r\nGroups=Old\r\nB=2\r\n"_ba << u"New"_s << "A=1\r\nGroups=New\r\nB=2\r\n"_ba;
     QTest::newRow("other letter case of the key") << "groups=Old\r\n"_ba << u"New"_s << "Groups=New\r\n"_ba;
     QTest::newRow("no groups removes the key") << "A=1\r\nGroups=Old\r\n"_ba << QString() << "A=1\r\n"_ba;
-    QTest::newRow("code page and escapes")
-        << QByteArray() << u"Café, 100%"_s << "Groups=Caf%E9, 100%25\r\n"_ba;
+    QTest::newRow("code page and escapes, with the full form beside")
+        << QByteArray() << u"Café, 100%"_s << "Groups=Caf%E9, 100%25\r\nGroups.utf8=14b27963|Caf%C3%A9, 100%25\r\n"_ba;
+    QTest::newRow("stale full form replaced")
+        << "Groups.utf8=00000000|old\r\nGroups=Old\r\n"_ba << u"New"_s << "Groups=New\r\n"_ba;
     QTest::newRow("unknown keys kept") << "Custom=x%0Dy\r\nline without equals\r\n"_ba << u"G"_s
                                        << "Custom=x%0Dy\r\nline without equals\r\nGroups=G\r\n"_ba;
     QTest::newRow("groups as stored") << "Groups=Caf%E9\r\nA=1\r\n"_ba << u"Café"_s << "Groups=Caf%E9\r\nA=1\r\n"_ba;
@@ -224,14 +242,63 @@ void TestIdentity::loadWithoutGroupsKeyGivesNoGroups()
     QVERIFY(person.Groups.isEmpty());
 }
 
-void TestIdentity::groupOutsideCodePageIsAlteredBySaveAndLoad()
+void TestIdentity::groupsSurviveAnyCodePage_data()
 {
+    QTest::addColumn<int>("savedIn");
+    QTest::addColumn<int>("loadedIn");
+    QTest::addColumn<QString>("groups");
+    QTest::newRow("Cyrillic under the Western page") << 1252 << 1252 << u"Семья, Школа, Chor"_s;
+    QTest::newRow("Cyrillic under the Cyrillic page") << 1251 << 1251 << u"Семья, Школа"_s;
+    QTest::newRow("Cyrillic page to Western page") << 1251 << 1252 << u"Семья"_s;
+    QTest::newRow("Western page to Cyrillic page") << 1252 << 1251 << u"Fußball, Café"_s;
+    QTest::newRow("outside every page") << 1252 << 1251 << u"家族, 😀"_s;
+}
+
+void TestIdentity::groupsSurviveAnyCodePage()
+{
+    QFETCH(int, savedIn);
+    QFETCH(int, loadedIn);
+    QFETCH(QString, groups);
     TIdentity person;
-    person.Groups = u"Клуб, Chor"_s;
+    person.Groups = groups;
+    QByteArray bytes;
+    {
+        TestSupport::CodePageScope scope(savedIn);
+        bytes = saved(person);
+        // An older build finds the groups in the code page under "Groups", as before.
+        QCOMPARE(GetOptionFromText(person.Extra, "Groups"_ba), CodePage::ansiFromWide(groups));
+    }
+    TestSupport::CodePageScope scope(loadedIn);
     TIdentity loaded;
-    loadInto(loaded, saved(person));
-    QCOMPARE(loaded.Groups, u"????, Chor"_s);
-    QCOMPARE(person.Groups, u"Клуб, Chor"_s); // the record in memory is not touched
+    loadInto(loaded, bytes);
+    QCOMPARE(loaded.Groups, groups);
+    // Saved again unchanged, the record keeps its bytes.
+    QCOMPARE(saved(loaded), bytes);
+}
+
+// A person written by an older build under the Cyrillic page: groups and an imported column in
+// that page, no full form.
+void TestIdentity::olderBuildsCyrillicRecordStillReads()
+{
+    const QByteArray bytes = fixture("old-cyrillic-person.bin");
+    TestSupport::CodePageScope scope(1251);
+    TIdentity person;
+    loadInto(person, bytes);
+    QCOMPARE(person.DisplayName, u"Ольга"_s);
+    QCOMPARE(person.Groups, u"Семья, Chor"_s);
+    QCOMPARE(UserText::ReadFromText(person.Extra, u"Телефон"_s), u"+7 900 000-00-00"_s);
+    QCOMPARE(TestSupport::toHex(saved(person)), TestSupport::toHex(bytes));
+
+    // Changed by this build: the older layout still reads the new groups in the code page, and
+    // the full form lets any code page read them.
+    person.Groups = u"Семья, Школа"_s;
+    const QByteArray changed = saved(person);
+    QCOMPARE(GetOptionFromText(person.Extra, "Groups"_ba), CodePage::ansiFromWide(u"Семья, Школа"_s));
+    QCOMPARE(GetOptionFromText(person.Extra, CodePage::ansiFromWide(u"Телефон"_s)), "+7 900 000-00-00"_ba);
+    TestSupport::CodePageScope western(1252);
+    TIdentity loaded;
+    loadInto(loaded, changed);
+    QCOMPARE(loaded.Groups, u"Семья, Школа"_s);
 }
 
 void TestIdentity::damagedRecordRaisesReadError_data()

@@ -93,6 +93,7 @@ private slots:
     void soundFromText();
     void soundToText();
     void optionsKeepUnknownKeys();
+    void launchFileSurvivesAnyCodePage();
     void silentMode_data();
     void silentMode();
 };
@@ -472,6 +473,33 @@ void TestReminder::silentMode()
     TReminder reminder;
     reminder.Options = options;
     QCOMPARE(reminder.isSilent(), silent);
+}
+
+// A path to launch may hold any character: written under the Western code page, it reads back in
+// full under the Cyrillic one, and older builds still find its code-page form.
+void TestReminder::launchFileSurvivesAnyCodePage()
+{
+    const QString path = u"/home/olga/Документы/отчёт.pdf"_s;
+    const QString key = QString::fromLatin1(ReminderOptions::LaunchFile);
+    TReminder reminder;
+    reminder.setOptionFlag(ReminderOptions::EnableLaunch, true);
+    QByteArray bytes;
+    {
+        TestSupport::CodePageScope scope(1252);
+        reminder.setOptionText(key, path);
+        QCOMPARE(reminder.optionValue(ReminderOptions::LaunchFile), CodePage::ansiFromWide(path));
+        bytes = saved(reminder);
+    }
+    TestSupport::CodePageScope scope(1251);
+    TReminder loaded;
+    loadInto(loaded, bytes);
+    QCOMPARE(loaded.optionText(key), path);
+    QVERIFY(loaded.optionFlag(ReminderOptions::EnableLaunch));
+    // The fixture's path, written before the full form existed, reads as it always did.
+    TestSupport::CodePageScope western(1252);
+    TReminder old;
+    loadInto(old, fixture("reminder-record.bin"));
+    QCOMPARE(old.optionText(key), u"C:\\notes\\café.txt"_s);
 }
 
 QTEST_GUILESS_MAIN(TestReminder)

@@ -98,6 +98,9 @@ void TestReminderActions::launch_data()
                                   << QStringList{u"/home/ann/notes.txt"_s};
     QTest::newRow("address in the code page")
         << "EnableLaunch=TRUE\r\nLaunchFile=/tmp/caf%E9.txt"_ba << QStringList{u"/tmp/café.txt"_s};
+    QTest::newRow("full form beside the code page's")
+        << "EnableLaunch=TRUE\r\nLaunchFile=/tmp/?????.txt\r\nLaunchFile.utf8=40079baf|/tmp/%D0%BE%D1%82%D1%87%D1%91%D1%82.txt"_ba
+        << QStringList{u"/tmp/отчёт.txt"_s};
     QTest::newRow("switched off") << "EnableLaunch=FALSE\r\nLaunchFile=/bin/true"_ba << QStringList();
     QTest::newRow("lower-case true is off")
         << "EnableLaunch=true\r\nLaunchFile=/bin/true"_ba << QStringList();

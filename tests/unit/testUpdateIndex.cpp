@@ -29,6 +29,10 @@ private slots:
     void findingUpdates();
     void indexUrl();
     void errorTexts();
+    void outcomeTexts_data();
+    void outcomeTexts();
+    void executableEntries_data();
+    void executableEntries();
 };
 
 void TestUpdateIndex::expandTemplate_data()
@@ -95,11 +99,15 @@ void TestUpdateIndex::folders()
     QCOMPARE(app->Install, u"/opt/p/languages/"_s);
     QCOMPARE(app->Download, u"/home/u/quorel/Pelora/update/appdir/languages/"_s);
     QCOMPARE(app->Server, "http://srv/update2/appdir/languages/"_ba);
-    const auto user = ComponentFolders("{{UserDir}}", roots, u"/l/"_s, "http://srv/update2/");
+    const auto user = ComponentFolders("{{UserDir}}quorel\\Pelora\\", roots, u"/l/"_s, "http://srv/update2/");
     QVERIFY(user);
-    QCOMPARE(user->Install, u"/home/u/"_s);
-    QCOMPARE(user->Download, u"/l/userdir/"_s);
-    QCOMPARE(user->Server, "http://srv/update2/userdir/"_ba);
+    QCOMPARE(user->Install, u"/home/u/quorel/Pelora/"_s);
+    QCOMPARE(user->Download, u"/l/userdir/quorel/Pelora/"_s);
+    QCOMPARE(user->Server, "http://srv/update2/userdir/quorel/Pelora/"_ba);
+    // The program's own folders under the shared roots, with or without the closing separator.
+    QVERIFY(ComponentFolders("{{UserDir}}quorel/Pelora", roots, u"/l/"_s, "http://s/"));
+    QVERIFY(ComponentFolders("{{CommonDir}}quorel\\Skins\\Blue\\", roots, u"/l/"_s, "http://s/"));
+    QVERIFY(ComponentFolders("{{AppDir}}", roots, u"/l/"_s, "http://s/"));
 }
 
 void TestUpdateIndex::unsafeFolders_data()
@@ -112,6 +120,14 @@ void TestUpdateIndex::unsafeFolders_data()
     QTest::newRow("root not first") << "x{{AppDir}}"_ba;
     QTest::newRow("two roots") << "{{AppDir}}{{UserDir}}"_ba;
     QTest::newRow("slash after root") << "{{AppDir}}\\\\\\etc"_ba;
+    // The user and common roots are whole data homes: only the program's folders there.
+    QTest::newRow("user data home") << "{{UserDir}}"_ba;
+    QTest::newRow("menu entries") << "{{UserDir}}applications\\"_ba;
+    QTest::newRow("autostart via nesting") << "{{a|{UserDir}|autostart\\}}"_ba;
+    QTest::newRow("a look-alike folder") << "{{UserDir}}quorel\\PeloraX\\"_ba;
+    QTest::newRow("the vendor folder") << "{{UserDir}}quorel\\"_ba;
+    QTest::newRow("skins are the common root's") << "{{UserDir}}quorel\\Skins\\"_ba;
+    QTest::newRow("common data home") << "{{CommonDir}}applications\\"_ba;
 }
 
 void TestUpdateIndex::unsafeFolders()
@@ -207,6 +223,12 @@ void TestUpdateIndex::indexUrl()
     parameters.Add("build=1234");
     parameters.Add("llang=German");
     QCOMPARE(IndexUrl("http://s/update2/", parameters), "http://s/update2/index.php?build=1234&llang=German"_ba);
+    // Values are stored escaped; they go out percent-encoded, blanks and "&" included.
+    TStringList spaced;
+    spaced.Add("llang=" + EscapeOptionValue("Norwegian Bokm\xE5l"));
+    spaced.Add("cntrs=a&b=c");
+    QCOMPARE(IndexUrl("http://s/update2/", spaced),
+             "http://s/update2/index.php?llang=Norwegian%20Bokm%E5l&cntrs=a%26b%3Dc"_ba);
 }
 
 void TestUpdateIndex::errorTexts()
@@ -216,6 +238,61 @@ void TestUpdateIndex::errorTexts()
     QCOMPARE(UpdateErrorText(100, 3114, QString()), u"Decompession error"_s);
     QCOMPARE(UpdateErrorText(100, -3, QString()), QString());
     QCOMPARE(UpdateErrorText(2, 3104, QString()), QString());
+}
+
+void TestUpdateIndex::outcomeTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("table") << 100 << 3116 << QString() << QString() << u"There are no updates available"_s;
+    QTest::newRow("time limit with the last failure") << 100 << -4 << QString() << u"Connection refused"_s
+                                                      << u"The time limit was reached (Connection refused)"_s;
+    QTest::newRow("network error says what happened")
+        << 3 << 90 << QString() << u"The remote host sent a line longer than 16384 bytes"_s
+        << u"The remote host sent a line longer than 16384 bytes"_s;
+    QTest::newRow("network error without words")
+        << 3 << 111 << QString() << QString() << u"Network error 111"_s;
+    QTest::newRow("server status") << 2 << 404 << u"/u/f.txt"_s << u"Not Found"_s
+                                   << u"The server answered with status 404 for /u/f.txt (Not Found)"_s;
+    QTest::newRow("download CRC") << 100 << -551 << u"/u/f.txt"_s << QString()
+                                  << u"The downloaded file /u/f.txt does not match its CRC"_s;
+    QTest::newRow("attempts used up")
+        << 100 << -203 << u"/u/f.txt"_s << u"Connection reset by peer"_s
+        << u"Every attempt to download /u/f.txt failed (Connection reset by peer)"_s;
+    QTest::newRow("unknown") << 7 << 1 << QString() << QString() << u"The update failed (7, 1)"_s;
+}
+
+void TestUpdateIndex::outcomeTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QString, argument);
+    QFETCH(QString, detail);
+    QTEST(UpdateOutcomeText(kind, code, argument, detail), "text");
+}
+
+void TestUpdateIndex::executableEntries_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("programFolder");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("program") << "1|1|||pelora"_ba << true << true;
+    QTest::newRow("helper in a sub-folder") << "1|1|||bin\\pelora-tool"_ba << true << true;
+    QTest::newRow("text file") << "1|1|||readme.txt"_ba << true << false;
+    QTest::newRow("no extension, data folder") << "1|1|||COPYING"_ba << false << false;
+    QTest::newRow("script") << "1|1|||tools/run.sh"_ba << false << true;
+    QTest::newRow("marked by the index") << "1|1|||data.bin|x"_ba << false << true;
+    QTest::newRow("sixth field without the mark") << "1|1|||data.bin|"_ba << true << false;
+}
+
+void TestUpdateIndex::executableEntries()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, programFolder);
+    QTEST(IsExecutableEntry(value, programFolder), "executable");
 }
 
 QTEST_GUILESS_MAIN(TestUpdateIndex)
