@@ -68,6 +68,15 @@ void TestCardImport::importsExports()
     QTEST(first.BirthdaysUnreadable, "unreadable");
     QCOMPARE(first.Persons.Updated, 0);
     QCOMPARE(persons.Count(), first.Persons.Added);
+    // Each birthday left out is named with its reason, as the CSV import names them.
+    QFETCH(int, withoutYear);
+    QFETCH(int, unreadable);
+    QCOMPARE(first.Persons.NotTaken.size(), withoutYear + unreadable);
+    for (const TNotTakenValue& value : first.Persons.NotTaken) {
+        QCOMPARE(value.Column, u"BDAY"_s);
+        QVERIFY(!value.Person.isEmpty());
+        QCOMPARE(value.Reason, value.Value.startsWith(u"--"_s) ? TNotTakenReason::NoYear : TNotTakenReason::UnknownDate);
+    }
 
     // The same file again adds nobody and changes nothing.
     const TContactFileCounts again = ImportContactFile(persons, fixture(file), kAnniversary);
