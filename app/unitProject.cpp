@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -169,36 +170,62 @@ void TProject::SetFeedbackSender(std::unique_ptr<IFeedbackSender> sender)
 
 bool TProject::LoadPersons()
 {
-    // The guarded load never raises; it falls back on the backup copy by itself.
-    succeeds([this] { Persons.LoadFromFile(mPaths.People); });
-    if (!Persons.damageReason().isEmpty()) noteDamage(mPaths.People, Persons.Count(), Persons.damageReason());
+    loadGuardedList(Persons, mPaths.People);
+    // A people.dat that exists but cannot be read is not replaced by the old persons.
+    if (!Persons.loadReport().UnreadablePath.isEmpty()) return false;
     if (Persons.Count() > 0) return true;
     TOldIdentityList old;
     bool read = false;
     succeeds([this, &old, &read] { read = LoadOldPersons(mPaths.OldPeople, old); });
     if (!read) return false;
-    // Outside any bulk update: each carried-over person is saved by the list's subscribers.
+    // One bulk update and one save: people.dat then holds every carried-over person or none,
+    // so a start killed meanwhile carries them all over again the next time.
+    Persons.BeginUpdate();
     succeeds([this, &old] { CarryOverOldPersons(old, Persons); });
+    if (mOptions.SaveChanges && Persons.Count() > 0) SavePersons();
+    Persons.EndUpdate();
     return true;
 }
 
-bool TProject::loadList(TNamedObjectList& list, const QString& path, bool keepDamaged)
+bool TProject::loadList(TNamedObjectList& list, const QString& path)
 {
     try {
-        list.LoadFromFile(path);
-        return true;
-    } catch (const EReadError& error) {
-        // The records before the damage stay in the list.
-        if (keepDamaged) noteDamage(path, list.Count(), error.message());
-        else LogMessage(u"Reading %1 failed: %2"_s.arg(path, error.message()));
+        list.LoadRecovering(path);
     } catch (const EPeloraError& error) {
-        // A missing file is a fresh profile; a damaged one keeps what was read and says why.
-        if (QFile::exists(path))
-            LogMessage(u"Reading %1 failed: %2"_s.arg(path, error.message()));
+        // A missing file is a fresh profile; one that cannot be read is never written over.
+        if (!QFileInfo::exists(path)) return false;
+        mUnsafeToSave.append(path);
+        mUnreadableFiles.append({path, error.message()});
+        LogMessage(u"Reading %1 failed: %2. It is not written in this run."_s.arg(path, error.message()));
+        return false;
     } catch (...) {
         LogMessage(u"Reading %1 failed"_s.arg(path));
+        return false;
     }
+    const TLoadReport& report = list.loadReport();
+    if (report.DamageReason.isEmpty()) return true;
+    LogMessage(u"Reading %1 failed: %2. %3 records were read; %4 damaged stretches were passed over."_s.arg(
+        path, report.DamageReason, QString::number(list.Count()), QString::number(report.Skipped.size())));
     return false;
+}
+
+bool TProject::loadGuardedList(TNamedObjectList& list, const QString& path)
+{
+    list.LoadGuarded(path);
+    const TLoadReport& report = list.loadReport();
+    if (!report.UnreadablePath.isEmpty()) {
+        // What a restore run as another user leaves: an error, not an empty list, and a save
+        // would put the empty list in its place.
+        mUnsafeToSave.append(path);
+        mUnreadableFiles.append({report.UnreadablePath, report.UnreadableReason});
+        LogMessage(u"Reading %1 failed: %2. %3 is not written in this run."_s.arg(report.UnreadablePath,
+                                                                                 report.UnreadableReason, path));
+        return false;
+    }
+    if (!report.DamageReason.isEmpty()) noteDamage(path, list.Count(), report.DamageReason);
+    // Before any save can replace it.
+    if (report.BackupLacking) keepBackupAside(path);
+    return report.FileFound && report.DamageReason.isEmpty();
 }
 
 void TProject::noteDamage(const QString& path, int recovered, const QString& reason)
@@ -217,22 +244,83 @@ void TProject::noteDamage(const QString& path, int recovered, const QString& rea
     mDamagedFiles.append(damage);
 }
 
+void TProject::keepBackupAside(const QString& path)
+{
+    const QString backup = path + u".bkp"_s;
+    try {
+        const QString copy = FileIO::KeepCopyAside(backup, u"kept"_s, DateTime::ToQDateTime(Clock::Now()));
+        LogMessage(u"%1 holds records the loaded list lacks; it is kept as %2"_s.arg(backup, copy));
+    } catch (const EPeloraError& error) {
+        if (!mUnsafeToSave.contains(path)) mUnsafeToSave.append(path);
+        LogMessage(u"%1 holds records the loaded list lacks and could not be copied aside (%2); %3 is not "
+                   "written in this run"_s.arg(backup, error.message(), path));
+    }
+}
+
 bool TProject::saveList(TNamedObjectList& list, const QString& path)
 {
     // A file this process is reading refuses every write. Answer at once, without the list's
-    // events and an exception: the reminder load meets one such save per record.
+    // events and an exception.
     if (mOptions.ReadOnly || list.Loading || list.Saving || FileIO::IsBeingReadHere(path)) return false;
-    if (mUnsafeToSave.contains(path)) return false;
+    if (mUnsafeToSave.contains(path)) {
+        noteSaveFailure(list, path, LoadMessage("msgFileNotWrittenThisRun"_ba).arg(QFileInfo(path).fileName()));
+        return false;
+    }
     try {
         list.SaveToFile(path);
+        noteSaved(path);
         return true;
     } catch (const EPeloraError& error) {
         // The change stays in memory; the next save writes it. The log keeps the reason.
         LogMessage(u"Saving %1 failed: %2"_s.arg(path, error.message()));
+        noteSaveFailure(list, path, error.message());
     } catch (...) {
         LogMessage(u"Saving %1 failed"_s.arg(path));
+        noteSaveFailure(list, path, u"Error writing data to stream"_s);
     }
     return false;
+}
+
+void TProject::noteSaveFailure(TNamedObjectList& list, const QString& path, const QString& reason)
+{
+    const bool first = mUnsaved.isEmpty();
+    mUnsaved.insert(path, {&list, reason});
+    mLastSaveFailure = reason;
+    if (first && OnSaveFailed) {
+        try {
+            OnSaveFailed(reason);
+        } catch (...) {
+        }
+    }
+}
+
+void TProject::noteSaved(const QString& path)
+{
+    if (!mUnsaved.remove(path)) {
+        // Another list's change may wait for a disk that has room again.
+        if (!mUnsaved.isEmpty()) SaveUnsaved();
+        return;
+    }
+    if (mUnsaved.isEmpty()) {
+        fire(OnSavesResumed);
+        return;
+    }
+    SaveUnsaved();
+}
+
+QString TProject::UnsavedReason() const
+{
+    return mUnsaved.isEmpty() ? QString() : mLastSaveFailure;
+}
+
+bool TProject::SaveUnsaved()
+{
+    if (mRetrying) return mUnsaved.isEmpty();
+    mRetrying = true;
+    const auto pending = mUnsaved; // a copy: each save changes it
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) saveList(*it->List, it.key());
+    mRetrying = false;
+    return mUnsaved.isEmpty();
 }
 
 bool TProject::SavePersons()
@@ -242,7 +330,7 @@ bool TProject::SavePersons()
 
 bool TProject::LoadReminders()
 {
-    return loadList(Reminders, mPaths.Reminders, true);
+    return loadGuardedList(Reminders, mPaths.Reminders);
 }
 
 bool TProject::SaveReminders()

@@ -12,6 +12,7 @@
 #include "model/unitIdentity.h"
 #include "model/unitReminder.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,12 @@ struct TDamagedFile {
     QString Copy;
     int Recovered = 0;
     QString Reason;
+};
+
+// A data file that exists but cannot be read: the project never writes over it in this run.
+struct TUnreadableFile {
+    QString Path;
+    QString Reason; // names the file and why it cannot be read
 };
 
 // What a mail sender thread calls, on the user-interface thread, before each attempt.
@@ -152,6 +159,19 @@ public:
 
     // The data files LoadPersons and LoadReminders found damaged, in the order met.
     const QList<TDamagedFile>& damagedFiles() const { return mDamagedFiles; }
+    // The data files LoadPersons and LoadReminders found but could not read.
+    const QList<TUnreadableFile>& unreadableFiles() const { return mUnreadableFiles; }
+
+    // Whether a change of some list could not be written (a full disk, a file that must not be
+    // written over); such a list is tried again with every later save and by SaveUnsaved.
+    bool HasUnsavedChanges() const { return !mUnsaved.isEmpty(); }
+    // Why the last of those saves failed.
+    QString UnsavedReason() const;
+    // Tries every list whose change is not written yet; answers whether all of them are now.
+    bool SaveUnsaved();
+    // Told once when changes stop being written (reason: why), and once when they are again.
+    std::function<void(const QString& reason)> OnSaveFailed;
+    std::function<void()> OnSavesResumed;
 
     const TProjectPaths& Paths() const { return mPaths; }
     const TProjectOptions& Options() const { return mOptions; }
@@ -169,7 +189,15 @@ private:
     mutable std::optional<TDateTime> mEarliestHoliminderDue; // unknown after any participant list event
     IProjectView* mView = nullptr;
     QList<TDamagedFile> mDamagedFiles;
-    QStringList mUnsafeToSave; // damaged files whose copy failed
+    QList<TUnreadableFile> mUnreadableFiles;
+    QStringList mUnsafeToSave; // damaged or unreadable files, or backups that could not be kept aside
+    struct TUnsavedList {
+        TNamedObjectList* List = nullptr;
+        QString Reason;
+    };
+    QHash<QString, TUnsavedList> mUnsaved; // by path
+    QString mLastSaveFailure;
+    bool mRetrying = false;
     TDateTime mCalendarDay = 0; // the day the calendar's dates and the participants were made for
     bool mHolimindersSavePending = false;
 
@@ -199,10 +227,16 @@ public:
     TGreetingList ReminderMails;
 
 private:
-    // keepDamaged: a file that fails to decode is copied aside and reported (noteDamage).
-    bool loadList(TNamedObjectList& list, const QString& path, bool keepDamaged = false);
+    // A list without backup: a file that fails to decode keeps the records before the damage.
+    bool loadList(TNamedObjectList& list, const QString& path);
+    // A list with ".crc" and ".bkp": the guarded load, then what it met is reported and every
+    // file a save would replace while it holds records the list lacks is copied aside first.
+    bool loadGuardedList(TNamedObjectList& list, const QString& path);
     void noteDamage(const QString& path, int recovered, const QString& reason);
+    void keepBackupAside(const QString& path);
     bool saveList(TNamedObjectList& list, const QString& path);
+    void noteSaveFailure(TNamedObjectList& list, const QString& path, const QString& reason);
+    void noteSaved(const QString& path);
     // A rebuild adds and changes participants one by one: they are written once, after it.
     void saveHolimindersLater();
     void runTick(TDateTime now);

@@ -6,9 +6,12 @@
 #include "data/unitCRC32.h"
 #include "platform/platformFileStream.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 using namespace Qt::StringLiterals;
@@ -343,18 +346,18 @@ void TNamedObjectList::SaveToFile(const QString& path)
 
 void TNamedObjectList::LoadFromFile(const QString& path)
 {
+    if (KeepBackup) {
+        LoadGuarded(path);
+        return;
+    }
     if (Saving || Loading)
         return;
     beginOperation(false);
     Clear();
-    mDamageReason.clear();
+    mReport = {};
     try {
-        if (KeepBackup) {
-            loadWithBackup(path);
-        } else {
-            TFileStream file(path, TFileStream::OpenReadDenyWrite);
-            readRecords(file, -1);
-        }
+        TFileStream file(path, TFileStream::OpenReadDenyWrite);
+        readRecords(file, -1);
     } catch (...) {
         endOperation(false);
         throw;
@@ -362,57 +365,217 @@ void TNamedObjectList::LoadFromFile(const QString& path)
     endOperation(false);
 }
 
+void TNamedObjectList::LoadGuarded(const QString& path)
+{
+    if (Saving || Loading)
+        return;
+    beginOperation(false);
+    Clear();
+    mReport = {};
+    try {
+        loadWithBackup(path);
+    } catch (...) {
+        // Nothing escapes a guarded load; what was read stays.
+    }
+    endOperation(false);
+}
+
+void TNamedObjectList::LoadRecovering(const QString& path)
+{
+    if (Saving || Loading)
+        return;
+    beginOperation(false);
+    Clear();
+    mReport = {};
+    try {
+        TMemoryStream bytes;
+        bytes.LoadFromFile(path);
+        mReport.FileFound = true;
+        mReport.DamageReason = readRecovering(bytes, mReport.Skipped, nullptr);
+    } catch (...) {
+        endOperation(false);
+        throw;
+    }
+    endOperation(false);
+}
+
+namespace {
+
+void sleepFor(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void (*checksumWait)(int) = &sleepFor;
+
+// The whole file in memory: false when there is no such file. A file that exists but cannot be
+// read raises.
+bool readIfExists(const QString& path, TMemoryStream& bytes)
+{
+    try {
+        bytes.LoadFromFile(path);
+        return true;
+    } catch (const EFileError&) {
+        if (!QFileInfo::exists(path))
+            return false;
+        throw;
+    }
+}
+
+} // namespace
+
+void TNamedObjectList::SetChecksumWait(void (*wait)(int milliseconds))
+{
+    checksumWait = wait ? wait : &sleepFor;
+}
+
+QString TNamedObjectList::readRecovering(TMemoryStream& stream, QList<TSkippedBytes>& skipped,
+                                         QList<QByteArray>* slices)
+{
+    // Every record begins with the same field tags (its ID's): a damaged stretch ends where a
+    // record with that beginning reads whole.
+    QByteArray head;
+    {
+        std::unique_ptr<TNamedObject> probe(ItemClass());
+        TMemoryStream bytes;
+        probe->SaveToStream(bytes);
+        head = bytes.AsString().left(5);
+    }
+    QString firstError;
+    TTextPool texts;
+    const qint64 size = stream.GetSize();
+    while (stream.Position() < size) {
+        const qint64 start = stream.Position();
+        std::unique_ptr<TNamedObject> record(ItemClass());
+        QString error;
+        try {
+            record->LoadFromStream(stream);
+        } catch (const EPeloraError& failure) {
+            error = failure.message();
+        } catch (...) {
+            error = u"Error reading data from stream"_s;
+        }
+        if (error.isEmpty()) {
+            record->ShareTexts(texts);
+            if (slices)
+                slices->append(QByteArray(stream.Memory() + start, stream.Position() - start));
+            TNamedObject* added = record.release();
+            if (addRecord(added) == AddResult::Refused)
+                delete added; // vetoed before it joined: nobody else holds it
+            continue;
+        }
+        if (firstError.isEmpty())
+            firstError = error;
+        const qint64 next = nextRecordStart(stream, start + 1, head);
+        skipped.append({start, next - start, error});
+        stream.Seek(next, TStream::FromBeginning);
+    }
+    return firstError;
+}
+
+qint64 TNamedObjectList::nextRecordStart(TMemoryStream& stream, qint64 from, const QByteArray& head) const
+{
+    const qint64 size = stream.GetSize();
+    const QByteArrayView memory(stream.Memory(), size);
+    const auto startsRecord = [&](qint64 at) { return memory.sliced(at).startsWith(head); };
+    for (qint64 at = head.isEmpty() ? size : memory.indexOf(head, from); at >= 0 && at < size;
+         at = memory.indexOf(head, at + 1)) {
+        std::unique_ptr<TNamedObject> record(ItemClass());
+        stream.Seek(at, TStream::FromBeginning);
+        try {
+            record->LoadFromStream(stream);
+        } catch (...) {
+            continue;
+        }
+        // A field inside a record that merely looks like a beginning is unlikely to be followed
+        // by another record's beginning as well.
+        const qint64 end = stream.Position();
+        if (end == size || startsRecord(end))
+            return at;
+    }
+    return size;
+}
+
 void TNamedObjectList::loadWithBackup(const QString& path)
 {
+    const QString checksumPath = path + u".crc"_s;
+    const QString backupPath = path + u".bkp"_s;
+    const auto unreadable = [this](const QString& file, const QString& reason) {
+        if (mReport.UnreadablePath.isEmpty()) {
+            mReport.UnreadablePath = file;
+            mReport.UnreadableReason = reason;
+        }
+    };
+
     bool hasExpected = false;
     quint32 expected = 0;
     try {
-        const QByteArray text = FileIO::ReadWholeFile(path + u".crc"_s);
+        const QByteArray text = FileIO::ReadWholeFile(checksumPath);
         expected = text.toUInt(&hasExpected);
     } catch (const EPeloraError&) {
-        QThread::msleep(100);
+        // The wait is for another process that has written the list and not yet its checksum;
+        // where neither file exists there is nobody to wait for.
+        if (QFileInfo::exists(path) || QFileInfo::exists(checksumPath))
+            checksumWait(100);
     }
 
-    int backupCount = 0;
-    bool backupRead = false;
-    bool backupIntact = false;
+    bool backupExists = false;
+    bool backupWhole = false;
+    QList<QByteArray> backupSlices;
     try {
         TMemoryStream backup;
-        backup.LoadFromFile(path + u".bkp"_s);
-        readRecords(backup, -1);
-        backupCount = Count();
-        backupRead = true;
-        backupIntact = hasExpected && expected == Crc32Buffer(backup.Memory(), backup.Size());
-    } catch (...) {
+        backupExists = readIfExists(backupPath, backup);
+        if (backupExists) {
+            QList<TSkippedBytes> skipped;
+            backupWhole = readRecovering(backup, skipped, &backupSlices).isEmpty();
+            if (backupWhole && hasExpected && expected == Crc32Buffer(backup.Memory(), backup.Size())) {
+                mReport.FileFound = true;
+                mReport.FromBackup = true;
+                return;
+            }
+        }
+    } catch (const EPeloraError& error) {
+        unreadable(backupPath, error.message());
     }
-    if (backupIntact)
-        return;
-    if (!backupRead) {
-        backupCount = 0;
+    mReport.FileFound = backupExists;
+    // A backup that cannot be read whole gives way to the main file (it is kept aside below);
+    // without a main file, what could be read of it stays.
+    if (backupExists && !backupWhole && QFileInfo::exists(path))
         Clear();
-    }
+    const int backupCount = Count();
 
     TMemoryStream main;
+    bool mainExists = false;
     try {
-        main.LoadFromFile(path);
-    } catch (...) {
-        return; // no main file to read (or none that can be opened): the backup's records stand
-    }
-    try {
-        readRecords(main, -1);
+        mainExists = readIfExists(path, main);
     } catch (const EPeloraError& error) {
-        mDamageReason = error.message();
-    } catch (...) {
-        mDamageReason = u"Error reading data from stream"_s;
+        unreadable(path, error.message());
     }
-    if (mDamageReason.isEmpty() || !backupRead || Count() - backupCount > backupCount) {
-        // The main file read cleanly, or its records before the damage are more than the backup
-        // holds: nothing that can be read is lost.
-        for (int i = backupCount - 1; i >= 0; --i)
-            Delete(i);
+    if (!mainExists) {
+        // No main file to read: the backup's records stand.
+        mReport.FromBackup = backupExists;
+        mReport.BackupLacking = backupExists && !backupWhole;
         return;
     }
-    // The main file is damaged: keep the backup's records, unverified as they are.
+    mReport.FileFound = true;
+    QList<QByteArray> mainSlices;
+    mReport.DamageReason = readRecovering(main, mReport.Skipped, &mainSlices);
+    const int mainCount = Count() - backupCount;
+    if (mReport.DamageReason.isEmpty() || mainCount > backupCount) {
+        // The main file read cleanly, or it holds more than the backup: its records stand.
+        for (int i = backupCount - 1; i >= 0; --i)
+            Delete(i);
+        if (backupExists) {
+            const QSet<QByteArray> kept(mainSlices.cbegin(), mainSlices.cend());
+            mReport.BackupLacking = !backupWhole || std::any_of(backupSlices.cbegin(), backupSlices.cend(),
+                                                                [&kept](auto& slice) { return !kept.contains(slice); });
+        }
+        return;
+    }
+    // The main file is damaged and the backup holds at least as much: its records stand,
+    // unverified as they are.
     for (int i = Count() - 1; i >= backupCount; --i)
         Delete(i);
+    mReport.FromBackup = true;
+    mReport.BackupLacking = backupExists && !backupWhole;
 }

@@ -8,11 +8,13 @@
 #include "platform/platformStream.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
+class TMemoryStream;
 class TNamedObjectList;
 class TTextPool;
 
@@ -71,6 +73,28 @@ enum TEventAnswer : quint8 { eaContinue = 0, eaStop = 1, eaTakeOver = 2 };
 
 using TListEventHandler = std::function<quint8(TNamedObject* record, int event)>;
 
+// A stretch of a list file that held no readable record and was passed over.
+struct TSkippedBytes {
+    qint64 Offset = 0;
+    qint64 Count = 0;
+    QString Reason;
+};
+
+// What the last load in backup mode (or a recovering load) met.
+struct TLoadReport {
+    bool FileFound = false;       // the main file or its backup exists
+    bool FromBackup = false;      // the list holds the backup's records
+    QString DamageReason;         // the main file's first read error; empty when it read cleanly
+    QList<TSkippedBytes> Skipped; // the main file's damaged stretches, passed over
+    // A file that exists but cannot be read (a folder in its place, no permission): the list
+    // must not be written over it.
+    QString UnreadablePath;
+    QString UnreadableReason;
+    // The backup holds records the list lacks (or could not be read whole): a save would
+    // replace it, so it has to be copied aside first.
+    bool BackupLacking = false;
+};
+
 class TSubscriber {
 public:
     TListEventHandler Handler;
@@ -109,10 +133,19 @@ public:
     void Subscribe(const void* target, TListEventHandler handler);
     void ClearSubscribers();
     int IndexOf(const TNamedObject* record) const;
-    // Why the last LoadFromFile in backup mode met a damaged main file (empty when it did not).
-    // The list then holds the records that could be read: the backup's, or, when the backup
-    // held fewer or could not be read, those of the main file before the damage.
-    const QString& damageReason() const { return mDamageReason; }
+    // The load of a guarded list (with ".crc" and ".bkp"), whatever LoadFromFile a subclass has;
+    // it never raises. A damaged main file is read past its damage: every record that reads whole
+    // after a damaged stretch is kept. The list then holds the main file's records, or the
+    // backup's when it holds more. loadReport() says what was met.
+    void LoadGuarded(const QString& path);
+    // Reads every record of path that can be read, passing over damaged stretches (reported in
+    // loadReport()); raises only when the file cannot be opened. The list is cleared first.
+    void LoadRecovering(const QString& path);
+    const TLoadReport& loadReport() const { return mReport; }
+    // Why the last guarded load met a damaged main file (empty when it did not).
+    const QString& damageReason() const { return mReport.DamageReason; }
+    // Test seam: how a guarded load waits for the checksum file of a save in progress.
+    static void SetChecksumWait(void (*wait)(int milliseconds));
 
     qint32 UpdateDepth = 0;
     bool Saving = false;
@@ -132,12 +165,16 @@ private:
     void beginOperation(bool saving);
     void endOperation(bool saving);
     void loadWithBackup(const QString& path);
+    // Reads records to the end of stream, passing over what cannot be read; the raw bytes of
+    // each record read go to slices when given. Answers the first read error (empty: none).
+    QString readRecovering(TMemoryStream& stream, QList<TSkippedBytes>& skipped, QList<QByteArray>* slices);
+    qint64 nextRecordStart(TMemoryStream& stream, qint64 from, const QByteArray& head) const;
     bool takeOut(TNamedObject* record);
 
     std::vector<TNamedObject*> mItems;
     std::vector<TSubscriber> mSubscribers;
     bool mHoldsDuplicates = false; // some record was added twice
-    QString mDamageReason;
+    TLoadReport mReport;
 };
 
 // A list of records of one class, with typed accessors.

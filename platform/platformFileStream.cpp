@@ -170,11 +170,17 @@ int RemoveStaleTemporaries(const QString& folder, const QDateTime& before)
 
 QString KeepDamagedCopy(const QString& path, const QDateTime& when)
 {
+    return KeepCopyAside(path, u"damaged"_s, when);
+}
+
+QString KeepCopyAside(const QString& path, const QString& label, const QDateTime& when)
+{
     const QByteArray bytes = ReadWholeFile(path);
     // A file that stays damaged over several starts is kept once.
     const QFileInfo info(path);
+    const QString marker = u'.' + label + u'-';
     const QStringList earlier = QDir(info.absolutePath())
-                                    .entryList({info.fileName() + u".damaged-*"_s}, QDir::Files | QDir::Hidden);
+                                    .entryList({info.fileName() + marker + u'*'}, QDir::Files | QDir::Hidden);
     for (const QString& name : earlier) {
         const QString copy = info.absolutePath() + u'/' + name;
         if (QFileInfo(copy).size() != bytes.size())
@@ -185,7 +191,7 @@ QString KeepDamagedCopy(const QString& path, const QDateTime& when)
         } catch (const EPeloraError&) {
         }
     }
-    const QString stem = path + u".damaged-"_s + when.toString(u"yyyyMMdd-HHmmss"_s);
+    const QString stem = path + marker + when.toString(u"yyyyMMdd-HHmmss"_s);
     QString copy = stem;
     for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
         copy = stem + u'-' + QString::number(n);
@@ -266,6 +272,12 @@ TFileStream::TFileStream(const QString& path, Mode mode) : mPath(path), mMode(mo
             mFd = openWithRetry(native, O_RDONLY);
             if (mFd < 0)
                 throw EFileError(FileIO::OpenErrorText(path, errno));
+            // A folder opens like a file and fails only at the first read: say so now.
+            struct stat opened {};
+            if (::fstat(mFd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+                closeAll();
+                throw EFileError(FileIO::OpenErrorText(path, EISDIR));
+            }
             if (mode != OpenReadDenyWrite)
                 break;
             if (::flock(mFd, LOCK_SH | LOCK_NB) == 0) {

@@ -87,6 +87,8 @@ int RemoveStaleTemporaries(const QString& folder, const QDateTime& before);
 // when that name is taken) and answers the copy's path; an earlier copy with the same bytes is
 // answered instead of a new one. Raises EFileError.
 QString KeepDamagedCopy(const QString& path, const QDateTime& when);
+// The same with another word than "damaged" in the copy's name (path + ".LABEL-YYYYMMDD-hhmmss").
+QString KeepCopyAside(const QString& path, const QString& label, const QDateTime& when);
 
 // The steps of a save, in order, for tests that interrupt one.
 enum class TSaveStep { TempCreated, DataWritten, DataSynced, Renamed, FolderSynced };

@@ -92,6 +92,10 @@ int RunAgenda(const QStringList& arguments)
     project.LoadPersons();
     project.LoadReminders();
     project.LoadHoliminders();
+    if (!project.unreadableFiles().isEmpty()) {
+        for (const TUnreadableFile& file : project.unreadableFiles()) Fail(file.Reason);
+        return 1;
+    }
     project.LoadHolidays();
     const TTickPlan plan = project.PlanTick(now, true);
 

@@ -22,8 +22,9 @@ const std::vector<TToolCommand>& ToolCommands()
          "print the records of a data file as JSON",
          "Prints the records of a Pelora data file as a JSON array, one object per record, with the "
          "record's field names as keys. A backup file (.pbk) prints an object with the arrays "
-         "\"persons\" and \"reminders\"; config.dat prints its settings as an object. A damaged file "
-         "reports the read error and what was read before it.",
+         "\"persons\" and \"reminders\"; config.dat prints its settings as an object. A damaged list "
+         "file prints every record that reads whole, also those after a damaged stretch, and names "
+         "each skipped stretch and the read error on standard error (exit status 1).",
          {{"--type TYPE", kTypes},
           {"--keep-backup", "read the file as a guarded list: its .crc checksum file is checked and "
                             "the .bkp copy is read when the file is damaged"}},
@@ -87,8 +88,9 @@ const std::vector<TToolCommand>& ToolCommands()
          "person of the same display name is updated, and any other entry adds one. From a card come "
          "the name (FN, else N), the birthday, the preferred e-mail address, the categories as groups, "
          "the sex and the wedding anniversary. Prints how many persons were added, updated, unchanged "
-         "and skipped, and the dates that were not taken (birthdays without a year or written as "
-         "text). Refused while Pelora runs on the data folder.",
+         "and skipped, then each value that was not taken (a birthday in a form it does not read, one "
+         "that reads either way round or has no year, a field beyond the header, ...) with its "
+         "reason. Refused while Pelora runs on the data folder.",
          {},
          {{"pelora-tool import contacts.csv", "the persons of an address-book export"},
           {"pelora-tool import phone.vcf", "the contacts a phone exported"}}},

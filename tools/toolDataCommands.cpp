@@ -130,15 +130,29 @@ int dumpRecords(const TRecordType& type, const QString& path, bool keepBackup)
     list->KeepBackup = keepBackup;
     QString failure;
     try {
-        list->LoadFromFile(path);
+        // Past a damaged stretch, every record that reads whole is still printed.
+        if (keepBackup)
+            list->LoadGuarded(path);
+        else
+            list->LoadRecovering(path);
     } catch (const EPeloraError& error) {
         failure = error.message();
     }
+    const TLoadReport& report = list->loadReport();
+    if (failure.isEmpty())
+        failure = report.UnreadableReason;
     TJsonWriter out;
     WriteListJson(type, *list, out);
     PrintOut(out.text());
     if (!failure.isEmpty())
-        return Fail(u"%1: %2 (after %3 records)"_s.arg(path, failure).arg(list->Count()));
+        return Fail(failure);
+    for (const TSkippedBytes& skipped : report.Skipped)
+        Fail(u"%1: skipped %2 bytes at offset %3: %4"_s.arg(path).arg(skipped.Count).arg(skipped.Offset).arg(
+            skipped.Reason));
+    if (!report.DamageReason.isEmpty())
+        return Fail(u"%1: %2 (%3 records read%4)"_s.arg(path, report.DamageReason)
+                        .arg(list->Count())
+                        .arg(report.FromBackup ? u", from the backup copy"_s : QString()));
     return 0;
 }
 

@@ -74,6 +74,12 @@ std::unique_ptr<TProject> openProfile(const QString& folder, bool readOnly, cons
     // Loaded as the program loads them at start (a missing file is an empty list).
     project->LoadPersons();
     project->LoadReminders();
+    // A file that exists but cannot be read is an error: the command would miss its records
+    // and, writing, put its own in their place.
+    if (!project->unreadableFiles().isEmpty()) {
+        for (const TUnreadableFile& file : project->unreadableFiles()) Fail(file.Reason);
+        return nullptr;
+    }
     return project;
 }
 

@@ -35,6 +35,7 @@
 #include "ui/unitSkins.h"
 #include "ui/unitTrayIcon.h"
 #include "ui/unitRecordTable.h"
+#include "ui/unitUnsavedChanges.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -176,6 +177,9 @@ void TfrmMain::createProject(const TProjectOptions& options)
 {
     mProject = std::make_unique<TProject>(TProjectPaths::FromOptions(), options);
     mProject->SetView(this);
+    WatchSaveFailures(*mProject, [this](const TBalloon& balloon) {
+        if (mTray) mTray->ShowBalloon(balloon);
+    });
     // "Edit..." of a notification; tests may put another editor in its place.
     mReminderEditor = [this](TReminder& copy) {
         return mProject && RunReminderEditor(this, *mProject, copy, true) == 1;
@@ -212,6 +216,7 @@ void TfrmMain::reportDamagedFiles()
                          : LoadMessage("msgDamagedFileRecovered"_ba)
                                .arg(name, QString::number(damage.Recovered), damage.Copy));
     }
+    lines += UnreadableFileLines(*mProject);
     if (lines.isEmpty() || !mTray) return;
     mTray->ShowBalloon(MakeBalloon(LoadMessage("msgDamagedFileTitle"_ba), lines.join(u'\n'),
                                    TBalloonIcon::Warning, 30, btNone));
@@ -266,7 +271,9 @@ void TfrmMain::createActions()
         mUnavailable.append(action);
 
     connect(actAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
-    connect(actExit, &QAction::triggered, this, &TfrmMain::Exit);
+    connect(actExit, &QAction::triggered, this, [this] {
+        if (!mProject || MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) Exit();
+    });
     connect(actImportContacts, &QAction::triggered, this, [this] {
         ImportContactsFromFile(this, *mProject, [this](const QString& text) {
             if (mTray)
@@ -838,6 +845,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         ExitRequested = true;
         if (mTray) mTray->SetExiting(true);
     }
+    if (!ExitRequested && mProject &&
+        !MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }
@@ -884,7 +896,10 @@ void TfrmMain::RunDestructionSteps()
     // Freeing the lists must not write them: every change was saved when it happened, but for
     // the participants' last one, which waits for the event loop. The list views stop reading
     // the records before they go.
-    if (mProject) mProject->SavePendingHoliminders();
+    if (mProject) {
+        mProject->SavePendingHoliminders();
+        mProject->SaveUnsaved(); // a last try for changes a full disk refused
+    }
     for (TRecordList* list : recordLists())
         if (list) list->Detach();
     detachInternetServices();

@@ -1,13 +1,16 @@
-// Import, backup and restore at the size of a long-time user's data: 10,000 persons and 10,000
-// reminders. Each measure includes the saves the window makes afterwards.
+// Import, backup, restore and the carry-over of the old person file at the size of a long-time
+// user's data: 10,000 persons and 10,000 reminders. Each measure includes the saves the window
+// makes afterwards.
 //
 //   build/tests/bench/benchDataTransfer
 
 #include "app/unitBackupRestore.h"
 #include "app/unitContactImport.h"
 #include "app/unitProject.h"
+#include "model/unitOldIdentity.h"
 #include "platform/platformDateTime.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +42,8 @@ struct TFilledProject {
         options.StartTimer = false;
         project = std::make_unique<TProject>(TProjectPaths::InFolders(dir.path(), dir.path()), options);
         ImportContacts(project->Persons, exportFile(0, kRecords, "example.org"));
+        // One bulk update: the reminders are written once, at its end, not after each of them.
+        project->Reminders.BeginUpdate();
         for (int i = 0; i < kRecords; ++i) {
             auto* reminder = new TReminder;
             reminder->Name = "r" + QByteArray::number(i);
@@ -48,6 +53,7 @@ struct TFilledProject {
             reminder->NextDue = reminder->Start;
             project->Reminders.Add(reminder);
         }
+        project->Reminders.EndUpdate();
         project->SavePersons();
         project->SaveReminders();
     }
@@ -101,8 +107,43 @@ void BM_SaveBothLists(benchmark::State& state)
     }
 }
 
+// The first start of a user of the old format: 10,000 persons of users.dat carried over, with
+// the contacts list's saves (each change outside a bulk update, and a bulk update at its end).
+void BM_CarryOverOldPersons(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    {
+        TOldIdentityList old;
+        for (int i = 0; i < kRecords; ++i) {
+            auto* person = new TOldIdentity;
+            person->Name = "old" + QByteArray::number(i);
+            person->DisplayName = QStringLiteral("Old person %1").arg(i);
+            person->Birthday = DateTime::EncodeDate(1950 + i % 50, 1 + i % 12, 1 + i % 28);
+            old.Add(person);
+        }
+        old.SaveToFile(dir.filePath(QStringLiteral("users.dat")));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(dir.filePath(QStringLiteral("people.dat")));
+        TProjectOptions options;
+        options.StartTimer = false;
+        TProject project(TProjectPaths::InFolders(dir.path(), dir.path()), options);
+        TIdentityList& persons = project.Persons;
+        persons.Subscribe(&persons, [&project, &persons](TNamedObject*, int event) -> quint8 {
+            if (persons.Loading || persons.Saving) return eaContinue;
+            if ((event == leAdded && !persons.IsUpdating()) || event == leEndUpdate) project.SavePersons();
+            return eaContinue;
+        });
+        state.ResumeTiming();
+        project.LoadPersons();
+        benchmark::DoNotOptimize(persons.Count());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_CarryOverOldPersons)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportHalfMatched)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreOverwriting)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -7,6 +7,7 @@
 #include "data/unitNamedObject.h"
 #include "data/unitStreams.h"
 #include "data/unitUtf8.h"
+#include "fuzzInput.h"
 #include "model/unitHoliday.h"
 #include "model/unitHoliminder.h"
 #include "model/unitIdentity.h"
@@ -30,12 +31,20 @@ void readValues(TMemoryStream& stream)
 }
 
 template <class L>
-void loadList(TMemoryStream& stream)
+void loadList(TMemoryStream& stream, const QByteArray& input)
 {
     L list;
-    list.LoadFromStream(&stream, -1);
+    try {
+        list.LoadFromStream(&stream, -1);
+    } catch (const EPeloraError&) {
+    }
     for (int i = 0; i < list.Count(); ++i)
         list.Items(i)->DataSize();
+    // The reader that passes over damaged stretches must end, whatever the bytes.
+    L recovered;
+    recovered.LoadRecovering(FuzzInputFile(input));
+    for (int i = 0; i < recovered.Count(); ++i)
+        recovered.Items(i)->DataSize();
 }
 
 } // namespace
@@ -51,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         switch (data[0] % 9) {
         case 0: readValues(stream); break;
-        case 1: loadList<TNamedObjectList>(stream); break;
-        case 2: loadList<TIdentityList>(stream); break;
-        case 3: loadList<TReminderList>(stream); break;
-        case 4: loadList<THolidayList>(stream); break;
-        case 5: loadList<THoliminderList>(stream); break;
-        case 6: loadList<TOldIdentityList>(stream); break;
+        case 1: loadList<TNamedObjectList>(stream, input); break;
+        case 2: loadList<TIdentityList>(stream, input); break;
+        case 3: loadList<TReminderList>(stream, input); break;
+        case 4: loadList<THolidayList>(stream, input); break;
+        case 5: loadList<THoliminderList>(stream, input); break;
+        case 6: loadList<TOldIdentityList>(stream, input); break;
         case 7: {
             TMultiOptions sections;
             sections.LoadFromStream(stream);

@@ -85,6 +85,19 @@ private slots:
         QVERIFY(window.trayIcon()->LastBalloon().Text.contains(u"2 unchanged"_s));
     }
 
+    // A birthday the import cannot keep is named in the report, not hidden behind "0 skipped".
+    void importReportNamesValuesNotTaken()
+    {
+        TfrmMain window(quietProject());
+        QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/import/birthdays.csv"));
+        window.actImportContacts->trigger();
+        QCOMPARE(window.project()->Persons.Count(), 3);
+        const QString text = window.trayIcon()->LastBalloon().Text;
+        QVERIFY2(text.contains(u"0 skipped"_s) && text.contains(u"Values not taken: 1"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Anna Berg, Birthday \"--05-17\": a birthday without a year cannot be kept yet"_s),
+                 qPrintable(text));
+    }
+
     void importOfUnreadableFileShowsError()
     {
         TfrmMain window(quietProject());

@@ -7,6 +7,8 @@
 #include "app/unitProject.h"
 #include "data/unitOptionsList.h"
 #include "data/unitStreams.h"
+#include "model/unitOldIdentity.h"
+#include "platform/platformDateTime.h"
 #include "platform/platformFileStream.h"
 #include "support/testSupport.h"
 
@@ -14,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -304,6 +307,73 @@ private slots:
         auto project = projectIn(profile.userFolder());
         project->LoadPersons();
         QCOMPARE(project->Persons.Count(), 3);
+    }
+
+    // reminders.dat cut in half beside its intact backup, and a silent reminder due at the
+    // first tick, whose save would have written the half list over the backup: all 200 stay.
+    void cutRemindersAtStartKeepTheBackupsRecords()
+    {
+        TProfile profile;
+        QDir().mkpath(profile.userFolder());
+        const QString path = profile.userFolder() + u"reminders.dat"_s;
+        {
+            TReminderList reminders;
+            reminders.KeepBackup = true;
+            for (int i = 0; i < 200; ++i) {
+                auto* reminder = new TReminder;
+                reminder->Name = "r" + QByteArray::number(i);
+                reminder->Text = u"Reminder %1"_s.arg(i);
+                reminder->Kind = rkYearly;
+                reminder->Start = Clock::Now() + 100 + i;
+                reminder->NextDue = reminder->Start;
+                reminders.Add(reminder);
+            }
+            TReminder* silent = reminders.Item(0);
+            silent->Kind = rkOnce;
+            silent->Enabled = 1;
+            silent->Start = Clock::Now() - 2;
+            silent->NextDue = Clock::Now() - 1;
+            silent->Options = "SilentMode=TRUE\r\nEnableLaunch=TRUE\r\nLaunchFile=/bin/true\r\n";
+            reminders.SaveToFile(path);
+        }
+        const QByteArray whole = TestSupport::readFile(path);
+        TestSupport::writeFile(path, whole.left(whole.size() / 2));
+        QProcessEnvironment env = profile.environment();
+        env.insert(u"PELORA_QUIT_AFTER_START_MS"_s, QString::number(TProject::kFirstTickInterval + 2500));
+        QProcess program;
+        start(program, env);
+        expectCleanEnd(program);
+        // The tick ran the silent reminder and wrote the list.
+        QVERIFY(TestSupport::readFile(path + u".bkp"_s) != whole);
+        for (const QString& file : {path, path + u".bkp"_s}) {
+            TReminderList written;
+            written.LoadFromFile(file);
+            QCOMPARE(written.Count(), 200);
+            QCOMPARE(written.Item(0)->NextDue, 0.0);
+        }
+    }
+
+    // A folder where people.dat should be (what no program can read): the start says so in the
+    // log, does not carry users.dat over in its place, and writes nothing there.
+    void unreadablePeopleAtStartIsNeverWrittenOver()
+    {
+        TProfile profile;
+        const QString people = profile.userFolder() + u"people.dat"_s;
+        QVERIFY(QDir().mkpath(people));
+        TOldIdentityList old;
+        auto* person = new TOldIdentity;
+        person->Name = "old";
+        old.Add(person);
+        old.SaveToFile(profile.userFolder() + u"users.dat"_s);
+        QProcessEnvironment env = profile.environment();
+        env.insert(u"PELORA_QUIT_AFTER_START_MS"_s, u"500"_s);
+        QProcess program;
+        start(program, env);
+        expectCleanEnd(program);
+        QVERIFY(QFileInfo(people).isDir());
+        QVERIFY(!QFile::exists(people + u".bkp"_s));
+        const QByteArray log = TestSupport::readFile(profile.userFolder() + u"assertions.dat"_s);
+        QVERIFY2(log.contains("Cannot open file \"" + QFile::encodeName(people) + "\". Is a directory."), log.constData());
     }
 
     void lockedSettingsAtStartKeepEverySetting()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using TestSupport::fromHex;
 using TestSupport::readFile;
@@ -116,8 +118,71 @@ private slots:
         const TRun dump = tool({u"dump"_s, path});
         QCOMPARE(dump.status, 1);
         QVERIFY2(dump.err.contains(u"Error reading data from stream"_s), qPrintable(dump.err));
-        QVERIFY(dump.err.contains(u"after 1 records"_s));
+        QVERIFY2(dump.err.contains(u"1 records read"_s), qPrintable(dump.err));
         QCOMPARE(QJsonDocument::fromJson(dump.out).array().size(), 1);
+    }
+
+    // A damaged stretch in the middle: every record after it is printed too, and standard error
+    // says what was passed over.
+    void dumpPassesOverDamageInTheMiddle()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"people.dat"_s);
+        const QByteArray record = readFile(fixture("person-record.bin"));
+        QByteArray bytes = record.repeated(5);
+        bytes.replace(2 * record.size() + 3, record.size() - 6, QByteArray(record.size() - 6, '\0'));
+        writeFile(path, bytes);
+        const TRun dump = tool({u"dump"_s, path});
+        QCOMPARE(dump.status, 1);
+        QCOMPARE(QJsonDocument::fromJson(dump.out).array().size(), 4);
+        QVERIFY2(dump.err.contains(u"skipped %1 bytes at offset %2"_s.arg(record.size()).arg(2 * record.size())),
+                 qPrintable(dump.err));
+        QVERIFY2(dump.err.contains(u"4 records read"_s), qPrintable(dump.err));
+    }
+
+    // A data file that exists but cannot be read (what a restore run as another user leaves):
+    // the tool says which file and why, fails, and writes nothing over it.
+    void unreadableDataFileIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(tool({u"import"_s, fixture("import/google.csv"), folder}).status, 0);
+        const QString people = folder + u"/people.dat"_s;
+        const QByteArray before = readFile(people);
+        QStringList command = {QStringLiteral(PELORA_BINARY_DIR "/tools/pelora-tool")};
+        const bool root = ::getuid() == 0;
+        for (const QString& name : {u"people.dat"_s, u"people.dat.crc"_s, u"people.dat.bkp"_s})
+            QVERIFY(QFile::setPermissions(folder + u'/' + name, root ? QFile::ReadOwner : QFileDevice::Permissions()));
+        if (root) {
+            // Root reads any file: the tool runs as nobody in a folder nobody owns, as a user
+            // meets files a restore with sudo left.
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ExeGroup | QFile::ExeOther));
+            for (const QString& owned : {folder, folder + u"/pelora.lock"_s})
+                QVERIFY(!QFile::exists(owned) || ::chown(QFile::encodeName(owned).constData(), 65534, 65534) == 0);
+            command = QStringList{u"/usr/bin/setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s,
+                                  u"--clear-groups"_s, u"--"_s} + command;
+        }
+        const QString csv = dir.filePath(u"more.csv"_s);
+        writeFile(csv, "Name,E-mail\nNew Person,new@example.org\n");
+        QFile::setPermissions(csv, QFile::ReadOwner | QFile::ReadOther);
+        for (const QStringList& arguments : {QStringList{u"import"_s, csv, folder},
+                                            QStringList{u"dump"_s, u"--keep-backup"_s, people}}) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"XDG_CONFIG_HOME"_s, folder);
+            environment.insert(u"XDG_DATA_HOME"_s, folder);
+            environment.insert(u"HOME"_s, folder);
+            process.setProcessEnvironment(environment);
+            process.start(command.first(), command.mid(1) + arguments);
+            QVERIFY(process.waitForFinished(30000));
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(err.contains(people) && err.contains(u"Permission denied"_s), qPrintable(err));
+        }
+        QFile::setPermissions(people, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(readFile(people), before);
     }
 
     void usageErrors_data()

@@ -2,7 +2,10 @@
 // start-up from an empty profile and from "users.dat" only, run-time identifiers, the proxy and
 // pause seams, the mail exchange handlers' queue states, and the order of shutdown.
 
+#include "app/unitCongratulation.h"
 #include "app/unitProject.h"
+#include "data/unitUtf8.h"
+#include "infra/unitUserText.h"
 #include "infra/unitLog.h"
 #include "infra/unitCrypt.h"
 #include "infra/unitUsageHistory.h"
@@ -198,6 +201,7 @@ private slots:
     void proxySettingsReachBothConsumers();
     void pauseSwitchesTheTrayIcon();
     void findPersonByNameHash();
+    void congratulationStartsFromThePersonsOwnText();
     void shutdownOrder();
 
     void congratulationQueueStates();
@@ -309,15 +313,18 @@ void TestProject::startFromUsersDatOnly()
     writeOldPeople(profile.paths.OldPeople);
     const QByteArray oldBytes = TestSupport::readFile(profile.paths.OldPeople);
     auto project = profile.project();
-    // The main window saves after each person added outside a bulk update.
+    // The main window saves after each person added outside a bulk update, and at a bulk
+    // update's end: the carry-over is one bulk update, written once.
     QList<bool> saves;
     project->Persons.Subscribe(&saves, [&](TNamedObject*, int event) -> quint8 {
-        if (event == leAdded && !project->Persons.IsUpdating()) saves.append(project->SavePersons());
+        if (project->Persons.Loading || project->Persons.Saving) return 0;
+        if ((event == leAdded && !project->Persons.IsUpdating()) || event == leEndUpdate)
+            saves.append(project->SavePersons());
         return 0;
     });
     QVERIFY(project->LoadPersons());
     QCOMPARE(project->Persons.Count(), 2);
-    QCOMPARE(saves, (QList<bool>{true, true}));
+    QCOMPARE(saves, (QList<bool>{true}));
     QCOMPARE(project->Persons.Item(0)->Sex, qint32(psFemale));
     // New identifiers from the counter, not the old ones; the birthday participant in between.
     const qint32 annId = project->Persons.Item(0)->ID;
@@ -400,7 +407,7 @@ void TestProject::saveDuringReminderLoadFailsAndKeepsTheFile()
     auto project = profile.project(false);
     QList<bool> saves;
     project->Reminders.Subscribe(&saves, [&](TNamedObject*, int event) -> quint8 {
-        if (event == leAdded && !project->Reminders.IsUpdating()) saves.append(project->SaveReminders());
+        if (event == leAdded) saves.append(project->SaveReminders());
         return 0;
     });
     QVERIFY(project->LoadReminders());
@@ -711,6 +718,30 @@ void TestProject::findPersonByNameHash()
     QCOMPARE(project->FindPersonByNameHash(NameHash(u"Zoë"_s)), project->Persons.Item(1));
     QCOMPARE(project->FindPersonByNameHash(NameHash(u"\nBob "_s)), project->Persons.Item(0));
     QVERIFY(!project->FindPersonByNameHash(NameHash(u"zoë"_s)));
+}
+
+// A person's own letter text may hold any character: the draft starts from it in full, whatever
+// the code page.
+void TestProject::congratulationStartsFromThePersonsOwnText()
+{
+    TestSupport::CodePageScope scope(1252);
+    Profile profile;
+    auto project = profile.project(false);
+    TIdentity* olga = person("k1"_ba, u"Ольга"_s);
+    olga->Email = "olga@example.ru"_ba;
+    TStringList extra;
+    UserText::Write(extra, u"Text"_s, u"Дорогая Ольга, с днём рождения! 🎂"_s);
+    olga->Extra = extra.Text();
+    project->Persons.Add(olga);
+    THoliminder participant;
+    participant.Name = "1"_ba;
+    participant.Date = DateTime::EncodeDate(2024, 5, 17);
+    TStringList participants;
+    SetOption(participants, "k1"_ba, Utf8FromWide(u"Ольга"_s));
+    participant.Participants = participants.Text();
+    const TCongratulationPlan plan = PlanCongratulation(*project, participant);
+    QCOMPARE(plan.Drafts.size(), 1);
+    QCOMPARE(plan.Drafts.first().Text, u"Дорогая Ольга, с днём рождения! 🎂"_s);
 }
 
 void TestProject::shutdownOrder()
