@@ -157,11 +157,30 @@ public:
             if (!mColumns.at(i).HeaderName.isEmpty()) recorded.append({mColumns.at(i).HeaderName, line.at(i)});
         }
         const QString name = personName(fields);
+        merge(name, {}, {}, notTaken, counts,
+              [&](TIdentity& person) { fill(person, name, fields, recorded, notTaken); });
+    }
+
+    void Merge(const TContactRecord& record, TImportCounts& counts)
+    {
+        QList<TNotTakenValue> notTaken = record.NotTaken;
+        merge(record.Name, record.MatchKey, record.MatchValue, notTaken, counts,
+              [&](TIdentity& person) { fillRecord(person, record, notTaken); });
+    }
+
+private:
+    // Finds the person of a line or record (by its match entry, else by name) or makes one, fills
+    // it and counts what happened.
+    template <class Fill>
+    void merge(const QString& name, const QString& matchKey, const QString& matchValue,
+               QList<TNotTakenValue>& notTaken, TImportCounts& counts, Fill fill)
+    {
         if (name.isEmpty()) {
             ++counts.Skipped;
             return;
         }
-        TIdentity* existing = mByName.value(name);
+        TIdentity* existing = findMatch(matchKey, matchValue);
+        if (!existing) existing = mByName.value(name);
         std::unique_ptr<TIdentity> created;
         TIdentity* person = existing;
         if (!person) {
@@ -173,7 +192,7 @@ public:
         TIdentity before;
         before.Assign(person);
         try {
-            fill(*person, name, fields, recorded, notTaken);
+            fill(*person);
         } catch (...) {
             // An existing person keeps what was set before the failure; a new one is dropped.
             ++counts.Skipped;
@@ -189,12 +208,54 @@ public:
                 return;
             }
             mKeys.insert(created->Name);
+            if (!matchKey.isEmpty() && !matchValue.isEmpty()) mByMatch.insert(matchValue, created.get());
             mByName.insert(name, created.release());
             ++counts.Added;
         } else if (sameFields(before, *person)) {
             ++counts.Unchanged;
         } else {
             ++counts.Updated;
+        }
+    }
+
+    // The person whose Extra holds the match entry; the index is built at first use.
+    TIdentity* findMatch(const QString& key, const QString& value)
+    {
+        if (key.isEmpty() || value.isEmpty()) return nullptr;
+        if (mMatchKey != key) {
+            mMatchKey = key;
+            mByMatch.clear();
+            for (int i = 0; i < mPersons.Count(); ++i) {
+                TIdentity* person = mPersons.Item(i);
+                const QString stored = UserText::ReadFromText(person->Extra, key);
+                if (!stored.isEmpty() && !mByMatch.contains(stored)) mByMatch.insert(stored, person);
+            }
+        }
+        return mByMatch.value(value);
+    }
+
+    void fillRecord(TIdentity& person, const TContactRecord& record, QList<TNotTakenValue>& notTaken)
+    {
+        person.DisplayName = record.Name;
+        if (record.Birthday != 0) person.Birthday = record.Birthday;
+        if (record.Sex == psFemale || record.Sex == psMale) person.Sex = record.Sex;
+        if (!CharactersOutsideCodePage(record.Email).isEmpty())
+            notTaken.append({{}, u"EMAIL"_s, record.Email, TNotTakenReason::EmailOutsideCodePage});
+        else if (!record.Email.isEmpty())
+            person.Email = CodePage::ansiFromWide(record.Email);
+        if (!record.Groups.isEmpty()) person.Groups = record.Groups;
+        TStringList extra;
+        extra.SetText(person.Extra);
+        for (const auto& [name, value] : record.Extra) UserText::Write(extra, name, value);
+        if (!record.MatchKey.isEmpty() && !record.MatchValue.isEmpty())
+            UserText::Write(extra, record.MatchKey, record.MatchValue);
+        person.Extra = extra.Text();
+        if (!record.PrivateDates.isEmpty()) {
+            TStringList dates;
+            dates.SetText(person.PrivateDates);
+            for (const auto& [holiday, date] : record.PrivateDates)
+                SetOption(dates, holiday, "+|" + QByteArray::number(qint64(DateTime::DateOf(date))));
+            person.PrivateDates = dates.Text();
         }
     }
 
@@ -255,7 +316,8 @@ private:
     static bool sameFields(const TIdentity& a, const TIdentity& b)
     {
         return a.DisplayName == b.DisplayName && a.Birthday == b.Birthday && a.Sex == b.Sex
-            && a.Email == b.Email && a.Groups == b.Groups && a.Extra == b.Extra;
+            && a.Email == b.Email && a.Groups == b.Groups && a.Extra == b.Extra
+            && a.PrivateDates == b.PrivateDates;
     }
 
     TIdentityList& mPersons;
@@ -264,6 +326,8 @@ private:
     QHash<QString, QString> mHeaderOf; // match name -> header name (the rightmost column)
     QHash<QString, TIdentity*> mByName; // the first person of each display name
     QSet<QByteArray> mKeys;
+    QString mMatchKey;
+    QHash<QString, TIdentity*> mByMatch; // persons by the value of their mMatchKey entry
     QList<TColumn> mColumns;
     bool mHasDateParts = false;
 };
@@ -363,6 +427,22 @@ TImportCounts ImportContacts(TIdentityList& persons, const QByteArray& fileBytes
     persons.BeginUpdate();
     try {
         for (qsizetype i = 1; i < records.size(); ++i) importer.ImportLine(records.at(i), counts);
+    } catch (...) {
+        persons.EndUpdate();
+        throw;
+    }
+    persons.EndUpdate();
+    return counts;
+}
+
+TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records)
+{
+    TImportCounts counts;
+    if (records.isEmpty()) return counts;
+    TImporter importer(persons, QLocale::c(), DateTime::YearOf(Clock::Now()));
+    persons.BeginUpdate();
+    try {
+        for (const TContactRecord& record : records) importer.Merge(record, counts);
     } catch (...) {
         persons.EndUpdate();
         throw;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // Why a value of an imported line was left out while the line itself was taken.
 enum class TNotTakenReason {
     UnknownDate,   // not a date the import reads
@@ -52,6 +54,26 @@ QList<QStringList> SplitDelimitedText(const QString& text, QChar separator);
 
 // A header name as the import recognises it: lower case, blanks and "-" removed.
 QString ImportMatchName(const QString& headerName);
+
+// One person as an import reads it, whatever the file's format: every import merges through the
+// same rules. A field left empty (a 0 date, an unknown sex) leaves the person's value alone.
+struct TContactRecord {
+    QString Name;
+    TDateTime Birthday = 0;
+    qint32 Sex = psUnknown;
+    QString Email; // one the code page cannot hold is not taken
+    QString Groups; // comma-separated; replaces the person's groups
+    QList<std::pair<QString, QString>> Extra; // set in the person's Extra
+    QList<std::pair<QByteArray, TDateTime>> PrivateDates; // holiday key and date, set as chosen
+    // An Extra entry that finds the person before the name does (a card's UID); kept in Extra.
+    QString MatchKey;
+    QString MatchValue;
+    QList<TNotTakenValue> NotTaken; // what the reader left out; Person is filled in
+};
+
+// Merges records into persons in one bulk update: a record updates the person whose Extra holds
+// its match entry, else the first person of its display name, else it adds a person.
+TImportCounts MergeContacts(TIdentityList& persons, const QList<TContactRecord>& records);
 
 // Merges the persons of an export file into persons, in one bulk update. Dates are read as
 // ParseDateText reads them, with the locale's short format first; every value that is not

@@ -10,7 +10,8 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   desktop-file-utils appstream dpkg-dev file groff-base hicolor-icon-theme xvfb trayer xdotool icewm weston xwayland
   qt6-wayland
   libssl-dev openssl python3-aiosmtpd
-  nginx-light tinyproxy curl"
+  nginx-light tinyproxy curl
+  libical-dev python3-icalendar python3-dateutil khal"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -78,18 +78,38 @@ const std::vector<TToolCommand>& ToolCommands()
          {{"pelora-tool agenda --now \"2026-12-24 18:00:00\"", "what Christmas Eve brings"}}},
         {"import",
          RunImport,
-         "FILE.csv [DATA-FOLDER]",
-         "merge the persons of an address-book export into the data folder",
-         "Reads a delimited text file with a header line, as address books export it (comma, "
-         "semicolon or tab separated; fields may be quoted; UTF-8, UTF-16 with a byte-order mark or "
-         "the ANSI code page), and merges its persons into the data folder (the user's own folder by "
-         "default): a line whose name matches a person's display name updates that person, any other "
-         "line adds one. Prints how many persons were added, updated, unchanged and skipped, then each "
-         "value that was not taken (a birthday in a form it does not read, one that reads either way "
-         "round or has no year, a field beyond the header, ...) with its reason. Refused while Pelora "
-         "runs on the data folder.",
+         "FILE [DATA-FOLDER]",
+         "merge the persons of an address-book export (CSV or vCard) into the data folder",
+         "Reads an address book's export and merges its persons into the data folder (the user's own "
+         "folder by default). The reader follows the content: a vCard file (versions 2.1, 3.0 and "
+         "4.0, many cards in one file) or a delimited text file with a header line (comma, semicolon "
+         "or tab separated; fields may be quoted; UTF-8, UTF-16 with a byte-order mark or the ANSI "
+         "code page). A card matches the person imported from a card of the same UID; otherwise a "
+         "person of the same display name is updated, and any other entry adds one. From a card come "
+         "the name (FN, else N), the birthday, the preferred e-mail address, the categories as groups, "
+         "the sex and the wedding anniversary. Prints how many persons were added, updated, unchanged "
+         "and skipped, then each value that was not taken (a birthday in a form it does not read, one "
+         "that reads either way round or has no year, a field beyond the header, ...) with its "
+         "reason. Refused while Pelora runs on the data folder.",
          {},
-         {{"pelora-tool import contacts.csv", "the persons of an address-book export"}}},
+         {{"pelora-tool import contacts.csv", "the persons of an address-book export"},
+          {"pelora-tool import phone.vcf", "the contacts a phone exported"}}},
+        {"export-ics",
+         RunExportIcs,
+         "[--years N] [--countries NAMES] [-o FILE] [DATA-FOLDER]",
+         "write reminders, birthdays and holidays as an iCalendar file",
+         "Writes the data folder's enabled reminders (with their repetition and an alarm at the "
+         "event, in the local time zone), the persons' birthdays and private holidays (yearly all-day "
+         "events) and the holidays of the chosen countries (all-day events) as one iCalendar file "
+         "(RFC 5545) for desktop and web calendars. Every event keeps its UID from one export to the "
+         "next, so a calendar that imports the file again updates its events. Writes to standard "
+         "output without -o. Only reads the data folder, so it works while Pelora runs.",
+         {{"--years N", "the holidays of N years from this year (2 by default)"},
+          {"--countries NAMES", "the countries whose holidays are written, as the calendar spells them, "
+                                "comma-separated (every country of the calendar by default)"},
+          {"-o FILE", "write the calendar into FILE instead of standard output"}},
+         {{"pelora-tool export-ics -o pelora.ics", "everything, for a desktop calendar"},
+          {"pelora-tool export-ics --countries Germany,France --years 3", "three years of German and French holidays"}}},
         {"backup",
          RunBackup,
          "OUT.pbk [DATA-FOLDER]",

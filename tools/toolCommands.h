@@ -14,6 +14,7 @@ int RunLanguageUnpack(const QStringList& arguments);
 int RunLanguagePack(const QStringList& arguments);
 int RunLanguageCheck(const QStringList& arguments);
 int RunImport(const QStringList& arguments);
+int RunExportIcs(const QStringList& arguments);
 int RunBackup(const QStringList& arguments);
 int RunRestore(const QStringList& arguments);
 int RunUpdate(const QStringList& arguments);

@@ -2,6 +2,7 @@
 // through the same code as the window.
 
 #include "app/unitBackupRestore.h"
+#include "app/unitCardImport.h"
 #include "app/unitContactImport.h"
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
@@ -104,7 +105,11 @@ int RunImport(const QStringList& arguments)
     const TStringList settings;
     const auto project = openProfile(parsed.folder, false, settings);
     if (!project) return 1;
-    const TImportCounts counts = ImportContacts(project->Persons, bytes);
+    // The calendar names the private holiday a card's anniversary is kept under.
+    THolidayList holidays;
+    LoadHolidayCalendar(holidays, ShippedCalendarPath());
+    const TContactFileCounts file = ImportContactFile(project->Persons, bytes, WeddingAnniversaryKey(holidays));
+    const TImportCounts& counts = file.Persons;
     if (counts.Added + counts.Updated > 0 && !save(*project)) return 1;
     QString summary = u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
                           .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped);
@@ -112,6 +117,10 @@ int RunImport(const QStringList& arguments)
         summary += u"not taken: %1\n"_s.arg(counts.NotTaken.size());
     for (const TNotTakenValue& value : std::as_const(counts.NotTaken))
         summary += NotTakenText(value) + u'\n';
+    if (file.AnniversariesNotTaken > 0)
+        summary += u"anniversaries not taken (the calendar has no private holiday \"Wedding Anniversary\"): %1\n"_s
+                       .arg(file.AnniversariesNotTaken);
+    if (file.DamagedCards > 0) summary += u"cards without their end, left out: %1\n"_s.arg(file.DamagedCards);
     PrintOut(summary.toUtf8());
     return 0;
 }

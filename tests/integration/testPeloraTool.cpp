@@ -366,6 +366,44 @@ private slots:
         QCOMPARE(tool({u"restore"_s, u"--overwrite"_s, u"--keep"_s, backup, second}).status, 2);
     }
 
+    // A phone's vCard export in, an iCalendar file out.
+    void importsCardsAndExportsCalendars()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data"_s);
+        QVERIFY(QDir().mkpath(folder));
+        TRun run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(QString::fromUtf8(run.out), u"2 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
+                                             u"Tom Baker, BDAY \"--0503\": a birthday without a year cannot be kept yet\n"_s);
+        run = tool({u"import"_s, fixture("vcard/web-3.0.vcf"), folder});
+        QVERIFY(run.out.startsWith("3 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 2\n"));
+        QVERIFY(run.out.contains("BDAY \"--0214\""));
+        QVERIFY(run.out.contains("Jonas Peter Schmidt, BDAY \"circa 1990\""));
+        run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
+        QVERIFY(run.out.startsWith("0 added, 0 updated, 2 unchanged, 0 skipped\nnot taken: 1\n"));
+
+        const QString ics = dir.filePath(u"out.ics"_s);
+        run = tool({u"export-ics"_s, u"--countries"_s, u"Germany"_s, u"--years"_s, u"1"_s, u"-o"_s, ics, folder});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("0 reminders, 2 birthdays, 2 private holidays, "));
+        const QString text = QString::fromUtf8(readFile(ics)).replace(u"\r\n "_s, QString());
+        QVERIFY(text.startsWith(u"BEGIN:VCALENDAR\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Birthday: Sophie Martin\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Wedding Anniversary: Sophie Martin\r\n"_s));
+        QVERIFY(text.contains(u"DTSTART;VALUE=DATE:20100918\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Christmas Day\r\n"_s));
+
+        // Standard output without -o; a country the calendar does not know is refused.
+        run = tool({u"export-ics"_s, u"--years"_s, u"0"_s, folder});
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("BEGIN:VCALENDAR\r\n"));
+        run = tool({u"export-ics"_s, u"--countries"_s, u"Atlantis"_s, folder});
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.contains(u"Atlantis"_s));
+    }
+
     // Birthdays the import cannot take are named, not lost behind "0 skipped"; Cyrillic groups
     // imported under the Western code page read back under the Cyrillic one.
     void importNamesTheValuesItDidNotTake()
