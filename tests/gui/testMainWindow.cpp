@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -923,6 +924,35 @@ private slots:
         window.pcMain->setCurrentIndex(TfrmMain::kRemindersPage);
         QTRY_VERIFY2(window.StatusText().startsWith(FormatMessage(LoadMessage("msgStatusListed"_ba), {u"3"_s, u"3"_s})),
                      qPrintable(window.StatusText()));
+    }
+
+    // The tab of the open page, and only that one, is drawn as the selected tab.
+    void tabBarShowsTheOpenPage()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar* bar = window.pcMain->tabBar();
+        for (int page = 0; page < TfrmMain::kPageCount; ++page) {
+            window.pcMain->setCurrentIndex(page);
+            QTest::qWait(1);
+            QCOMPARE(bar->currentIndex(), page);
+            const QImage image = bar->grab().toImage();
+            if (qEnvironmentVariableIsSet("PELORA_SCREENSHOTS"))
+                image.save(qEnvironmentVariable("PELORA_SCREENSHOTS") + u"/tabs-%1.png"_s.arg(page));
+            QList<QRgb> grounds;
+            for (int tab = 0; tab < bar->count(); ++tab) {
+                const QRect rect = bar->tabRect(tab);
+                grounds.append(image.pixel(rect.left() + 4, rect.center().y() + rect.height() / 4));
+            }
+            for (int tab = 0; tab < bar->count(); ++tab) {
+                if (tab == page) continue;
+                // Told apart at a glance, not by a shade.
+                QVERIFY2(std::abs(qGray(grounds[tab]) - qGray(grounds[page])) >= 12,
+                         qPrintable(u"page %1, tab %2"_s.arg(page).arg(tab)));
+            }
+        }
     }
 };
 
