@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -96,7 +97,7 @@ QDate ParseDateField(const QString& text, const QString& format)
 TDateField::TDateField(QWidget* parent) : QLineEdit(parent)
 {
     mCalendarAction = addAction(ActionIcon(u"calendar_24"_s), QLineEdit::TrailingPosition);
-    mCalendarAction->setObjectName(u"actShowCalendar"_s);
+    // Unnamed: its hint is the message table's, not a window text to translate.
     connect(mCalendarAction, &QAction::triggered, this, &TDateField::showCalendar);
     applyLocale();
 }
@@ -152,9 +153,17 @@ QDate TDateField::calendarStart() const
     return DateTime::ToQDate(Clock::Today());
 }
 
+void TDateField::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    updateTexts();
+}
+
 void TDateField::updateTexts()
 {
-    setPlaceholderText(FormatMessage(LoadMessage("msgDateNotSet"_ba), {example()}));
+    // Not before the field is shown: a window records its design texts when it is made, and this
+    // text is the message table's, in every language already.
+    if (isVisible()) setPlaceholderText(FormatMessage(LoadMessage("msgDateNotSet"_ba), {example()}));
     mCalendarAction->setToolTip(LoadMessage("msgPickDate"_ba));
     if (mCalendar) mCalendar->setAccessibleName(LoadMessage("msgPickDate"_ba));
 }

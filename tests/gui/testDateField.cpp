@@ -99,6 +99,7 @@ private slots:
     {
         TDateField field;
         field.setLocale(QLocale(u"de_DE"_s));
+        field.show();
         QVERIFY(field.isEmpty());
         QVERIFY(!field.date().isValid());
         QCOMPARE(field.placeholderText(), FormatMessage(LoadMessage("msgDateNotSet"_ba), {u"31.12.1990"_s}));

@@ -954,6 +954,28 @@ private slots:
             }
         }
     }
+
+    // New reminders ring with the shipped chime until the user chooses a sound; a choice stays.
+    void shippedSoundIsTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("chime");
+        QTest::newRow("nothing chosen") << QByteArray() << true;
+        QTest::newRow("chosen before") << "DefaultSound=1|3|20|\r\n"_ba << false;
+    }
+
+    void shippedSoundIsTheDefault()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, chime);
+        startProfile(config);
+        const QString path = MediaFolder + u"Chime.wav"_s;
+        // A real wave file, as the sound player needs.
+        QVERIFY2(TestSupport::readFile(path).startsWith("RIFF"), qPrintable(path));
+        TfrmMain window(quietProject());
+        const QByteArray sound = GetOption(*Settings, SettingKeys::DefaultSound);
+        QCOMPARE(sound, chime ? "1|1|10|"_ba + path.toUtf8() : "1|3|20|"_ba);
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

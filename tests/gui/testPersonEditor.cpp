@@ -191,6 +191,7 @@ private slots:
         dialog.Fill(TIdentity(), mPersons, false);
         QVERIFY(dialog.editName->text().isEmpty());
         // No birthday: the field is empty and says so; its calendar opens a generation back.
+        dialog.show();
         QVERIFY(dialog.deBirthday->text().isEmpty());
         QVERIFY(!dialog.deBirthday->placeholderText().isEmpty());
         QCOMPARE(dialog.deBirthday->calendarStart(), QDate(1994, 3, 10));
