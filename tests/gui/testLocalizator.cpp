@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -508,6 +509,45 @@ private slots:
             }
         }
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
+    }
+
+    // In every shipped language each menu, each of their items and each page tab has an access
+    // key, and no two of one menu (or of the menu bar and the tabs) share one.
+    void accessKeysInEveryLanguage()
+    {
+        startProfile();
+        QStringList languages;
+        FindFiles(LanguagesFolder() + u"*.lng"_s, languages, 0, true, false);
+        languages.prepend(QString()); // English
+        QStringList faults;
+        const auto key = [](const QString& text) {
+            const qsizetype at = QString(text).replace(u"&&"_s, u"__"_s).indexOf(u'&');
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        };
+        const auto check = [&](const QString& where, const QStringList& texts) {
+            QSet<QChar> seen;
+            for (const QString& text : texts) {
+                const QChar letter = key(text);
+                if (letter.isNull() || seen.contains(letter)) faults.append(where + u": "_s + text);
+                seen.insert(letter);
+            }
+        };
+        for (const QString& path : std::as_const(languages)) {
+            Localizator().SwitchLanguage(path);
+            const QString language = path.isEmpty() ? u"English"_s : LanguageOfFile(path);
+            TfrmMain window;
+            QStringList top;
+            for (QAction* item : window.menuBar()->actions()) {
+                top.append(item->text());
+                QStringList items;
+                for (QAction* entry : item->menu()->actions())
+                    if (!entry->isSeparator()) items.append(entry->text());
+                check(language + u" "_s + item->text(), items);
+            }
+            for (int tab = 0; tab < window.pcMain->count(); ++tab) top.append(window.pcMain->tabText(tab));
+            check(language + u" menu bar and tabs"_s, top);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 
     void germanScreenshots()
