@@ -58,6 +58,8 @@ TContextHelp::TContextHelp(TOpener opener, QObject* parent)
     : QObject(parent), mOpener(std::move(opener)), mWhatsThis(QWhatsThis::createAction(this))
 {
     mWhatsThis->setObjectName(u"actWhatsThis"_s);
+    // Qt's caption has no access key; the Help menu's items all have one.
+    mWhatsThis->setText(u"&What's This?"_s);
     QCoreApplication::instance()->installEventFilter(this);
 }
 

@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,4 +84,20 @@ TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QStr
     buttons.Row->addWidget(buttons.Accept);
     buttons.Row->addWidget(buttons.Cancel);
     return buttons;
+}
+
+void GrowToFitPages(QWidget* window)
+{
+    int missing = 0;
+    for (const QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        // The pages share one place; the one in view has its real size.
+        const QWidget* shown = tabs->currentWidget();
+        if (!shown) continue;
+        for (int index = 0; index < tabs->count(); ++index) {
+            const QLayout* layout = tabs->widget(index)->layout();
+            if (!layout || !layout->hasHeightForWidth()) continue;
+            missing = std::max(missing, layout->totalHeightForWidth(shown->width()) - shown->height());
+        }
+    }
+    if (missing > 0) window->resize(window->width(), window->height() + missing);
 }

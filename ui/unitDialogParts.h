@@ -35,5 +35,9 @@ TDialogButtons DialogButtons(QDialog* dialog, const char* acceptName, const QStr
 
 // Ctrl+Enter is the dialog's "OK"; a plain Enter never closes it (it belongs to the field).
 // True when the key was one of them.
+// Makes window taller where a page of its tab controls needs more height for its wrapped texts
+// than it has (a language whose sentences are longer than English ones).
+void GrowToFitPages(QWidget* window);
+
 bool IsCtrlEnter(const QKeyEvent& event);
 bool IsPlainEnter(const QKeyEvent& event);

@@ -9,6 +9,7 @@
 #include "platform/platformCodePage.h"
 #include "platform/platformRandom.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDateField.h"
 #include "ui/unitDialogParts.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitFileDialogs.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -246,6 +246,11 @@ void TdlgEditReminder::createApproximationMenu()
     });
 }
 
+bool DateFieldShown(int kind)
+{
+    return kind == rkOnce || kind == rkMonthly || kind == rkYearly;
+}
+
 void TdlgEditReminder::Approximate(TApproximation item)
 {
     const QDateTime moment = DateTime::ToQDateTime(ApproximateMoment(item, Clock::Now()));
@@ -256,7 +261,7 @@ void TdlgEditReminder::Approximate(TApproximation item)
 void TdlgEditReminder::ApplyKind(int kind)
 {
     const int row = dtTime->height();
-    const bool dateShown = kind == rkOnce || kind == rkMonthly || kind == rkYearly;
+    const bool dateShown = DateFieldShown(kind);
     dtDate->setVisible(dateShown);
     btnApproximately->setVisible(kind == rkOnce);
     mUi->pnlDays->setVisible(kind == rkDaysOfWeek);
@@ -355,7 +360,11 @@ void TdlgEditReminder::WriteTo(TReminder& reminder) const
     reminder.Text = memoReminderDescr->toPlainText();
     reminder.Kind = cbReminderType->currentIndex();
     const QTime time = dtTime->time();
-    reminder.Start = DateTime::Combine(DateTime::FromQDate(dtDate->date()),
+    // The date of a daily or weekly reminder is hidden and only its time counts; a hidden field
+    // that holds no date gives today.
+    QDate date = dtDate->date();
+    if (!date.isValid()) date = DateTime::ToQDate(Clock::Today());
+    reminder.Start = DateTime::Combine(DateTime::FromQDate(date),
                                        DateTime::EncodeTime(time.hour(), time.minute(), time.second()));
     reminder.NextDue = reminder.Start;
     QByteArray days;
@@ -433,6 +442,15 @@ void TdlgEditReminder::TryAccept()
         memoReminderDescr->setFocus();
         return;
     }
+    if (DateFieldShown(cbReminderType->currentIndex()) && !dtDate->date().isValid()) {
+        ShowError(dtDate->isEmpty() ? FormatMessage(LoadMessage("msgEmptyReminderDate"_ba), {dtDate->example()})
+                                    : dtDate->invalidMessage(),
+                  "OK"_ba);
+        pcMain->setCurrentWidget(tsReminder);
+        dtDate->setFocus();
+        dtDate->selectAll();
+        return;
+    }
     accept();
 }
 
@@ -449,6 +467,7 @@ void TdlgEditReminder::keyPressEvent(QKeyEvent* event)
 void TdlgEditReminder::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    GrowToFitPages(this);
     pcMain->setCurrentWidget(tsReminder);
     memoReminderDescr->setFocus();
 }

@@ -12,7 +12,6 @@
 class ISoundPlayer;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -23,6 +22,7 @@ class QTabWidget;
 class QTimeEdit;
 class QToolButton;
 class QWidget;
+class TDateField;
 class TProject;
 class TReminder;
 class TStringList;
@@ -58,6 +58,8 @@ enum TApproximation : int {
 // The moment an item sets, from now; the parts of the day take their random minutes (0 to 119)
 // from the program's random source.
 TDateTime ApproximateMoment(TApproximation item, TDateTime now);
+// Whether a reminder of kind shows (and needs) the date field: once, monthly, yearly.
+bool DateFieldShown(int kind);
 
 class TdlgEditReminder : public QDialog {
     Q_OBJECT
@@ -91,7 +93,7 @@ public:
     QCheckBox* cbReminderEnabled = nullptr;
     QPlainTextEdit* memoReminderDescr = nullptr;
     QComboBox* cbReminderType = nullptr;
-    QDateEdit* dtDate = nullptr;
+    TDateField* dtDate = nullptr;
     QTimeEdit* dtTime = nullptr;
     QToolButton* btnApproximately = nullptr;
     QCheckBox* cbMonday = nullptr;

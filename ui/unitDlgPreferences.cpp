@@ -233,9 +233,13 @@ QWidget* TDlgPreferences::createSoundPage()
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(cbSoundFilename, 1);
     fileRow->addWidget(btnSelectSound);
-    fileRow->addWidget(btnPlay);
-    fileRow->addWidget(btnStop);
     layout->addLayout(fileRow);
+    // A row of their own: their captions are long in some languages.
+    auto* playRow = new QHBoxLayout;
+    playRow->addWidget(btnPlay);
+    playRow->addWidget(btnStop);
+    playRow->addStretch(1);
+    layout->addLayout(playRow);
 
     rbRepeatCount = named(new QRadioButton(u"Specify the number of repeats"_s), "rbRepeatCount");
     seRepeatCount = numberField("seRepeatCount", 1, kMaxRepeatCount);

@@ -3,6 +3,9 @@
 #include "app/unitMessages.h"
 #include "infra/unitStrUtils.h"
 #include "model/unitIdentity.h"
+#include "ui/unitDateField.h"
+
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -124,9 +127,12 @@ QVariant THolidayChoiceModel::data(const QModelIndex& index, int role) const
     const TDateTime day = PrivateDay(index.row());
     if (role == Qt::DisplayRole) {
         if (day == 0) return LoadMessage("msgNotSet"_ba);
-        return DateTime::ToQDate(day).toString(u"dd.MM.yyyy"_s);
+        // As the date field shows and reads it.
+        const QLocale locale = QLocale::system();
+        return locale.toString(DateTime::ToQDate(day), DateFieldFormat(locale));
     }
-    if (role == Qt::EditRole) return DateTime::ToQDate(day);
+    // No day yet: the field opens empty, not on the first day of the time base.
+    if (role == Qt::EditRole) return day == 0 ? QDate() : DateTime::ToQDate(day);
     return {};
 }
 

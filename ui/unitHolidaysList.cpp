@@ -36,11 +36,15 @@ constexpr const char* kCountryNames[] = {"France", "Germany", "Italy", "Russia",
 
 } // namespace
 
-QByteArray HolidayIconLetters(const THoliminder& participant)
+QByteArray HolidayIconLetters(const THoliminder& participant, int country)
 {
     QByteArray letters;
-    for (const TCountryIcon& country : kCountryIcons)
-        if (participant.Countries.contains(country.Part)) letters += country.Letter;
+    // The flag of the country the list is narrowed to leads, so a narrow cell still shows it.
+    const bool filtered = country >= 1 && country <= int(std::size(kCountryIcons));
+    if (filtered && participant.Countries.contains(kCountryIcons[country - 1].Part))
+        letters += kCountryIcons[country - 1].Letter;
+    for (const TCountryIcon& icon : kCountryIcons)
+        if (participant.Countries.contains(icon.Part) && !letters.contains(icon.Letter)) letters += icon.Letter;
     if (participant.Category == "Private") letters += 'P';
     if (participant.Category.contains("State")) letters += 's';
     if (participant.Category.contains("Prof")) letters += 'p';
@@ -96,7 +100,8 @@ THolidaysModel::THolidaysModel(THoliminderList& participants, QObject* parent)
                         {u"People "_s, 120, Qt::AlignLeft, TSortKind::Text, true},
                         {u"Date"_s, 80, Qt::AlignRight, TSortKind::Number, true, DateColumnSamples(ShortDateText)},
                         {u"Days"_s, 50, Qt::AlignRight, TSortKind::Number, true},
-                        {QString(), 72, Qt::AlignLeft, TSortKind::None, false}},
+                        // Room for a holiday of five countries and its category; wider at will.
+                        {QString(), 6 * TIconCellDelegate::kIconSize, Qt::AlignLeft, TSortKind::None, true}},
                        parent)
 {
 }
@@ -104,7 +109,7 @@ THolidaysModel::THolidaysModel(THoliminderList& participants, QObject* parent)
 QVariant THolidaysModel::CellData(const TNamedObject& record, int column, int role) const
 {
     const auto& participant = static_cast<const THoliminder&>(record);
-    if (role == RecordIconsRole && column == ColumnIcons) return HolidayIconLetters(participant);
+    if (role == RecordIconsRole && column == ColumnIcons) return HolidayIconLetters(participant, mCountry);
     if (role != Qt::DisplayRole) return {};
     switch (column) {
     case ColumnTitle: return participant.Title;

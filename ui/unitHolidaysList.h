@@ -16,8 +16,9 @@ class TListConventions;
 class TProject;
 
 // The letters of a participant's icons in drawing order: the countries' flags (F, G, I, R, U, B,
-// A), then the category (P private, s state, p professional).
-QByteArray HolidayIconLetters(const THoliminder& participant);
+// A), the flag of country (a country filter item, 0 for all) first, then the category (P private,
+// s state, p professional).
+QByteArray HolidayIconLetters(const THoliminder& participant, int country = 0);
 QString HolidayIconHint(char letter);
 // "Days": the day of date minus today's day.
 int HolidayDaysAhead(TDateTime date, TDateTime today);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 TIconCellDelegate::TIconCellDelegate(QList<int> iconColumns, TLetterIcon letterIcon, QObject* parent)
     : QStyledItemDelegate(parent), mIconColumns(std::move(iconColumns)), mLetterIcon(std::move(letterIcon))
 {
@@ -35,14 +37,17 @@ void TIconCellDelegate::paintIcons(QPainter* painter, const QStyleOptionViewItem
 
     const QByteArray letters = index.data(RecordIconsRole).toByteArray();
     const int top = option.rect.top() + (option.rect.height() - kIconSize) / 2;
-    for (int i = 0; i < letters.size(); ++i) {
+    // Whole icons only, as many as the cell holds; the hint must not name one that is not seen.
+    const int room = std::max(0, option.rect.width() / kIconSize);
+    QByteArray drawn;
+    for (int i = 0; i < letters.size() && i < room; ++i) {
         if (letters.at(i) == ' ') break;
         const QIcon icon = mLetterIcon ? mLetterIcon(letters.at(i)) : QIcon();
-        const QRect place(option.rect.left() + i * kIconSize, top, kIconSize, kIconSize);
-        if (!icon.isNull() && place.left() < option.rect.right()) icon.paint(painter, place);
+        if (!icon.isNull()) icon.paint(painter, QRect(option.rect.left() + i * kIconSize, top, kIconSize, kIconSize));
+        drawn += letters.at(i);
     }
     // Drawn as they are now: the hover hint reads the letters from the record.
-    const_cast<QAbstractItemModel*>(index.model())->setData(index, letters, RecordIconsRole);
+    const_cast<QAbstractItemModel*>(index.model())->setData(index, drawn, RecordIconsRole);
 }
 
 void TIconCellDelegate::paintCheckImage(QPainter* painter, const QStyleOptionViewItem& option,

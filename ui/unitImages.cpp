@@ -38,6 +38,7 @@ struct TActionImage {
 constexpr TActionImage kActionImages[] = {
     {u"back_24", u"edit-undo", QStyle::SP_ArrowBack},
     {u"briefcase_favorites_24", u"emblem-favorite", QStyle::SP_DirHomeIcon},
+    {u"calendar_24", u"x-office-calendar", QStyle::SP_FileDialogInfoView},
     {u"calendar_favorites_24", u"x-office-calendar", QStyle::SP_FileDialogInfoView},
     {u"calendar_refresh_24", u"view-refresh", QStyle::SP_BrowserReload},
     {u"clients_24", u"system-users", QStyle::SP_DirHomeIcon},

@@ -48,6 +48,11 @@ TListConventions::TListConventions(QWidget* window, QObject* parent)
     mHint.setForegroundRole(QPalette::ToolTipText);
     mHint.setBackgroundRole(QPalette::ToolTipBase);
     mHint.setAutoFillBackground(true);
+    // The hint must take no pointer events, or the window would see the pointer leave onto it and
+    // take it away at once.
+    mHint.setWindowFlags(Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    mHint.setAttribute(Qt::WA_TransparentForMouseEvents);
+    mHint.setAttribute(Qt::WA_ShowWithoutActivating);
 
     TimerHint.setInterval(kHintCheckInterval);
     connect(&TimerHint, &QTimer::timeout, this, &TListConventions::TimerHintStep);
@@ -255,7 +260,9 @@ void TListConventions::showHint(QAbstractItemView* view, const QString& text, co
     mHintPosition = globalPos - QPoint(0, kHintRaise);
     mHint.setText(text);
     mHint.adjustSize();
-    mHint.move(mHintPosition);
+    // It stands on that point, above the pointer: under the pointer it would take the pointer's
+    // moves from the list.
+    mHint.move(mHintPosition - QPoint(0, mHint.height()));
     mHint.show();
     TimerHint.start();
     mHintExpiry.start();
@@ -263,7 +270,6 @@ void TListConventions::showHint(QAbstractItemView* view, const QString& text, co
 
 void TListConventions::HideHint()
 {
-
     TimerHint.stop();
     mHintExpiry.stop();
     mHint.hide();
@@ -343,7 +349,8 @@ bool TListConventions::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Leave:
-        if (watched == mWindow)
+        // A pointer still over the window has only gone onto a window of its own (the hint).
+        if (watched == mWindow && !mWindow->rect().contains(mWindow->mapFromGlobal(mCursorPosition())))
             for (const QPointer<QAbstractItemView>& view : std::as_const(mViews)) ForgetHover(view);
         break;
     default:

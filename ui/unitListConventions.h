@@ -78,6 +78,7 @@ public:
     bool HintShown() const;
     QString HintText() const;
     QPoint HintPosition() const { return mHintPosition; }
+    const QWidget* HintWindow() const { return &mHint; }
     // One check of TimerHint: the hint goes when the pointer has left its list.
     void TimerHintStep();
 

@@ -25,7 +25,8 @@ void chainTabOrder(QToolBar* toolbar, const QList<QComboBox*>& filters, TRecordT
         auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
         if (!button || action->isSeparator()) continue;
         button->setFocusPolicy(Qt::TabFocus);
-        button->setAccessibleName(action->text());
+        // Read aloud without its access-key marker.
+        button->setAccessibleName(QString(action->text()).remove(u'&'));
         chain.append(button);
     }
     for (QComboBox* filter : filters) chain.append(filter);

@@ -33,6 +33,8 @@
 #include "ui/unitIndicator.h"
 #include "ui/unitLayout.h"
 #include "ui/unitSkins.h"
+#include "ui/unitSoundPlayer.h"
+#include "ui/unitStatusText.h"
 #include "ui/unitTrayIcon.h"
 #include "ui/unitRecordTable.h"
 #include "ui/unitUnsavedChanges.h"
@@ -43,6 +45,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -108,6 +111,8 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     mContextHelp = std::make_unique<TContextHelp>([this](int number) { OpenHelp(number); });
     // The skin's style comes before the widgets, so each is polished once, in it.
     createSkin();
+    // New reminders ring with the shipped chime until the user chooses another sound.
+    OfferShippedDefaultSound(settingsList());
     createActions();
     createPages();
     createMenus();
@@ -191,6 +196,7 @@ void TfrmMain::createProject(const TProjectOptions& options)
     mProject->OnSendingFinished = [this] { SendingFinished(); };
     mProject->OnDayChanged = [this] {
         for (TRecordList* list : recordLists()) list->NewDay();
+        scheduleStatusText();
     };
     createLists();
     mProject->LoadPersons();
@@ -256,15 +262,30 @@ void TfrmMain::createActions()
     actDeleteReminder = makeAction("actDeleteReminder", u"Remove"_s, {}, "clock_del_24");
     actCongratulate = makeAction("actCongratulate", u"Congratulate..."_s, u"Congratulate..."_s, "mail_next_24");
     actCheckIdentities = makeAction("actCheckIdentities", u"People..."_s, {}, "clients_ok_24");
-    actImportContacts = makeAction("actImportContacts", u"Import Contacts..."_s, {}, "clients_back_24");
-    actBackupData = makeAction("actBackupData", u"Backup Data..."_s, {}, "diskette_24");
-    actRestoreData = makeAction("actRestoreData", u"Restore Data..."_s, {}, "filesystem_24");
-    actPreferences = makeAction("actPreferences", u"Preferences..."_s, u"Preferences..."_s, "config_24");
-    actFeedback = makeAction("actFeedback", u"Send Feedback..."_s, u"Send feedback..."_s, "contact_24");
-    actCheckUpdates = makeAction("actCheckUpdates", u"Check For Updates..."_s, u"Check for updates..."_s,
+    actImportContacts = makeAction("actImportContacts", u"&Import Contacts..."_s, {}, "clients_back_24");
+    actBackupData = makeAction("actBackupData", u"&Backup Data..."_s, {}, "diskette_24");
+    actRestoreData = makeAction("actRestoreData", u"&Restore Data..."_s, {}, "filesystem_24");
+    actPreferences = makeAction("actPreferences", u"&Preferences..."_s, u"Preferences..."_s, "config_24");
+    actFeedback = makeAction("actFeedback", u"Send &Feedback..."_s, u"Send feedback..."_s, "contact_24");
+    actCheckUpdates = makeAction("actCheckUpdates", u"Check For &Updates..."_s, u"Check for updates..."_s,
                                  "web_download_24");
-    actAbout = makeAction("actAbout", u"About..."_s, u"About..."_s, "help_24");
-    actExit = makeAction("actExit", u"Exit"_s, u"Exit"_s, "door_24");
+    actAbout = makeAction("actAbout", u"&About..."_s, u"About..."_s, "help_24");
+    actExit = makeAction("actExit", u"E&xit"_s, u"Exit"_s, "door_24");
+
+    // The keys a desktop program answers to. "Add" of the page in view: one window-wide action,
+    // as the two pages' own "Add" actions cannot share a key.
+    actPreferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mAddRecord = new QAction(this);
+    mAddRecord->setObjectName(u"actAddRecord"_s);
+    mAddRecord->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    addAction(mAddRecord);
+    connect(mAddRecord, &QAction::triggered, this, [this] {
+        QAction* add = pcMain->currentIndex() == kContactsPage    ? actAddIdentity
+                       : pcMain->currentIndex() == kRemindersPage ? actAddReminder
+                                                                 : nullptr;
+        if (add && add->isEnabled()) add->trigger();
+    });
 
     // The internet services wait for their workers.
     for (QAction* action : {actFeedback, actCheckUpdates})
@@ -292,7 +313,7 @@ void TfrmMain::createActions()
 
 void TfrmMain::createMenus()
 {
-    QMenu* file = menuBar()->addMenu(u"File"_s);
+    QMenu* file = menuBar()->addMenu(u"&File"_s);
     file->setObjectName(u"mnFile"_s);
     file->addAction(actImportContacts);
     file->addSeparator();
@@ -301,16 +322,16 @@ void TfrmMain::createMenus()
     file->addSeparator();
     file->addAction(actExit);
 
-    QMenu* options = menuBar()->addMenu(u"Options"_s);
+    QMenu* options = menuBar()->addMenu(u"&Options"_s);
     options->setObjectName(u"mnOptions"_s);
     options->addAction(actPreferences);
     options->addSeparator();
     const std::array<std::tuple<const char*, QString, QString>, 5> pages{{
-        {"mnPrefGeneral", u"View and Appearance..."_s, u"View and appearance..."_s},
-        {"mnPrefInternet", u"Internet Settings..."_s, u"Internet connection settings..."_s},
-        {"mnPrefSounds", u"Sound Settings..."_s, u"Sound settings..."_s},
-        {"mnPrefEmail", u"E-mail Settings..."_s, u"E-mail settings..."_s},
-        {"mnPrefUpdates", u"Automatic Updates..."_s, u"Automatic updates settings..."_s},
+        {"mnPrefGeneral", u"&View and Appearance..."_s, u"View and appearance..."_s},
+        {"mnPrefInternet", u"&Internet Settings..."_s, u"Internet connection settings..."_s},
+        {"mnPrefSounds", u"&Sound Settings..."_s, u"Sound settings..."_s},
+        {"mnPrefEmail", u"&E-mail Settings..."_s, u"E-mail settings..."_s},
+        {"mnPrefUpdates", u"&Automatic Updates..."_s, u"Automatic updates settings..."_s},
     }};
     for (int page = 0; page < int(pages.size()); ++page) {
         // Each executes actPreferences on its own page, so it follows that action's state.
@@ -329,13 +350,13 @@ void TfrmMain::createMenus()
         });
     }
     options->addSeparator();
-    mnLanguage = options->addMenu(u"Language"_s);
+    mnLanguage = options->addMenu(u"&Language"_s);
     mnLanguage->setObjectName(u"mnLanguage"_s);
     connect(options, &QMenu::aboutToShow, this, &TfrmMain::RebuildLanguageMenu);
 
-    QMenu* help = menuBar()->addMenu(u"Help"_s);
+    QMenu* help = menuBar()->addMenu(u"&Help"_s);
     help->setObjectName(u"mnHelp"_s);
-    mnOnlineHelp = help->addAction(u"On-line Help..."_s);
+    mnOnlineHelp = help->addAction(u"On-line &Help..."_s);
     mnOnlineHelp->setObjectName(u"mnOnlineHelp"_s);
     connect(mnOnlineHelp, &QAction::triggered, this, [this] { OpenHelp(0); });
     // Desktops here draw no help button in the title bar; this item starts the same
@@ -365,6 +386,36 @@ void TfrmMain::createStatusBar()
     layoutStatusBar();
 }
 
+void TfrmMain::scheduleStatusText()
+{
+    // Rows come and go one by one during a load; the text is made once they settle.
+    if (mStatusTextPending || mDestroyed) return;
+    mStatusTextPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        mStatusTextPending = false;
+        UpdateStatusText();
+    }, Qt::QueuedConnection);
+}
+
+void TfrmMain::UpdateStatusText()
+{
+    if (!mProject || mDestroyed) return;
+    const TRecordList* list = listOfPage(pcMain->currentIndex());
+    if (!list) {
+        mStatusText->clear();
+        return;
+    }
+    TRecordListView& view = const_cast<TRecordList*>(list)->ListView();
+    const int shown = view.Proxy() ? view.Proxy()->rowCount() : 0;
+    const int total = view.Model() ? view.Model()->rowCount() : 0;
+    mStatusText->setText(StatusBarText(shown, total, NextDueReminder(mProject->Reminders), Clock::Now()));
+}
+
+QString TfrmMain::StatusText() const
+{
+    return mStatusText->text();
+}
+
 void TfrmMain::createSkin()
 {
     TStringList& settings = settingsList();
@@ -386,7 +437,11 @@ void TfrmMain::createListConventions()
 
 void TfrmMain::applySkinLook()
 {
-    for (TRecordTable* view : listViews()) applyRowColours(view);
+    for (TRecordTable* view : listViews()) {
+        applyRowColours(view);
+        // Another skin may draw the captions wider.
+        FitSectionsToCaptions(view->header());
+    }
     // The pop-up's text lies on the window colour, so it takes the window's text colour too.
     mPopup->SetTextColours(mSkins->WindowColor(), mSkins->Colours().WindowText);
     // The indicators keep a pointer to the list, so it is refilled in place and handed on again.

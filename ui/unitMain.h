@@ -158,6 +158,9 @@ public:
 
     // Re-evaluates every action's enabled state.
     void UpdateActions();
+    // The status bar's text: the open page's rows listed of all, and the next reminder due.
+    void UpdateStatusText();
+    QString StatusText() const;
     // The dialogs that come with later parts plug in here; until then their actions stay off.
     void SetActionAvailable(QAction* action, bool available);
     void SetReminderEditor(TReminderEditor editor) { mReminderEditor = std::move(editor); }
@@ -261,6 +264,8 @@ public:
     QAction* actExit = nullptr;
     QAction* mnOnlineHelp = nullptr;
     QAction* mnTrayAddReminder = nullptr;
+    // Insert and Ctrl+N: "Add" of the page in view.
+    QAction* mAddRecord = nullptr;
 
     QMenu* mnLanguage = nullptr;
     QMenu* pmDelay = nullptr;
@@ -275,6 +280,7 @@ protected:
 
 private:
     void scheduleUpdateActions();
+    void scheduleStatusText();
     void createActions();
     QAction* makeAction(const char* name, const QString& caption, const QString& hint,
                         const char* image);
@@ -352,6 +358,7 @@ private:
     bool mShowRequested = false;
     bool mRestoring = false;
     bool mActionsUpdatePending = false;
+    bool mStatusTextPending = false;
     bool mDestroyed = false;
     bool mRestartStarted = false;
     int mPreferencesPage = 0; // the page of the item that triggers actPreferences

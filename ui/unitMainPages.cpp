@@ -106,16 +106,16 @@ TListPageLayout TfrmMain::pageLayout(int index) const
 {
     switch (index) {
     case kContactsPage:
-        return {"tsIdentities", ActionIcon(u"clients_24"_s), u"Contacts"_s,
+        return {"tsIdentities", ActionIcon(u"clients_24"_s), u"&Contacts"_s,
                 {actAddIdentity, actEditIdentity, actDeleteIdentity, nullptr, actManageCategories, nullptr,
                  actPreferences, nullptr, actFeedback},
                 266, u"vtIdentities"_s, 10};
     case kRemindersPage:
-        return {"tsReminders", ActionIcon(u"clock_24"_s), u"Reminders"_s,
+        return {"tsReminders", ActionIcon(u"clock_24"_s), u"&Reminders"_s,
                 {actAddReminder, actEditReminder, actDeleteReminder, nullptr, actPreferences, nullptr, actFeedback},
                 266, u"vtReminders"_s, 20};
     default:
-        return {"tsHoliminders", ActionIcon(u"internet_24"_s), u"Nearest Holidays"_s,
+        return {"tsHoliminders", ActionIcon(u"internet_24"_s), u"&Nearest Holidays"_s,
                 {actCongratulate, nullptr, actCheckIdentities, nullptr, actPreferences, nullptr, actFeedback},
                 428, u"vtHolidays"_s, 30};
     }
@@ -128,6 +128,7 @@ void TfrmMain::createPages()
     for (int index = 0; index < kPageCount; ++index) mPages[index] = AddListPage(pcMain, pageLayout(index));
     fillPage(kContactsPage);
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmMain::EnsurePage);
+    connect(pcMain, &QTabWidget::currentChanged, this, &TfrmMain::scheduleStatusText);
     // "Add reminder..." of the tray works before the Reminders page was ever opened.
     // The list connects to the action when made, too late for the click that makes it.
     connect(actAddReminder, &QAction::triggered, this, [this] {
@@ -188,7 +189,10 @@ void TfrmMain::createLists()
     for (TNamedObjectList* list : {static_cast<TNamedObjectList*>(&mProject->Persons),
                                    static_cast<TNamedObjectList*>(&mProject->Reminders)})
         list->Subscribe(this, [this](TNamedObject*, int) {
-            if (!mDestroyed) scheduleUpdateActions();
+            if (!mDestroyed) {
+                scheduleUpdateActions();
+                scheduleStatusText();
+            }
             return quint8(eaContinue);
         });
 }
@@ -265,6 +269,12 @@ void TfrmMain::setUpList(int index)
         SaveSettings();
     });
     connect(list, &TRecordList::selectionChanged, this, &TfrmMain::UpdateActions);
+    // The status bar counts the rows the page lists.
+    const QAbstractItemModel* shown = list->ListView().Proxy();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(shown, signal, this, &TfrmMain::scheduleStatusText);
+    connect(shown, &QAbstractItemModel::modelReset, this, &TfrmMain::scheduleStatusText);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &TfrmMain::scheduleStatusText);
     connect(list, &TRecordList::menuOpening, this, &TfrmMain::hideListHint);
     connect(&list->ListView(), &TRecordListView::sorted, this, [this, view, index] {
         if (mRestoring) return;
@@ -296,6 +306,8 @@ bool TfrmMain::restoreList(int index)
     if (index == kHolidaysPage) view->header()->setSortIndicator(kHolidayDaysColumn, Qt::AscendingOrder);
     RestoreSort(settings, keys.Sort, *view->header());
     const bool columnsStored = RestoreColumns(settings, keys.Order, keys.Width, *view->header());
+    // Widths stored under another language or font may be too narrow for today's captions.
+    FitSectionsToCaptions(view->header());
     restoreFilters(index);
     listOfPage(index)->ApplyFilter();
     mRestoring = restoring;

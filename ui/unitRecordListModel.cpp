@@ -406,6 +406,7 @@ void TRecordListView::Attach()
                                              : columns[column].Resizable ? QHeaderView::Interactive
                                                                          : QHeaderView::Fixed);
     }
+    FitSectionsToCaptions(header);
     if (const int column = header->sortIndicatorSection(); column >= 0 && column < columns.size())
         mProxy->sort(column, header->sortIndicatorOrder());
     watchSelection();

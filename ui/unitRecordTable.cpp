@@ -1,6 +1,9 @@
 #include "ui/unitRecordTable.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeView>
 
 TRecordTable::TRecordTable(QWidget* parent) : QTableView(parent)
@@ -25,6 +28,37 @@ TRecordTable::TRecordTable(QWidget* parent) : QTableView(parent)
 void TRecordTable::SetRowHeight(int height)
 {
     verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TRecordTable::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { FitSectionsToCaptions(header()); });
+}
+
+int CaptionWidth(const QHeaderView* header, int section)
+{
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = section;
+    option.orientation = header->orientation();
+    option.text = header->model()->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+    option.textAlignment = Qt::Alignment(
+        header->model()->headerData(section, header->orientation(), Qt::TextAlignmentRole).toInt());
+    // Every sortable caption may carry the mark; room is kept for it whatever the sort now.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+void FitSectionsToCaptions(QHeaderView* header)
+{
+    if (!header || !header->model()) return;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section) || header->sectionResizeMode(section) == QHeaderView::Stretch) continue;
+        const int needed = CaptionWidth(header, section);
+        if (header->sectionSize(section) < needed) header->resizeSection(section, needed);
+    }
 }
 
 QHeaderView* ColumnHeader(const QAbstractItemView* view)

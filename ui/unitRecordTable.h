@@ -17,7 +17,15 @@ public:
     QHeaderView* header() const { return horizontalHeader(); }
     // All rows share one height.
     void SetRowHeight(int height);
+    // Captions set later (a language) widen their columns where they need it.
+    void setModel(QAbstractItemModel* model) override;
 };
+
+// Widens every column of header that is too narrow for its caption and the sort mark (in the
+// header's font and style); the column that takes the width left over is left alone.
+void FitSectionsToCaptions(QHeaderView* header);
+// The width the caption of section needs, the sort mark included.
+int CaptionWidth(const QHeaderView* header, int section);
 
 // The column captions of a tree or a table view; nullptr for other views.
 QHeaderView* ColumnHeader(const QAbstractItemView* view);

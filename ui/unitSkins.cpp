@@ -14,6 +14,7 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -387,6 +388,28 @@ public:
         if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
             return QIcon(new TDeferredStandardIcon(baseStyle(), which));
         return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // Fusion outlines check boxes and radio buttons in a darker window colour, which vanishes
+        // on a dark skin's fields: there they get a rim in the text colour.
+        // (Fusion draws the lists' check boxes through PE_IndicatorCheckBox too.)
+        const bool box = element == PE_IndicatorCheckBox;
+        if ((!box && element != PE_IndicatorRadioButton) || !IsDarkColor(option->palette.color(QPalette::Base)))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, !box);
+        QColor rim = option->palette.color(QPalette::Text);
+        rim.setAlpha(option->state & State_Enabled ? 170 : 90);
+        painter->setPen(rim);
+        painter->setBrush(Qt::NoBrush);
+        const QRectF rect = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (box) painter->drawRect(rect);
+        else painter->drawEllipse(rect);
+        painter->restore();
     }
 };
 

@@ -1,8 +1,12 @@
 #include "ui/unitSoundPlayer.h"
 
+#include "app/unitOptions.h"
+#include "data/unitOptionsList.h"
 #include "infra/unitLog.h"
+#include "platform/platformCodePage.h"
 #include "platform/platformFolders.h"
 
+#include <QFileInfo>
 #include <QLibrary>
 
 using namespace Qt::StringLiterals;
@@ -53,4 +57,13 @@ QString SoundModulePath()
 std::unique_ptr<ISoundPlayer> MakeSoundPlayer()
 {
     return std::make_unique<TModuleSoundPlayer>();
+}
+
+void OfferShippedDefaultSound(TStringList& settings)
+{
+    if (!GetOption(settings, SettingKeys::DefaultSound).isEmpty() || MediaFolder.isEmpty()) return;
+    const QString path = MediaFolder + QString::fromUtf16(kShippedDefaultSound);
+    const QByteArray stored = CodePage::ansiFromWide(path);
+    if (!QFileInfo(path).isFile() || CodePage::wideFromAnsi(stored) != path) return;
+    SetOption(settings, SettingKeys::DefaultSound, "1|1|10|" + stored);
 }

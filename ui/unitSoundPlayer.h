@@ -3,6 +3,7 @@
 // own, loaded on the first sound: Qt Multimedia and the audio libraries under it cost start-up
 // time and memory that a program which may never ring should not pay.
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -25,3 +26,11 @@ std::unique_ptr<ISoundPlayer> MakeSoundPlayer();
 
 // Where the module is looked for: beside the program, as installed or staged in the build tree.
 QString SoundModulePath();
+
+class TStringList;
+// The sound new reminders ring with until the user chooses one: the chime shipped in the
+// program's Media folder.
+inline constexpr char16_t kShippedDefaultSound[] = u"Chime.wav";
+// Gives settings without a "DefaultSound" the shipped chime (once, played one time, 10 s apart);
+// nothing when the chime is not installed or its path cannot be stored in the code page.
+void OfferShippedDefaultSound(TStringList& settings);

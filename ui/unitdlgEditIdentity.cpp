@@ -8,6 +8,7 @@
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDateField.h"
 #include "ui/unitDialogParts.h"
 #include "ui/unitHolidayChoiceModel.h"
 #include "ui/unitImages.h"
@@ -18,9 +19,7 @@
 
 #include "ui_unitdlgEditIdentity.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -72,26 +71,25 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        auto* editor = new QDateEdit(parent);
+        auto* editor = new TDateField(parent);
         editor->setObjectName(u"deInplace"_s);
-        editor->setDisplayFormat(u"dd.MM.yyyy"_s);
-        editor->setCalendarPopup(true);
         editor->setAccessibleName(u"Date of the holiday"_s);
-        editor->setMinimumDate(QDate(1752, 9, 14));
         // Choosing a day in the calendar ends the edit, as Enter does.
-        connect(editor->calendarWidget(), &QCalendarWidget::clicked, editor, [this, editor] { finish(editor); });
+        connect(editor, &TDateField::datePicked, editor, [this, editor] { finish(editor); });
         mEditor = editor;
         return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        static_cast<QDateEdit*>(editor)->setDate(index.data(Qt::EditRole).toDate());
+        static_cast<TDateField*>(editor)->setDate(index.data(Qt::EditRole).toDate());
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        model->setData(index, static_cast<QDateEdit*>(editor)->date(), Qt::EditRole);
+        // An empty field or text that is no date keeps the day stored so far.
+        const QDate date = static_cast<TDateField*>(editor)->date();
+        if (date.isValid()) model->setData(index, date, Qt::EditRole);
     }
 
     // Ends an edit in progress, keeping the date chosen so far.
@@ -100,7 +98,24 @@ public:
         if (mEditor) finish(mEditor);
     }
 
-    QDateEdit* openEditor() const { return mEditor; }
+    TDateField* openEditor() const { return mEditor; }
+
+protected:
+    // Enter on text that is no date says so and leaves the field open for a correction.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* field = qobject_cast<TDateField*>(object);
+        if (field && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !field->isValid()) {
+                ShowErrorLogged(field->invalidMessage(), "OK"_ba);
+                field->setFocus();
+                field->selectAll();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
 private:
     void finish(QWidget* editor) const
@@ -110,7 +125,7 @@ private:
         emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 
-    mutable QPointer<QDateEdit> mEditor;
+    mutable QPointer<TDateField> mEditor;
 };
 
 } // namespace
@@ -133,6 +148,8 @@ TdlgEditIdentity::TdlgEditIdentity(const THolidayList& calendar, int countryInde
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     NameFieldsByLabels(this);
     takeWidgets();
+    // Most contacts are grown-ups: an empty birthday's calendar opens a generation back.
+    deBirthday->setCalendarStart(DateTime::ToQDate(Clock::Today()).addYears(-30));
     setUpHolidayList();
     connectFields();
     TranslateWindow(this);
@@ -219,7 +236,7 @@ void TdlgEditIdentity::Fill(const TIdentity& person, const TIdentityList& person
     cbGroups->addItems(GroupsOfPersons(persons));
     if (existing) {
         editName->setText(person.DisplayName);
-        deBirthday->setDate(DateTime::ToQDate(person.Birthday));
+        deBirthday->setDate(person.Birthday == 0 ? QDate() : DateTime::ToQDate(person.Birthday));
         cbSex->setCurrentIndex(person.Sex == psMale || person.Sex == psFemale ? person.Sex : psUnknown);
         cbGroups->setEditText(person.Groups);
         mPrivateDates.SetText(person.PrivateDates);
@@ -227,7 +244,7 @@ void TdlgEditIdentity::Fill(const TIdentity& person, const TIdentityList& person
         editEmail->setText(CodePage::wideFromAnsi(person.Email));
     } else {
         editName->clear();
-        deBirthday->setDate(DateTime::ToQDate(0));
+        deBirthday->setDate(QDate());
         cbSex->setCurrentIndex(psUnknown);
         cbGroups->setEditText(QString());
         mPrivateDates.Clear();
@@ -246,7 +263,9 @@ void TdlgEditIdentity::WriteTo(TIdentity& person)
     endDateEdit();
     person.DisplayName = editName->text();
     person.Groups = TrimControlW(cbGroups->currentText());
-    person.Birthday = DateTime::FromQDate(deBirthday->date());
+    // An empty field is no birthday (0).
+    const QDate birthday = deBirthday->date();
+    person.Birthday = birthday.isValid() ? DateTime::FromQDate(birthday) : 0;
     person.Sex = cbSex->currentIndex();
     for (const QByteArray& key : OtherSexHolidayKeys(mModel->Calendar(), person.Sex)) {
         SetOption(mPrivateDates, key, {});
@@ -265,6 +284,13 @@ void TdlgEditIdentity::TryAccept()
         pcMain->setCurrentWidget(tsGeneral);
         editName->setFocus();
         editName->selectAll();
+        return;
+    }
+    if (!deBirthday->isValid()) {
+        ShowErrorLogged(deBirthday->invalidMessage(), "OK"_ba);
+        pcMain->setCurrentWidget(tsGeneral);
+        deBirthday->setFocus();
+        deBirthday->selectAll();
         return;
     }
     // An address the code page cannot hold would be stored with "?" in place of those characters.

@@ -14,12 +14,12 @@
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeView;
+class TDateField;
 class THolidayChoiceModel;
 class THolidayList;
 class TIdentity;
@@ -79,7 +79,7 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QLineEdit* editName = nullptr;
-    QDateEdit* deBirthday = nullptr;
+    TDateField* deBirthday = nullptr;
     QComboBox* cbSex = nullptr;
     QLineEdit* editEmail = nullptr;
     QComboBox* cbGroups = nullptr;

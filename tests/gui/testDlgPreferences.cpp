@@ -410,10 +410,10 @@ private slots:
         QVERIFY(window.actPreferences->isEnabled());
         QMenu* menu = nullptr;
         for (QAction* item : window.menuBar()->actions())
-            if (item->text() == u"Options"_s) menu = item->menu();
+            if (item->text() == u"&Options"_s) menu = item->menu();
         QVERIFY(menu);
         for (QAction* item : menu->actions())
-            if (item->text() == u"Internet Settings..."_s) item->trigger();
+            if (item->text() == u"&Internet Settings..."_s) item->trigger();
         window.trayIcon()->ShowBalloon(MakeBalloon(u"Mail"_s, u"Failed"_s, TBalloonIcon::Warning, 20, btEmailSettings));
         window.trayIcon()->BalloonClicked();
         window.actPreferences->trigger();

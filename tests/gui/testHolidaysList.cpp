@@ -4,6 +4,7 @@
 
 #include "ui/unitHolidaysList.h"
 
+#include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "ui/unitListConventions.h"
@@ -132,22 +133,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("countries");
         QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<int>("country"); // the country filter's item
         QTest::addColumn<QByteArray>("letters");
-        QTest::newRow("United Kingdom shows the British flag") << "United Kingdom"_ba << "State"_ba << "Bs"_ba;
-        QTest::newRow("flags in their order") << "USA, Ukraine, France"_ba << QByteArray() << "FUA"_ba;
-        QTest::newRow("private exactly") << QByteArray() << "Private"_ba << "P"_ba;
-        QTest::newRow("private is case-sensitive") << QByteArray() << "private"_ba << ""_ba;
-        QTest::newRow("professional") << "Russia"_ba << "Profession"_ba << "Rp"_ba;
+        QTest::newRow("United Kingdom shows the British flag") << "United Kingdom"_ba << "State"_ba << 0 << "Bs"_ba;
+        QTest::newRow("flags in their order") << "USA, Ukraine, France"_ba << QByteArray() << 0 << "FUA"_ba;
+        QTest::newRow("private exactly") << QByteArray() << "Private"_ba << 0 << "P"_ba;
+        QTest::newRow("private is case-sensitive") << QByteArray() << "private"_ba << 0 << ""_ba;
+        QTest::newRow("professional") << "Russia"_ba << "Profession"_ba << 0 << "Rp"_ba;
         QTest::newRow("all seven and a category")
-            << "France Germany Italy Russia Ukraine United Kingdom USA"_ba << "State"_ba << "FGIRUBAs"_ba;
+            << "France Germany Italy Russia Ukraine United Kingdom USA"_ba << "State"_ba << 0 << "FGIRUBAs"_ba;
+        QTest::newRow("the filter's flag leads")
+            << "France, Germany, Italy, United Kingdom, USA"_ba << "State"_ba << 7 << "AFGIBs"_ba;
+        QTest::newRow("a filter the holiday lacks changes nothing") << "France, Italy"_ba << QByteArray() << 2
+                                                                    << "FI"_ba;
     }
 
     void iconLetters()
     {
         QFETCH(QByteArray, countries);
         QFETCH(QByteArray, category);
+        QFETCH(int, country);
         QFETCH(QByteArray, letters);
-        QCOMPARE(HolidayIconLetters(participant("12", countries, category)), letters);
+        QCOMPARE(HolidayIconLetters(participant("12", countries, category), country), letters);
     }
 
     void filters_data()
@@ -244,6 +251,30 @@ private slots:
         QFETCH(QByteArray, category);
         QFETCH(bool, choice);
         QCOMPARE(HolidayHasPeopleChoice(participant(key, {}, category)), choice);
+    }
+
+    void flagsOfTheFilteredCountryAreDrawn()
+    {
+        openWindow();
+        THoliminder* item = add(u"Christmas Day"_s, 3, "France, Germany, Italy, United Kingdom, USA", "State");
+        TRecordTable* view = mWindow->vtHolidays;
+        SetBool(*Settings, SettingKeys::ShowHints, true);
+        // Every country where the cell has room, and whole icons only.
+        view->viewport()->grab();
+        QCOMPARE(item->Icons, "FGIBA"_ba);
+        view->horizontalHeader()->resizeSection(THolidaysModel::ColumnIcons, 3 * 24 + 10);
+        view->viewport()->grab();
+        QCOMPARE(item->Icons, "FGI  "_ba);
+        // Narrowed to the USA, the US flag leads, and its hint is the first icon's.
+        mWindow->cbHolidaysLanguage->setCurrentIndex(7);
+        view->viewport()->grab();
+        QCOMPARE(item->Icons, "AFG  "_ba);
+        const QRect cell = view->visualRect(shownIndex(item, THolidaysModel::ColumnIcons));
+        mWindow->listConventions()->HoverAt(view, cell.topLeft() + QPoint(3, 5));
+        QCOMPARE(mWindow->listConventions()->HintText(), LoadMessage("msgHolidayInUSA"_ba));
+        // The fourth place is not drawn, so it has no hint.
+        mWindow->listConventions()->HoverAt(view, cell.topLeft() + QPoint(3 * 24 + 3, 5));
+        QVERIFY(mWindow->listConventions()->HintText().isEmpty());
     }
 
     void selectionAndHints()

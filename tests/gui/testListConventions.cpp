@@ -15,6 +15,7 @@
 #include "ui/unitRecordTable.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -470,6 +471,39 @@ private slots:
         QCOMPARE(fixture.Conventions.HintText(), u"row 0 icon 0"_s);
         TFixture::moveTo(fixture.First, QPoint(left + 50, cell.center().y()));
         QVERIFY(!fixture.Conventions.HintShown());
+    }
+
+    // On a real X server the hint opens under the resting pointer; it must stay there, not be
+    // taken away because the window saw the pointer leave onto the hint.
+    void hintStaysUnderTheRealPointer()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s) QSKIP("needs a real X server (the _x11 run)");
+        TFixture fixture;
+        fill(fixture.FirstModel, {u"x"_s}, 2);
+        fixture.First->header()->resizeSection(0, 60);
+        fixture.First->header()->resizeSection(1, 100);
+        fixture.Conventions.SetCursorPosition([] { return QCursor::pos(); });
+        fixture.Conventions.SetIconColumns(fixture.First, {1}, [](const QModelIndex&, int icon) {
+            return u"icon %1"_s.arg(icon);
+        });
+        fixture.show();
+        fixture.Window.activateWindow();
+        const QRect cell = fixture.First->visualRect(fixture.FirstModel.index(0, 1));
+        const int left = fixture.First->header()->sectionViewportPosition(1);
+        const QPoint at = fixture.First->viewport()->mapToGlobal(QPoint(left + 30, cell.center().y()));
+        QCursor::setPos(at + QPoint(-20, 0));
+        QTRY_COMPARE(fixture.Conventions.HintText(), u"icon 0"_s);
+        // The hint stands above the pointer, so the next icon is still the list's to hover.
+        QVERIFY(!fixture.Conventions.HintWindow()->geometry().contains(QCursor::pos()));
+        QCursor::setPos(at);
+        QTRY_COMPARE(fixture.Conventions.HintText(), u"icon 1"_s);
+        // The pointer rests: the hint stays (its own timer checks every 100 ms).
+        QTest::qWait(600);
+        QCOMPARE(fixture.Conventions.HintText(), u"icon 1"_s);
+        QVERIFY(fixture.Conventions.HintWindow()->isVisible());
+        // Leaving the list takes it away.
+        QCursor::setPos(fixture.Window.mapToGlobal(QPoint(690, 390)));
+        QTRY_VERIFY(!fixture.Conventions.HintShown());
     }
 
     void windowWiresListsAndPopupColours()

@@ -13,8 +13,11 @@
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
 #include "infra/unitCrypt.h"
+#include "infra/unitFileUtils.h"
 #include "support/testSupport.h"
 #include "ui/unitMain.h"
+#include "ui/unitRecordTable.h"
+#include "ui/unitSkins.h"
 #include "ui/unitTrayIcon.h"
 
 #include <QAction>
@@ -30,9 +33,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -196,6 +201,34 @@ QString delayCaption(const TfrmMain& window, const QByteArray& name)
     return {};
 }
 
+// The texts of window's visible controls that do not fit their place, each as "name: text".
+QStringList clippedTexts(QWidget* window)
+{
+    QStringList found;
+    const auto note = [&found](const QWidget* widget, const QString& text) {
+        found.append(widget->objectName() + u": "_s + text);
+    };
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || !label->pixmap().isNull()) continue;
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->minimumSizeHint().width() <= label->width();
+        if (!fits) note(label, label->text());
+    }
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty() || qobject_cast<const QToolButton*>(button)) continue;
+        if (button->sizeHint().width() > button->width()) note(button, button->text());
+    }
+    for (const QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model()) continue;
+        for (int section = 0; section < header->count(); ++section) {
+            const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (header->isSectionHidden(section) || caption.trimmed().isEmpty()) continue;
+            if (CaptionWidth(header, section) > header->sectionSize(section)) note(header, caption);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestLocalizator : public QObject {
@@ -337,9 +370,9 @@ private slots:
         QVERIFY(german);
         german->trigger();
 
-        QCOMPARE(menuNamed(window, u"mnFile"_s)->title(), u"Datei"_s);
-        QCOMPARE(window.mnLanguage->title(), u"Sprache"_s);
-        QCOMPARE(window.actExit->text(), u"Beenden"_s);
+        QCOMPARE(menuNamed(window, u"mnFile"_s)->title(), u"&Datei"_s);
+        QCOMPARE(window.mnLanguage->title(), u"&Sprache"_s);
+        QCOMPARE(window.actExit->text(), u"&Beenden"_s);
         QCOMPARE(window.actFeedback->toolTip(), u"Feedback senden..."_s);
         QCOMPARE(window.actAddIdentity->toolTip(), u"Hinzufügen"_s);
         // A page first opened after the switch comes in the language chosen.
@@ -357,8 +390,8 @@ private slots:
         QCOMPARE(languageItems(window).filter(u"*"_s), QStringList{u"German *"_s});
 
         languageItem(window, u"English"_s)->trigger();
-        QCOMPARE(menuNamed(window, u"mnFile"_s)->title(), u"File"_s);
-        QCOMPARE(window.actExit->text(), u"Exit"_s);
+        QCOMPARE(menuNamed(window, u"mnFile"_s)->title(), u"&File"_s);
+        QCOMPARE(window.actExit->text(), u"E&xit"_s);
         QCOMPARE(window.actAddIdentity->toolTip(), u"Add"_s);
         QCOMPARE(delayCaption(window, "mnDelay10Min"), u"In 10 minutes"_s);
         QTRY_COMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'), u"Cancel"_s);
@@ -371,11 +404,11 @@ private slots:
         QTest::addColumn<QString>("system");    // the system's language
         QTest::addColumn<QByteArray>("config"); // config.dat
         QTest::addColumn<QString>("fileMenu");
-        QTest::newRow("system language with a file") << u"Russian"_s << QByteArray() << u"Файл"_s;
-        QTest::newRow("system language without a file") << u"Klingon"_s << QByteArray() << u"File"_s;
-        QTest::newRow("the stored choice wins") << u"Russian"_s << "Language=Italian\r\n"_ba << u"File"_s;
-        QTest::newRow("English stored") << u"German"_s << "Language=English\r\n"_ba << u"File"_s;
-        QTest::newRow("Ukrainian stored") << u"German"_s << "Language=Ukrainian\r\n"_ba << u"Файл"_s;
+        QTest::newRow("system language with a file") << u"Russian"_s << QByteArray() << u"&Файл"_s;
+        QTest::newRow("system language without a file") << u"Klingon"_s << QByteArray() << u"&File"_s;
+        QTest::newRow("the stored choice wins") << u"Russian"_s << "Language=Italian\r\n"_ba << u"&File"_s;
+        QTest::newRow("English stored") << u"German"_s << "Language=English\r\n"_ba << u"&File"_s;
+        QTest::newRow("Ukrainian stored") << u"German"_s << "Language=Ukrainian\r\n"_ba << u"&Файл"_s;
     }
 
     void languageAtFirstStart()
@@ -413,6 +446,10 @@ private slots:
         QStringList texts = visibleTexts(window.get(), parts);
         texts.append(window->windowTitle());
         // Names of the user's own choosing (skins) are no language.
+        // Nor are the sound files' paths.
+        if (auto* sounds = window->findChild<QComboBox*>(u"cbSoundFilename"_s)) {
+            for (int i = 0; i < sounds->count(); ++i) texts.removeAll(sounds->itemText(i));
+        }
         if (auto* skins = window->findChild<QComboBox*>(u"cbSkinList"_s)) {
             for (int i = 0; i < skins->count(); ++i) texts.removeAll(skins->itemText(i));
         }
@@ -429,6 +466,88 @@ private slots:
                 QVERIFY2(!item.Caption.contains(latin), qPrintable(item.Caption));
             saveScreenshots(*main, u"Russian"_s);
         }
+    }
+
+    void shippedLanguagesFitTheirTexts_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        for (const auto& [section, factory] : TranslatedWindowFactories()) QTest::newRow(section.constData()) << section;
+    }
+
+    // Every shipped language, in every window: no caption, label or button text is cut off, and
+    // no column caption is narrower than its text and the sort mark.
+    void shippedLanguagesFitTheirTexts()
+    {
+        QFETCH(QByteArray, section);
+        startProfile();
+        // Measured in the program's own look, style sheet and all.
+        TSkinManager skins;
+        skins.SetSkin(QString::fromUtf16(kDefaultSkinName));
+        QStringList languages;
+        FindFiles(LanguagesFolder() + u"*.lng"_s, languages, 0, true, false);
+        QVERIFY(languages.size() >= 5);
+        languages.prepend(QString()); // English
+        QStringList clipped;
+        for (const QString& path : std::as_const(languages)) {
+            Localizator().SwitchLanguage(path);
+            const QString language = path.isEmpty() ? u"English"_s : LanguageOfFile(path);
+            std::unique_ptr<QWidget> window;
+            for (const auto& [name, factory] : TranslatedWindowFactories())
+                if (name == section) window = factory();
+            QVERIFY(window);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            // Each page of each tab control in turn, as the user would open it.
+            QList<std::pair<QTabWidget*, int>> pages{{nullptr, 0}};
+            for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+                for (int page = 0; page < tabs->count(); ++page) pages.append({tabs, page});
+            for (const auto& [tabs, page] : std::as_const(pages)) {
+                if (tabs) tabs->setCurrentIndex(page);
+                QTest::qWait(1);
+                for (const QString& fault : clippedTexts(window.get()))
+                    if (!clipped.contains(language + u": "_s + fault)) clipped.append(language + u": "_s + fault);
+            }
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
+    }
+
+    // In every shipped language each menu, each of their items and each page tab has an access
+    // key, and no two of one menu (or of the menu bar and the tabs) share one.
+    void accessKeysInEveryLanguage()
+    {
+        startProfile();
+        QStringList languages;
+        FindFiles(LanguagesFolder() + u"*.lng"_s, languages, 0, true, false);
+        languages.prepend(QString()); // English
+        QStringList faults;
+        const auto key = [](const QString& text) {
+            const qsizetype at = QString(text).replace(u"&&"_s, u"__"_s).indexOf(u'&');
+            return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        };
+        const auto check = [&](const QString& where, const QStringList& texts) {
+            QSet<QChar> seen;
+            for (const QString& text : texts) {
+                const QChar letter = key(text);
+                if (letter.isNull() || seen.contains(letter)) faults.append(where + u": "_s + text);
+                seen.insert(letter);
+            }
+        };
+        for (const QString& path : std::as_const(languages)) {
+            Localizator().SwitchLanguage(path);
+            const QString language = path.isEmpty() ? u"English"_s : LanguageOfFile(path);
+            TfrmMain window;
+            QStringList top;
+            for (QAction* item : window.menuBar()->actions()) {
+                top.append(item->text());
+                QStringList items;
+                for (QAction* entry : item->menu()->actions())
+                    if (!entry->isSeparator()) items.append(entry->text());
+                check(language + u" "_s + item->text(), items);
+            }
+            for (int tab = 0; tab < window.pcMain->count(); ++tab) top.append(window.pcMain->tabText(tab));
+            check(language + u" menu bar and tabs"_s, top);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 
     void germanScreenshots()

@@ -9,6 +9,10 @@
 #include "ui/unitRecordListModel.h"
 #include "ui/unitRemindersList.h"
 
+#include "app/unitMessages.h"
+#include "model/unitIdentity.h"
+#include "ui/unitdlgEditIdentity.h"
+#include "ui/unitDlgEditReminder.h"
 #include "app/unitOptions.h"
 #include "support/testSupport.h"
 #include "ui/unitAbout.h"
@@ -32,6 +36,7 @@
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -610,13 +615,13 @@ private slots:
 
         QMenu* options = nullptr;
         for (QAction* item : window.menuBar()->actions())
-            if (item->text() == u"Options"_s) options = item->menu();
+            if (item->text() == u"&Options"_s) options = item->menu();
         QVERIFY(options);
         for (const QString& caption : {u"View and Appearance..."_s, u"Internet Settings..."_s, u"Sound Settings..."_s,
                                        u"E-mail Settings..."_s, u"Automatic Updates..."_s, u"Preferences..."_s}) {
             QAction* item = nullptr;
             for (QAction* candidate : options->actions())
-                if (candidate->text() == caption) item = candidate;
+                if (QString(candidate->text()).remove(u'&') == caption) item = candidate;
             QVERIFY2(item && item->isEnabled(), qPrintable(caption));
             item->trigger();
         }
@@ -819,6 +824,162 @@ private slots:
         QWidget other;
         state = EditorsMenuStateFor(&other);
         QVERIFY(!state.UndoVisible && !state.Copy && !state.Paste && !state.SelectAll);
+    }
+
+    // A desktop program's keys: Alt and a letter opens a menu, Insert or Ctrl+N adds a record on
+    // the page in view, Ctrl+, opens the preferences and Ctrl+Q ends the program.
+    void keyboardReachesMenusAndCommands()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QMenu* file = window.menuBar()->findChild<QMenu*>(u"mnFile"_s);
+        QVERIFY(file);
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
+
+        QCOMPARE(window.actExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(window.actPreferences->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        int preferences = 0;
+        window.SetPreferencesDialog([&preferences](int) {
+            ++preferences;
+            return 2;
+        });
+        window.vtIdentities->setFocus();
+        QTest::keyClick(window.vtIdentities, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(preferences, 1);
+
+        int persons = 0;
+        SetIdentityEditorHook([&persons](TdlgEditIdentity& dialog) {
+            ++persons;
+            dialog.reject();
+        });
+        int reminders = 0;
+        SetReminderEditorHook([&reminders](TdlgEditReminder& dialog) {
+            ++reminders;
+            dialog.reject();
+        });
+        QTest::keyClick(window.vtIdentities, Qt::Key_Insert);
+        QTest::keyClick(window.vtIdentities, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(persons, 2);
+        window.pcMain->setCurrentIndex(TfrmMain::kRemindersPage);
+        window.vtReminders->setFocus();
+        QTest::keyClick(window.vtReminders, Qt::Key_Insert);
+        QCOMPARE(reminders, 1);
+        QCOMPARE(persons, 2);
+        SetIdentityEditorHook({});
+        SetReminderEditorHook({});
+    }
+
+    // Tab runs from the list to the page's toolbar buttons and filters and back to the list.
+    void tabReachesTheToolbar()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.vtIdentities->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window.vtIdentities);
+        QStringList reached;
+        for (int step = 0; step < 12 && reached.size() < 12; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* button = qobject_cast<QToolButton*>(focus); button && button->defaultAction())
+                reached.append(button->defaultAction()->objectName());
+            else if (focus)
+                reached.append(focus->objectName());
+        }
+        QVERIFY2(reached.contains(u"actAddIdentity"_s), qPrintable(reached.join(u", "_s)));
+        QVERIFY2(reached.contains(u"cbIdentityFilter"_s), qPrintable(reached.join(u", "_s)));
+    }
+
+    // The status bar tells how many rows the open page lists of how many, and the next reminder.
+    void statusBarCountsAndNextReminder()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QString& name : {u"Anna"_s, u"Boris"_s, u"Clara"_s}) {
+            auto* person = new TIdentity;
+            person->DisplayName = name;
+            person->Groups = name == u"Boris"_s ? u"work"_s : u"family"_s;
+            window.project()->Persons.Add(person);
+        }
+        QTRY_COMPARE(window.StatusText(), FormatMessage(LoadMessage("msgStatusListed"_ba), {u"3"_s, u"3"_s}));
+        window.cbIdentityFilter->setEditText(u"family"_s);
+        QTRY_COMPARE(window.StatusText(), FormatMessage(LoadMessage("msgStatusListed"_ba), {u"2"_s, u"3"_s}));
+
+        TReminder* later = addReminder(window, u"Later"_s);
+        later->NextDue = Clock::Now() + 2;
+        TReminder* soon = addReminder(window, u"Dentist"_s);
+        soon->NextDue = Clock::Now() + 1.0 / 24;
+        TReminder* off = addReminder(window, u"Switched off"_s);
+        off->Enabled = 0;
+        off->NextDue = Clock::Now() + 1.0 / 48;
+        window.project()->Reminders.Notify(off, leChanged);
+        const QString next = FormatMessage(LoadMessage("msgStatusNextReminder"_ba),
+                                           {u"Dentist"_s, ReminderDateText(soon->NextDue, Clock::Now())});
+        QTRY_VERIFY2(window.StatusText().endsWith(next), qPrintable(window.StatusText()));
+        window.pcMain->setCurrentIndex(TfrmMain::kRemindersPage);
+        QTRY_VERIFY2(window.StatusText().startsWith(FormatMessage(LoadMessage("msgStatusListed"_ba), {u"3"_s, u"3"_s})),
+                     qPrintable(window.StatusText()));
+    }
+
+    // The tab of the open page, and only that one, is drawn as the selected tab.
+    void tabBarShowsTheOpenPage()
+    {
+        startProfile();
+        TfrmMain window(quietProject());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar* bar = window.pcMain->tabBar();
+        for (int page = 0; page < TfrmMain::kPageCount; ++page) {
+            window.pcMain->setCurrentIndex(page);
+            QTest::qWait(1);
+            QCOMPARE(bar->currentIndex(), page);
+            const QImage image = bar->grab().toImage();
+            if (qEnvironmentVariableIsSet("PELORA_SCREENSHOTS"))
+                image.save(qEnvironmentVariable("PELORA_SCREENSHOTS") + u"/tabs-%1.png"_s.arg(page));
+            QList<QRgb> grounds;
+            for (int tab = 0; tab < bar->count(); ++tab) {
+                const QRect rect = bar->tabRect(tab);
+                grounds.append(image.pixel(rect.left() + 4, rect.center().y() + rect.height() / 4));
+            }
+            for (int tab = 0; tab < bar->count(); ++tab) {
+                if (tab == page) continue;
+                // Told apart at a glance, not by a shade.
+                QVERIFY2(std::abs(qGray(grounds[tab]) - qGray(grounds[page])) >= 12,
+                         qPrintable(u"page %1, tab %2"_s.arg(page).arg(tab)));
+            }
+        }
+    }
+
+    // New reminders ring with the shipped chime until the user chooses a sound; a choice stays.
+    void shippedSoundIsTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("chime");
+        QTest::newRow("nothing chosen") << QByteArray() << true;
+        QTest::newRow("chosen before") << "DefaultSound=1|3|20|\r\n"_ba << false;
+    }
+
+    void shippedSoundIsTheDefault()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, chime);
+        startProfile(config);
+        const QString path = MediaFolder + u"Chime.wav"_s;
+        // A real wave file, as the sound player needs.
+        QVERIFY2(TestSupport::readFile(path).startsWith("RIFF"), qPrintable(path));
+        TfrmMain window(quietProject());
+        const QByteArray sound = GetOption(*Settings, SettingKeys::DefaultSound);
+        QCOMPARE(sound, chime ? "1|1|10|"_ba + path.toUtf8() : "1|3|20|"_ba);
     }
 };
 

@@ -333,7 +333,7 @@ private slots:
         TfrmMain window(quietProject());
         const QMenu* menu = window.trayIcon()->Menu();
         QCOMPARE(menuTexts(menu),
-                 (QStringList{u"Restore Pelora"_s, u"Add reminder..."_s, u"-"_s, u"Exit"_s}));
+                 (QStringList{u"Restore Pelora"_s, u"Add reminder..."_s, u"-"_s, u"E&xit"_s}));
         QCOMPARE(menu->defaultAction(), window.trayIcon()->RestoreAction());
         QCOMPARE(menu->actions().at(3), window.actExit);
 

@@ -12,12 +12,12 @@
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDateField.h"
 #include "ui/unitHolidayChoiceModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -169,7 +169,9 @@ private slots:
         QVERIFY(model->IsChecked(rWomen));
         QVERIFY(!model->IsChecked(rEaster));
         QVERIFY(model->IsChecked(rWedding));
-        QCOMPARE(model->index(rWedding, 1).data().toString(), u"20.06.2015"_s);
+        // The cell shows the day as the date field does.
+        QCOMPARE(model->index(rWedding, 1).data().toString(),
+                 QLocale::system().toString(QDate(2015, 6, 20), DateFieldFormat(QLocale::system())));
         QVERIFY(model->index(rEaster, 1).data().toString().isEmpty());
 
         TIdentity written;
@@ -188,6 +190,11 @@ private slots:
         TdlgEditIdentity dialog(mCalendar, 0);
         dialog.Fill(TIdentity(), mPersons, false);
         QVERIFY(dialog.editName->text().isEmpty());
+        // No birthday: the field is empty and says so; its calendar opens a generation back.
+        dialog.show();
+        QVERIFY(dialog.deBirthday->text().isEmpty());
+        QVERIFY(!dialog.deBirthday->placeholderText().isEmpty());
+        QCOMPARE(dialog.deBirthday->calendarStart(), QDate(1994, 3, 10));
         QCOMPARE(dialog.cbSex->currentIndex(), int(psUnknown));
         TIdentity written;
         dialog.WriteTo(written);
@@ -284,7 +291,9 @@ private slots:
         const QModelIndex check = model->index(rWedding, 0);
         QVERIFY(model->setData(check, Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba), "|" + QByteArray::number(day));
-        QCOMPARE(model->index(rWedding, 1).data().toString(), u"20.06.2015"_s);
+        // The cell shows the day as the date field does.
+        QCOMPARE(model->index(rWedding, 1).data().toString(),
+                 QLocale::system().toString(QDate(2015, 6, 20), DateFieldFormat(QLocale::system())));
         QVERIFY(model->setData(check, Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba), "+|" + QByteArray::number(day));
 
@@ -316,13 +325,14 @@ private slots:
 
         // A public holiday's date cell opens nothing.
         dialog.vtHolidays->setCurrentIndex(model->index(rEaster, 1));
-        QVERIFY(!dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s));
+        QVERIFY(!dialog.vtHolidays->findChild<TDateField*>(u"deInplace"_s));
 
         // Focusing a private holiday's date cell edits it; Enter keeps the flag and sets the day.
         dialog.vtHolidays->setCurrentIndex(model->index(rWedding, 1));
-        auto* editor = dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s);
+        auto* editor = dialog.vtHolidays->findChild<TDateField*>(u"deInplace"_s);
         QVERIFY(editor);
-        QCOMPARE(editor->date(), QDate(1899, 12, 30));
+        // No day yet: the field is empty, not the first day of the time base.
+        QVERIFY(editor->isEmpty());
         editor->setDate(QDate(2016, 7, 9));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba),
@@ -331,11 +341,11 @@ private slots:
         // Escape leaves the date as it was.
         dialog.vtHolidays->setCurrentIndex(model->index(rEaster, 0));
         dialog.vtHolidays->setCurrentIndex(model->index(rWedding, 1));
-        editor = dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s);
+        editor = dialog.vtHolidays->findChild<TDateField*>(u"deInplace"_s);
         QVERIFY(editor);
         editor->setDate(QDate(2001, 1, 1));
         QTest::keyClick(editor, Qt::Key_Escape);
-        QTRY_VERIFY(!dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s));
+        QTRY_VERIFY(!dialog.vtHolidays->findChild<TDateField*>(u"deInplace"_s));
         QCOMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba),
                  "+|" + QByteArray::number(int(DateTime::EncodeDate(2016, 7, 9))));
 
@@ -344,12 +354,27 @@ private slots:
         QTRY_VERIFY(dialog.vtHolidays->verticalScrollBar()->maximum() > 0);
         dialog.vtHolidays->setCurrentIndex(model->index(rEaster, 0));
         dialog.vtHolidays->setCurrentIndex(model->index(rWedding, 1));
-        editor = dialog.vtHolidays->findChild<QDateEdit*>(u"deInplace"_s);
+        editor = dialog.vtHolidays->findChild<TDateField*>(u"deInplace"_s);
         QVERIFY(editor);
         editor->setDate(QDate(2017, 8, 1));
         dialog.vtHolidays->verticalScrollBar()->setValue(dialog.vtHolidays->verticalScrollBar()->value() == 0 ? 1 : 0);
         QTRY_COMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba),
                      "+|" + QByteArray::number(int(DateTime::EncodeDate(2017, 8, 1))));
+
+        // Enter on text that is no date says so and leaves the field open for a correction.
+        dialog.vtHolidays->setCurrentIndex(model->index(rEaster, 0));
+        dialog.vtHolidays->setCurrentIndex(model->index(rWedding, 1));
+        // The field of this edit, not one of an edit that ended and waits to be deleted.
+        editor = qobject_cast<TDateField*>(dialog.vtHolidays->indexWidget(model->index(rWedding, 1)));
+        QVERIFY(editor);
+        editor->setText(u"31"_s);
+        QueueDialogAnswer("OK"_ba);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(AnsweredDialogs().size(), 1);
+        QCOMPARE(AnsweredDialogs().first().Text, editor->invalidMessage());
+        QCOMPARE(dialog.vtHolidays->indexWidget(model->index(rWedding, 1)), editor);
+        QCOMPARE(GetOption(dialog.privateDatesCopy(), "14"_ba),
+                 "+|" + QByteArray::number(int(DateTime::EncodeDate(2017, 8, 1))));
     }
 
     void typeAheadFindsTitles()
@@ -385,6 +410,52 @@ private slots:
         QCOMPARE(dialog.lCaption->text(), LoadMessage("msgDlgIdentityGeneral"_ba));
         dialog.pcMain->setCurrentWidget(dialog.tsHolidays);
         QCOMPARE(dialog.lCaption->text(), LoadMessage("msgDlgIdentityHolidays"_ba));
+    }
+
+    void typedBirthdayIsTheDateTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("birthday"); // null: refused
+        QTest::newRow("leap day") << u"de_DE"_s << u"29.02.2000"_s << QDate(2000, 2, 29);
+        QTest::newRow("US order") << u"en_US"_s << u"12/24/1990"_s << QDate(1990, 12, 24);
+        QTest::newRow("no leap year") << u"de_DE"_s << u"29.02.2001"_s << QDate();
+        QTest::newRow("half typed") << u"ru_RU"_s << u"17.05"_s << QDate();
+        QTest::newRow("empty") << u"ru_RU"_s << QString() << QDate();
+    }
+
+    void typedBirthdayIsTheDateTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QDate, birthday);
+        TdlgEditIdentity dialog(mCalendar, 0);
+        dialog.Fill(person(psFemale, {}, {}), mPersons, true);
+        dialog.deBirthday->setLocale(QLocale(locale));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.deBirthday->setFocus();
+        dialog.deBirthday->selectAll();
+        QTest::keyClick(dialog.deBirthday, Qt::Key_Delete);
+        QTest::keyClicks(dialog.deBirthday, typed);
+        QueueDialogAnswer("OK"_ba);
+        dialog.btnOK->click();
+        const bool refused = !birthday.isValid() && !typed.isEmpty();
+        if (refused) {
+            // Refused with a message naming the text; the field keeps it for a correction.
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(AnsweredDialogs().size(), 1);
+            QCOMPARE(AnsweredDialogs().first().Text, dialog.deBirthday->invalidMessage());
+            QVERIFY(AnsweredDialogs().first().Text.contains(typed));
+            QCOMPARE(dialog.focusWidget(), dialog.deBirthday);
+            QCOMPARE(dialog.deBirthday->text(), typed);
+            return;
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(AnsweredDialogs().isEmpty());
+        TIdentity written;
+        dialog.WriteTo(written);
+        QCOMPARE(written.Birthday, birthday.isValid() ? DateTime::FromQDate(birthday) : 0.0);
     }
 
     void okRefusals_data()

@@ -13,6 +13,7 @@
 #include "platform/platformRandom.h"
 #include "support/testSupport.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDateField.h"
 #include "ui/unitDlgNotifications.h"
 #include "ui/unitFileDialogs.h"
 #include "ui/unitMain.h"
@@ -20,7 +21,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -440,6 +440,52 @@ private slots:
         dialog.memoReminderDescr->setPlainText(u"Now there is a text"_s);
         dialog.btnOk->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void typedDateIsTheDateTyped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("start"); // null: refused
+        QTest::newRow("once, leap day") << int(rkOnce) << u"29.02.2028"_s << QDate(2028, 2, 29);
+        QTest::newRow("yearly, one-digit day") << int(rkYearly) << u"1.4.2024"_s << QDate(2024, 4, 1);
+        QTest::newRow("once, no leap year") << int(rkOnce) << u"29.02.2027"_s << QDate();
+        QTest::newRow("monthly, empty") << int(rkMonthly) << QString() << QDate();
+        // The hidden date of a daily reminder is not asked for; it falls back to today.
+        QTest::newRow("daily, empty") << int(rkDaily) << QString() << QDate(2024, 3, 10);
+    }
+
+    void typedDateIsTheDateTyped()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        QFETCH(QDate, start);
+        TdlgEditReminder dialog(*Settings);
+        dialog.Fill(TReminder(), false);
+        dialog.dtDate->setLocale(QLocale(u"de_DE"_s));
+        dialog.memoReminderDescr->setPlainText(u"Dentist"_s);
+        dialog.cbReminderType->setCurrentIndex(kind);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.dtDate->clear();
+        dialog.dtDate->setFocus();
+        QTest::keyClicks(dialog.dtDate, typed);
+        QueueDialogAnswer("OK"_ba);
+        dialog.btnOk->click();
+        if (!start.isValid()) {
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(AnsweredDialogs().size(), 1);
+            QCOMPARE(AnsweredDialogs().first().Text,
+                     typed.isEmpty() ? FormatMessage(LoadMessage("msgEmptyReminderDate"_ba), {u"31.12.1990"_s})
+                                     : dialog.dtDate->invalidMessage());
+            QCOMPARE(dialog.focusWidget(), dialog.dtDate);
+            return;
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        TReminder written;
+        dialog.WriteTo(written);
+        QCOMPARE(DateTime::ToQDate(DateTime::DateOf(written.Start)), start);
+        QCOMPARE(DateTime::ToQDateTime(written.Start).time(), QTime(12, 0));
     }
 
     void ctrlEnterIsOk()

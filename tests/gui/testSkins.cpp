@@ -8,14 +8,17 @@
 #include "ui/unitImages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,7 +49,7 @@ bool hasInk(const QImage& image)
 
 // The image names the windows use for actions, menus, pages and list cells.
 const QStringList kWindowImageNames = {
-    u"back_24"_s,          u"briefcase_favorites_24"_s, u"calendar_favorites_24"_s, u"calendar_refresh_24"_s,
+    u"back_24"_s,          u"briefcase_favorites_24"_s, u"calendar_24"_s, u"calendar_favorites_24"_s, u"calendar_refresh_24"_s,
     u"clients_24"_s,       u"clients_add_24"_s,         u"clients_back_24"_s,       u"clients_del_24"_s,
     u"clients_edit_24"_s,  u"clients_ok_24"_s,          u"clock_24"_s,              u"clock_add_24"_s,
     u"clock_del_24"_s,     u"clock_edit_24"_s,          u"clock_ok_24"_s,           u"clock_refresh_24"_s,
@@ -78,6 +81,8 @@ private slots:
     void fillStyleSheet();
     void appliedToApplication();
     void rowColours();
+    void untickedBoxesAreVisible_data();
+    void untickedBoxesAreVisible();
 
     void lightenAndDarken_data();
     void lightenAndDarken();
@@ -278,6 +283,46 @@ void TestSkins::appliedToApplication()
         QVERIFY(!arrow.isNull());
         QCOMPARE(arrow, proxy->baseStyle()->standardIcon(which).pixmap(16).toImage());
     }
+}
+
+void TestSkins::untickedBoxesAreVisible_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("built-in") << QString::fromUtf16(kDefaultSkinName);
+    for (const QString& skin : {u"Graphite"_s, u"Midnight"_s, u"Olive"_s}) QTest::newRow(qPrintable(skin)) << skin;
+}
+
+// An unticked check box and radio button: their rim stands out from the ground around them.
+void TestSkins::untickedBoxesAreVisible()
+{
+    QFETCH(QString, skin);
+    TSkinManager manager(kShippedSkins);
+    QCOMPARE(manager.SetSkin(skin), skin);
+    QWidget window;
+    auto* box = new QCheckBox(u"Silent mode"_s, &window);
+    auto* radio = new QRadioButton(u"Repeat"_s, &window);
+    radio->move(0, 30);
+    window.resize(200, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.grab().toImage();
+    const auto contrast = [&image](const QRect& area) {
+        // The largest difference in grey between a pixel of the indicator and the window.
+        const int ground = qGray(image.pixel(area.right() + 40, area.center().y()));
+        int best = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, std::abs(qGray(image.pixel(x, y)) - ground));
+        return best;
+    };
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect boxArea = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
+    option.initFrom(radio);
+    const QRect radioArea =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio).translated(radio->pos());
+    QVERIFY2(contrast(boxArea) >= 40, qPrintable(QString::number(contrast(boxArea))));
+    QVERIFY2(contrast(radioArea) >= 40, qPrintable(QString::number(contrast(radioArea))));
+    manager.SetSkin(QString::fromUtf16(kDefaultSkinName));
 }
 
 void TestSkins::rowColours()

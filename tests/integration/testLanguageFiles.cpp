@@ -125,7 +125,7 @@ void TestLanguageFiles::templateListsMessagesAndWindows()
     const TOptionsList* general = texts.FindSection("General");
     for (const QByteArray& key : BuiltInMessageKeys()) QCOMPARE(DecodeMessageValue(general->Values(key)), BuiltInMessage(key));
     const TOptionsList* main = texts.FindSection("frmMain");
-    QCOMPARE(main->Values("actExit.Caption"), "Exit"_ba);
+    QCOMPARE(main->Values("actExit.Caption"), "E&xit"_ba);
     QCOMPARE(main->Values("mnDelay10Min.Caption"), "In 10 minutes"_ba);
     QCOMPARE(main->Values("mnRestore.Caption"), "Restore Pelora"_ba);
     // The template itself passes the check.
