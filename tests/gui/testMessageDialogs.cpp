@@ -289,10 +289,14 @@ void TestMessageDialogs::manyLinesOnASmallScreenAreCut()
 
 void TestMessageDialogs::labelMeasuresAsItDraws()
 {
-    // The size worked out for the text is the size the label itself asks for.
+    // The size worked out for the text is the size a label of that text asks for. The dialog's
+    // own label is selectable, which adds a pixel for a caret that mouse selection never draws.
     const QString text = u"First line\r\nA second, longer line\r\n\tindented"_s;
     TAlphaDialog dialog(u"Title"_s, text, dkWarning, QByteArray(), "OK"_ba);
-    QCOMPARE(dialog.TextLabel()->sizeHint(), dialog.TextLabel()->size());
+    QLabel plain(dialog.TextLabel()->text());
+    plain.setFont(dialog.TextLabel()->font());
+    plain.setTextFormat(Qt::PlainText);
+    QCOMPARE(plain.sizeHint(), dialog.TextLabel()->size());
     QCOMPARE(dialog.TextLabel()->text(), u"First line\nA second, longer line\n\tindented"_s);
     QCOMPARE(dialog.TextLabel()->textFormat(), Qt::PlainText);
 }

@@ -60,6 +60,12 @@ const TExpectedMessage kTable[] = {
     {"msgAbout", u"About"},
     {"msgAboutVersion", u"Version: %s (Build %s)"},
     {"msgEmptyBugDescription", u"Please enter the message text"},
+    {"msgHelpNotOpened",
+     u"The help page could not be opened: no program for web pages was found. Open this address in your "
+     u"browser:\r\n\r\n%1"},
+    {"msgQuitWithoutTray",
+     u"This desktop has no notification area for Pelora to wait in. Quit Pelora?\r\n\r\nWith \"No\" Pelora "
+     u"keeps running, minimised to the task bar, and reminds you as usual."},
     {"msgNoUpdates", u"There are no updates available"},
     {"msgUpdateCheckFailed", u"The update check failed: %s"},
     {"msgTimeLimitReached", u"The time limit was reached"},
@@ -164,6 +170,16 @@ const TExpectedMessage kTable[] = {
     {"msgDamagedFileNotCopied",
      u"%1 was damaged. %2 records could be read and were kept; the damaged file could not be copied aside, so "
      u"Pelora does not write it until the next start"},
+    {"msgUnreadableFile",
+     u"%1 cannot be read: %2 Pelora does not write it in this run; give the file back to your user (or "
+     u"repair it) and start Pelora again"},
+    {"msgFileNotWrittenThisRun",
+     u"%1 is not written in this run (it could not be read, or its damaged or backup copy could not be "
+     u"kept aside)"},
+    {"msgChangesNotSavedTitle", u"Changes not saved"},
+    {"msgChangesNotSaved", u"Your changes could not be saved: %1 Pelora tries again with the next change and at exit."},
+    {"msgChangesSavedAgain", u"Your changes are saved again."},
+    {"msgUnsavedChangesExit", u"Some changes could not be saved: %1\r\n\r\nQuit anyway and lose them?"},
     {"msgDataFolderInUse",
      u"Pelora is already running on the data folder %1, in another session or from another login. Only one "
      u"Pelora may use a data folder at a time; close the other one first."},
@@ -177,6 +193,12 @@ const TExpectedMessage kTable[] = {
     {"msgSMTPTestFailed", u"The test message could not be sent:"},
     {"msgPasswordInKeyring", u"The password is stored in the desktop's keyring"},
     {"msgPasswordInConfig", u"The password is stored in config.dat"},
+    {"msgDateNotSet", u"No date (type it like %s)"},
+    {"msgPickDate", u"Choose the date in the calendar"},
+    {"msgInvalidDate", u"\"%s\" is not a date. Type the whole date, like %s, or choose it in the calendar."},
+    {"msgEmptyReminderDate", u"Please specify the date of the reminder, like %s"},
+    {"msgStatusListed", u"%s of %s listed"},
+    {"msgStatusNextReminder", u"Next reminder: %s, %s"},
 };
 
 } // namespace
