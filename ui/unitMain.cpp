@@ -884,6 +884,7 @@ void TfrmMain::FirstActivate()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    bool quitChosen = false;
     if (!ExitRequested && GetBool(settingsList(), SettingKeys::CloseToTray)) {
         if (TrayAvailable()) {
             event->ignore();
@@ -897,13 +898,17 @@ void TfrmMain::closeEvent(QCloseEvent* event)
             showMinimized();
             return;
         }
-        ExitRequested = true;
-        if (mTray) mTray->SetExiting(true);
+        quitChosen = true;
     }
+    // Quitting here, not through "Exit" (which asked already): unsaved changes are asked about too.
     if (!ExitRequested && mProject &&
         !MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) {
         event->ignore();
         return;
+    }
+    if (quitChosen) {
+        ExitRequested = true;
+        if (mTray) mTray->SetExiting(true);
     }
     event->accept();
     QCoreApplication::quit();

@@ -5,6 +5,8 @@
 #include "ui/unitMain.h"
 
 #include "app/unitOptions.h"
+#include "app/unitProject.h"
+#include "platform/platformFileStream.h"
 #include "platform/platformShell.h"
 #include "ui/unitAlphaDialogs.h"
 
@@ -63,6 +65,7 @@ private slots:
         FinalizeOptions();
         mProfile.reset();
         ClearDialogAnswers();
+        FileIO::SetWriteLimit(-1);
         Shell::setOpenFunction(nullptr);
         openedTargets().clear();
     }
@@ -94,6 +97,27 @@ private slots:
         QCOMPARE(window.ExitRequested, closed);
         QCOMPARE(window.isMinimized(), minimized);
         QCOMPARE(window.isVisible(), !closed);
+    }
+
+    void quitWithoutTrayAsksAboutUnsavedChanges()
+    {
+        // "Quit" to the missing tray's question must not skip the question about changes a full
+        // disk refused.
+        TfrmMain window(quietProject());
+        window.SetTrayAvailable([] { return false; });
+        window.show();
+        FileIO::SetWriteLimit(0);
+        auto* reminder = new TReminder;
+        reminder->Name = "unsaved";
+        window.project()->Reminders.Add(reminder);
+        QueueDialogAnswer("Yes"_ba); // quit
+        QueueDialogAnswer("No"_ba);  // but do not lose the change
+        QVERIFY(!window.close());
+        const QList<TMessageDialogRequest> asked = AnsweredDialogs();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(1).Text.contains(u"could not be saved"_s), qPrintable(asked.at(1).Text));
+        QVERIFY(!window.ExitRequested);
+        QVERIFY(window.isVisible());
     }
 
     void closeWithTrayAsksNothing()
