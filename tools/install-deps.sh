@@ -11,7 +11,8 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   qt6-wayland
   libssl-dev openssl python3-aiosmtpd
   nginx-light tinyproxy curl
-  libical-dev python3-icalendar python3-dateutil khal"
+  libical-dev python3-icalendar python3-dateutil khal faketime
+  radicale python3-vobject vdirsyncer"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
