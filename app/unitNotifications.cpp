@@ -187,6 +187,59 @@ TNotification HolidayNotification(const THoliminder& participant, TDateTime now)
     return notification;
 }
 
+namespace {
+
+// "08:00" for today, else "Yesterday, 22:30" and the like.
+QString dueText(TDateTime due, TDateTime now)
+{
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DateTime::DecodeTime(due, hour, minute, second, msec);
+    const QString time = u"%1:%2"_s.arg(hour, 2, 10, QChar(u'0')).arg(minute, 2, 10, QChar(u'0'));
+    const int days = static_cast<int>(DateTime::DateOf(due) - DateTime::DateOf(now));
+    return days == 0 ? time : DayWord(days) + u", "_s + time;
+}
+
+} // namespace
+
+TNotification GatheredNotification(const QList<TReminder*>& reminders, const QList<THoliminder*>& holiminders,
+                                   const TDelayMenu* menu, TDateTime now)
+{
+    TNotification notification;
+    notification.SourceId = kGatheredSourceId;
+    notification.Caption = LoadMessage("msgWhileAway"_ba);
+    for (const TReminder* reminder : reminders) {
+        if (!reminder) continue;
+        TNotificationLine line;
+        line.SourceId = reminder->ID;
+        // The text is the user's own and goes in as it is, markup included.
+        line.Html = u"<b>%1</b> "_s.arg(dueText(reminder->NextDue, now)) + reminder->Text;
+        if (menu) {
+            line.Menu = *menu;
+            PrepareDelayMenu(*line.Menu, now, reminder->Kind);
+            line.MenuAction = LoadMessage("msgActionMenu"_ba);
+        }
+        line.Actions[1] = LoadMessage("msgActionComplete"_ba);
+        line.CloseCode = naComplete;
+        if (notification.Sound.isEmpty() && TReminderSound::fromText(reminder->Sound).enabled)
+            notification.Sound = reminder->Sound;
+        notification.Lines.append(std::move(line));
+    }
+    const TDateTime today = DateTime::DateOf(now);
+    for (const THoliminder* participant : holiminders) {
+        if (!participant) continue;
+        const TDateTime day = DateTime::DateOf(participant->Date);
+        TNotificationLine line;
+        line.SourceId = participant->ID;
+        line.Html = u"<b>%1:</b> %2 \u2014 %3"_s.arg(DayWord(static_cast<int>(day - today)), participant->Title,
+                                                    participant->Names);
+        if (!(today < day)) line.Actions[0] = LoadMessage("msgActionHolCongrat"_ba);
+        line.Actions[1] = LoadMessage("msgActionHolComplete"_ba);
+        line.CloseCode = naHolidayComplete;
+        notification.Lines.append(std::move(line));
+    }
+    return notification;
+}
+
 QString DayWord(int days)
 {
     switch (days) {

@@ -67,6 +67,19 @@ TDelayMenu DefaultDelayMenu();
 // tomorrow, after tomorrow, a week and a month (200, 300, 500, 800); for monthly ones a month.
 void PrepareDelayMenu(TDelayMenu& menu, TDateTime now, qint32 kind);
 
+// One record of a gathered showing: its text and its own buttons.
+struct TNotificationLine {
+    qint32 SourceId = -1;
+    QString Html;
+    QString MenuAction; // the remind-later button, shown only with a menu
+    std::optional<TDelayMenu> Menu;
+    std::array<QString, 2> Actions; // left to right; an empty action text hides its button
+    qint32 CloseCode = 0;           // what closing the whole pop-up answers for this line
+};
+
+// The source ID of a gathered showing; no record has it (run-time IDs start at 1).
+inline constexpr qint32 kGatheredSourceId = 0;
+
 struct TNotification {
     qint32 SourceId = -1; // the ID of the reminder or participant shown
     QString Caption;
@@ -76,6 +89,9 @@ struct TNotification {
     QByteArray Sound; // the reminder's Sound; empty for holidays
     qint32 CloseCode = 0;
     QString Html;
+    // A gathered showing lists its records here, each answered on its own; the pop-up closes
+    // once every line is answered, and closing it answers each open line with its CloseCode.
+    QList<TNotificationLine> Lines;
 };
 
 // What the pop-up answers when asked to show.
@@ -93,7 +109,8 @@ public:
     virtual bool IsFree() const = 0;
     // kNotificationShown, or kNotificationBusy (nothing changes) while another one is shown.
     virtual int ShowNotification(const TNotification& notification) = 0;
-    // Closes the pop-up when it shows the record sourceId.
+    // Closes the pop-up when it shows the record sourceId; a gathered showing drops that line
+    // (closing once none is left) or, for kGatheredSourceId, closes.
     virtual void CloseNotification(qint32 sourceId) = 0;
 };
 
@@ -103,6 +120,12 @@ TNotification ReminderNotification(const TReminder& reminder, const TDelayMenu* 
 // The notification of a due holiday participant: before its day only "OK", from the day on
 // "Congratulate..." and "OK".
 TNotification HolidayNotification(const THoliminder& participant, TDateTime now);
+
+// After the clock jumped forward: one showing titled "While you were away" with a line per due
+// reminder (remind-later and OK) and per due participant (congratulate from its day on, and OK).
+// The sound is the first reminder's that has one.
+TNotification GatheredNotification(const QList<TReminder*>& reminders, const QList<THoliminder*>& holiminders,
+                                   const TDelayMenu* menu, TDateTime now);
 
 // "Today", "Tomorrow", "In 5 days", "3 days ago" …; days = the event's day minus today.
 QString DayWord(int days);

@@ -444,6 +444,7 @@ quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
                 reminder->NextDue = ::NextDueTime(reminder, kNextOccurrence, now);
         }
     } else if (record && event == leRemoved) {
+        mFired.remove(record->ID);
         closeNotificationOf(record);
     }
     if (mOptions.SaveChanges && changeIsSaved(Reminders, event, Reminders.IsUpdating())) SaveReminders();
@@ -487,7 +488,10 @@ void TProject::OnTimer()
     Timer.stop();
     Timer.setInterval(kTickInterval);
     try {
-        runTick(Clock::Now());
+        // The same one look at the clock a tick always took, and the monotonic count beside it.
+        const TClockReading reading = Clock::Read();
+        checkClock(reading, Clock::TickCount());
+        runTick(reading.Local);
     } catch (...) {
         // Whatever failed, the next tick comes.
     }
@@ -516,26 +520,113 @@ void TProject::runTick(TDateTime now)
         LoadHolidays(); // a busy calendar is tried again at the next tick
         if (mCalendarDay == DateTime::DateOf(now)) fire(OnDayChanged);
     }
-    const TTickPlan plan = PlanTick(now, popupFree());
-    for (TReminder* reminder : plan.SilentReminders) {
-        // A subscriber may have removed it while an earlier one was handled.
-        if (Reminders.IndexOf(reminder) < 0) continue;
-        TStringList options;
-        options.SetText(reminder->Options);
-        RunReminderActions(reminder, options);
-        reminder->NextDue = reminder->Kind != rkOnce ? ::NextDueTime(reminder, kNextOccurrence, now) : 0;
-        Reminders.Notify(reminder, leChanged);
+    if (mGatherPending && freeForGathering()) {
+        runGathered(now);
+        return;
     }
+    const TTickPlan plan = PlanTick(now, popupFree());
+    for (TReminder* reminder : plan.SilentReminders)
+        runSilent(reminder, now);
     if (plan.Reminder) {
         if (Reminders.IndexOf(plan.Reminder) < 0) return;
         TStringList options;
         options.SetText(plan.Reminder->Options);
         RunReminderActions(plan.Reminder, options);
+        noteFired(*plan.Reminder);
         // It keeps its NextDue until the user answers the notification.
-        ShowReminderNotification(plan.Reminder);
+        if (ShowReminderNotification(plan.Reminder) == kNotificationShown) {
+            mShownSourceId = plan.Reminder->ID;
+            mShownIds = {plan.Reminder->ID};
+        }
     } else if (plan.Holiminder && Holiminders.IndexOf(plan.Holiminder) >= 0) {
-        ShowHolidayNotification(plan.Holiminder);
+        if (ShowHolidayNotification(plan.Holiminder) == kNotificationShown) {
+            mShownSourceId = plan.Holiminder->ID;
+            mShownIds = {plan.Holiminder->ID};
+        }
     }
+}
+
+void TProject::checkClock(const TClockReading& reading, qint64 tick)
+{
+    const TClockCheck check{reading, tick};
+    if (mLastClockCheck) {
+        // More than two ticks' worth: a late tick of a busy loop is never taken for a jump.
+        const qint64 jump = ClockJumpMSecs(*mLastClockCheck, check, 2 * qint64(kTickInterval));
+        if (jump > 0) {
+            mGatherPending = true;
+            mCarriedOver.clear();
+            LogMessage(u"The clock moved forward by %1 minutes; what came due meanwhile is shown together"_s.arg(
+                jump / 60000));
+        } else if (jump < 0) {
+            // Nothing to undo: every reminder that fired has its next time past that firing.
+            LogMessage(u"The clock moved back by %1 minutes"_s.arg(-jump / 60000));
+        }
+    }
+    mLastClockCheck = check;
+}
+
+bool TProject::freeForGathering()
+{
+    if (!mNotificationSink || Paused) return false;
+    // What the pop-up still shows from before the jump is due all the same and joins the list.
+    if (!mNotificationSink->IsFree() && mShownSourceId >= 0) {
+        mCarriedOver = mShownIds;
+        mNotificationSink->CloseNotification(mShownSourceId);
+    }
+    return mNotificationSink->IsFree();
+}
+
+void TProject::runGathered(TDateTime now)
+{
+    mGatherPending = false;
+    const TAwayPlan plan = PlanAway(Reminders, Holiminders, now);
+    for (TReminder* reminder : plan.SilentReminders)
+        runSilent(reminder, now);
+    QList<TReminder*> reminders;
+    for (TReminder* reminder : plan.Reminders) {
+        if (Reminders.IndexOf(reminder) < 0) continue;
+        // One the pop-up showed before the jump has run its actions already.
+        if (!mCarriedOver.contains(reminder->ID)) {
+            TStringList options;
+            options.SetText(reminder->Options);
+            RunReminderActions(reminder, options);
+        }
+        if (Reminders.IndexOf(reminder) < 0) continue;
+        noteFired(*reminder);
+        reminders.append(reminder);
+    }
+    QList<THoliminder*> participants;
+    for (THoliminder* participant : plan.Holiminders)
+        if (Holiminders.IndexOf(participant) >= 0) participants.append(participant);
+    mCarriedOver.clear();
+    mShownIds.clear();
+    mShownSourceId = -1;
+    if (reminders.isEmpty() && participants.isEmpty()) return;
+    const TNotification notification = GatheredNotification(reminders, participants, DelayMenu, now);
+    if (mNotificationSink->ShowNotification(notification) != kNotificationShown) return;
+    mShownSourceId = kGatheredSourceId;
+    for (const TNotificationLine& line : notification.Lines)
+        mShownIds.append(line.SourceId);
+    LogMessage(u"While you were away: %1 reminders and %2 holiday notices shown together"_s.arg(reminders.size())
+                   .arg(participants.size()));
+}
+
+void TProject::runSilent(TReminder* reminder, TDateTime now)
+{
+    // A subscriber may have removed it while an earlier one was handled.
+    if (Reminders.IndexOf(reminder) < 0) return;
+    TStringList options;
+    options.SetText(reminder->Options);
+    RunReminderActions(reminder, options);
+    noteFired(*reminder);
+    reminder->NextDue = reminder->Kind != rkOnce ? NextOccurrenceAfter(*reminder, mFired.value(reminder->ID), now) : 0;
+    Reminders.Notify(reminder, leChanged);
+}
+
+void TProject::noteFired(const TReminder& reminder)
+{
+    TDateTime& fired = mFired[reminder.ID];
+    fired = std::max(fired, reminder.NextDue);
 }
 
 int TProject::ShowReminderNotification(TReminder* reminder)
@@ -570,7 +661,9 @@ bool TProject::handleReminderAction(TReminder* reminder, qint32 code)
 {
     switch (code) {
     case naComplete:
-        reminder->NextDue = reminder->Kind != rkOnce ? NextDueTime(reminder, kNextOccurrence) : 0;
+        // Past the occurrence that fired, also when the clock has been set back since.
+        reminder->NextDue =
+            reminder->Kind != rkOnce ? NextOccurrenceAfter(*reminder, mFired.value(reminder->ID), Clock::Now()) : 0;
         break;
     case naEdit:
         if (mView) mView->RequestReminderEdit(reminder);

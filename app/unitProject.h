@@ -13,6 +13,7 @@
 #include "model/unitReminder.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -111,7 +112,9 @@ public:
     // While paused no notification starts; the tray shows icon 1.
     void SetPaused(bool paused);
 
-    // The timer's tick: silent reminders run, then at most one notification is shown.
+    // The timer's tick: silent reminders run, then at most one notification is shown. After the
+    // wall clock jumped forward (the machine slept, the clock or the zone was changed) everything
+    // due is shown together instead, in one gathered showing.
     void OnTimer();
     // What OnTimer would do at now, without doing any of it. popupFree stands for the pop-up's
     // state (the tick itself asks the sink); Paused is taken into account.
@@ -187,6 +190,12 @@ private:
     mutable std::optional<TDateTime> mEarliestReminderDue; // unknown after any reminder list event
     mutable std::optional<TDateTime> mEarliestSilentDue;   // the same for the silent reminders
     mutable std::optional<TDateTime> mEarliestHoliminderDue; // unknown after any participant list event
+    std::optional<TClockCheck> mLastClockCheck; // the previous tick's look at the clock
+    bool mGatherPending = false;                 // the clock jumped forward; the next free tick gathers
+    qint32 mShownSourceId = -1;                  // what the project last handed to the pop-up
+    QList<qint32> mShownIds;                     // the records in it
+    QList<qint32> mCarriedOver; // shown before the jump and closed for the gathering: their actions ran
+    QHash<qint32, TDateTime> mFired;             // by reminder ID: the latest NextDue that fired
     IProjectView* mView = nullptr;
     QList<TDamagedFile> mDamagedFiles;
     QList<TUnreadableFile> mUnreadableFiles;
@@ -240,6 +249,12 @@ private:
     // A rebuild adds and changes participants one by one: they are written once, after it.
     void saveHolimindersLater();
     void runTick(TDateTime now);
+    void checkClock(const TClockReading& reading, qint64 tick);
+    // The pop-up is free for the gathered showing; what it still shows from before is closed.
+    bool freeForGathering();
+    void runGathered(TDateTime now);
+    void runSilent(TReminder* reminder, TDateTime now);
+    void noteFired(const TReminder& reminder);
     bool popupFree() const;
     void closeNotificationOf(const TNamedObject* record);
     bool handleReminderAction(TReminder* reminder, qint32 code);

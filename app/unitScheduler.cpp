@@ -172,6 +172,13 @@ TDateTime DelayedTime(qint32 code, TDateTime now)
     }
 }
 
+TDateTime NextOccurrenceAfter(const TReminder& reminder, TDateTime fired, TDateTime now)
+{
+    // One millisecond past the fired occurrence is past it for every kind's comparison.
+    const TDateTime justAfter = fired + 1.0 / DateTime::kMSecsPerDay;
+    return nextOccurrence(reminder, fired != 0 && justAfter > now ? justAfter : now);
+}
+
 TDateTime NextDueTime(const TReminder* reminder, qint32 code, TDateTime now)
 {
     if (!reminder) return 0;
@@ -241,4 +248,31 @@ TTickPlan PlanTick(const TReminderList& reminders, const THoliminderList& holimi
         }
     }
     return plan;
+}
+
+TAwayPlan PlanAway(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now)
+{
+    TAwayPlan plan;
+    for (int i = 0; i < reminders.Count(); ++i) {
+        TReminder* reminder = reminders.Item(i);
+        if (!reminder || !IsReminderDue(*reminder, now)) continue;
+        (reminder->isSilent() ? plan.SilentReminders : plan.Reminders).append(reminder);
+    }
+    for (int i = 0; i < holiminders.Count(); ++i) {
+        THoliminder* participant = holiminders.Item(i);
+        if (participant && IsHoliminderDue(*participant, now)) plan.Holiminders.append(participant);
+    }
+    std::stable_sort(plan.Reminders.begin(), plan.Reminders.end(),
+                     [](const TReminder* a, const TReminder* b) { return a->NextDue < b->NextDue; });
+    std::stable_sort(plan.Holiminders.begin(), plan.Holiminders.end(),
+                     [](const THoliminder* a, const THoliminder* b) { return a->Date < b->Date; });
+    return plan;
+}
+
+qint64 ClockJumpMSecs(const TClockCheck& before, const TClockCheck& after, qint64 tolerance)
+{
+    qint64 jump = (after.Reading.UtcMSecs - before.Reading.UtcMSecs) - (after.Tick - before.Tick);
+    if (after.Reading.DaylightSaving == before.Reading.DaylightSaving)
+        jump += qint64(after.Reading.OffsetSeconds - before.Reading.OffsetSeconds) * 1000;
+    return jump > tolerance || jump < -tolerance ? jump : 0;
 }

@@ -40,6 +40,11 @@ inline constexpr qint32 kNextOccurrence = -1;
 // reminder gives 0. The random minutes of some codes come from the program's generator.
 TDateTime NextDueTime(const TReminder* reminder, qint32 code, TDateTime now);
 
+// The next occurrence strictly after fired, the occurrence that last fired (0: none known), and
+// not before now: a clock set back never brings an occurrence that fired once round again.
+// A one-time reminder keeps its NextDue, as with NextDueTime.
+TDateTime NextOccurrenceAfter(const TReminder& reminder, TDateTime fired, TDateTime now);
+
 // The postponement of a remind-later code alone, as NextDueTime computes it.
 TDateTime DelayedTime(qint32 code, TDateTime now);
 
@@ -64,6 +69,30 @@ struct TTickPlan {
 
     bool ShowsNothing() const { return !Reminder && !Holiminder; }
 };
+
+// Everything due at now, for the one showing after the clock jumped forward: the silent reminders
+// to run, and every other due reminder (earliest first) and due participant (earliest day first).
+struct TAwayPlan {
+    QList<TReminder*> SilentReminders;
+    QList<TReminder*> Reminders;
+    QList<THoliminder*> Holiminders;
+
+    bool ShowsNothing() const { return Reminders.isEmpty() && Holiminders.isEmpty(); }
+};
+TAwayPlan PlanAway(const TReminderList& reminders, const THoliminderList& holiminders, TDateTime now);
+
+// One look at the clock at a tick: the reading and the monotonic TickCount beside it.
+struct TClockCheck {
+    TClockReading Reading;
+    qint64 Tick = 0;
+};
+
+// How far the wall clock moved between two ticks beyond the time that passed, in milliseconds
+// (positive: forward), or 0 when that is within tolerance. The machine's sleep and a clock set
+// by hand move UTC without the monotonic count; a change of time zone moves the offset. The
+// zone's own daylight-saving change (the offset moving together with the daylight-saving flag)
+// is no jump: reminders keep local wall-clock times, so it needs nothing gathered.
+qint64 ClockJumpMSecs(const TClockCheck& before, const TClockCheck& after, qint64 tolerance);
 
 // canShow: the pop-up is free and the project is not paused.
 // Before earliestReminderDue (earliestHoliminderDue) no reminder (participant) is looked at; when

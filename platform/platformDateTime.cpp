@@ -12,8 +12,39 @@ namespace {
 constexpr qint64 kJulianDayOfZero = 2415019; // 1899-12-30
 
 std::atomic<bool> clockFixed{false};
+std::atomic<bool> fixedInUtc{false};
 std::atomic<double> fixedNow{0.0};
 std::atomic<double> fixedSetAt{0.0};
+std::atomic<qint64> fixedUtc{0};
+std::atomic<qint64> fixedUtcSetAt{0};
+
+// The local wall-clock value of a UTC moment at offsetMSecs east of UTC.
+TDateTime localValue(qint64 utc, qint64 offsetMSecs)
+{
+    const qint64 local = utc + offsetMSecs;
+    const qint64 day = local >= 0 ? local / 86400000 : (local - 86399999) / 86400000;
+    const qint64 msOfDay = local - day * 86400000;
+    return DateTime::Combine(DateTime::kUnixEpochDay + double(day), double(msOfDay) / DateTime::kMSecsPerDay);
+}
+
+// The zone's offset and daylight-saving flag at a UTC second, from the C library's rules.
+void zoneAt(qint64 second, qint32& offsetSeconds, bool& daylightSaving)
+{
+    const time_t moment = time_t(second);
+    tm local{};
+    if (localtime_r(&moment, &local)) {
+        offsetSeconds = qint32(local.tm_gmtoff);
+        daylightSaving = local.tm_isdst > 0;
+    } else {
+        offsetSeconds = 0;
+        daylightSaving = false;
+    }
+}
+
+qint64 floorSecond(qint64 msecs)
+{
+    return msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+}
 
 // Whole milliseconds of the time part, rounded as the stored doubles expect.
 qint64 timeMSecs(TDateTime value)
@@ -141,59 +172,80 @@ TDateTime FromQDateTime(const QDateTime& value)
     return Combine(FromQDate(value.date()), time.msecsSinceStartOfDay() / kMSecsPerDay);
 }
 
+// Wall-clock numbers, read and written without a time zone: a local QDateTime is invalid inside
+// the hour a spring-forward change skips, yet a reminder may well be set there.
 bool TryParse(const QString& text, TDateTime& result)
 {
     const QString trimmed = text.trimmed();
-    QDateTime parsed = QDateTime::fromString(trimmed, u"yyyy-MM-dd HH:mm:ss");
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(trimmed, u"yyyy-MM-dd HH:mm");
-    if (!parsed.isValid()) {
-        const QDate date = QDate::fromString(trimmed, u"yyyy-MM-dd");
-        if (!date.isValid())
-            return false;
+    const QDate date = QDate::fromString(trimmed.left(10), u"yyyy-MM-dd");
+    if (!date.isValid())
+        return false;
+    const QString rest = trimmed.mid(10);
+    if (rest.isEmpty()) {
         result = FromQDate(date);
         return true;
     }
-    result = FromQDateTime(parsed);
+    if (!rest.startsWith(u' '))
+        return false;
+    QTime time = QTime::fromString(rest.mid(1), u"HH:mm:ss");
+    if (!time.isValid())
+        time = QTime::fromString(rest.mid(1), u"HH:mm");
+    if (!time.isValid())
+        return false;
+    result = Combine(FromQDate(date), time.msecsSinceStartOfDay() / kMSecsPerDay);
     return true;
 }
 
 QString Format(TDateTime value)
 {
-    return ToQDateTime(value).toString(u"yyyy-MM-dd HH:mm:ss");
+    int hour, minute, second, msec;
+    DecodeTime(value, hour, minute, second, msec);
+    return ToQDate(value).toString(u"yyyy-MM-dd") + QTime(hour, minute, second).toString(u" HH:mm:ss");
 }
 
 } // namespace DateTime
 
-TDateTime Clock::Now()
+TClockReading Clock::Read()
 {
-    if (clockFixed.load())
-        return fixedNow.load();
+    TClockReading reading;
+    if (clockFixed.load()) {
+        if (!fixedInUtc.load()) {
+            reading.Local = fixedNow.load();
+            reading.UtcMSecs = std::llround((reading.Local - DateTime::kUnixEpochDay) * DateTime::kMSecsPerDay);
+            return reading;
+        }
+        reading.UtcMSecs = fixedUtc.load();
+        zoneAt(floorSecond(reading.UtcMSecs), reading.OffsetSeconds, reading.DaylightSaving);
+        reading.Local = localValue(reading.UtcMSecs, qint64(reading.OffsetSeconds) * 1000);
+        return reading;
+    }
     // The local offset is looked up once per second (offsets change only on whole seconds): a load
     // of 10,000 reminders asks for the time once per reminder. The C library's zone rules hold
     // every daylight-saving change; the zone file itself is read again (a file status call, as
     // Qt's local time makes on every lookup) only once an hour, so an idle tick does not.
     thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
-    thread_local qint64 offsetMSecs = 0;
+    thread_local qint32 offsetSeconds = 0;
+    thread_local bool daylightSaving = false;
     const qint64 utc = QDateTime::currentMSecsSinceEpoch();
-    const qint64 second = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
+    const qint64 second = floorSecond(utc);
     if (second != offsetSecond) {
         if (second / 3600 != offsetSecond / 3600) tzset(); // the first lookup too
-        const time_t moment = time_t(second);
-        tm local{};
-        offsetMSecs = localtime_r(&moment, &local) ? qint64(local.tm_gmtoff) * 1000 : 0;
+        zoneAt(second, offsetSeconds, daylightSaving);
         offsetSecond = second;
     }
-    const qint64 local = utc + offsetMSecs;
-    const qint64 day = local >= 0 ? local / qint64(DateTime::kMSecsPerDay) : (local - 86399999) / 86400000;
-    const qint64 msOfDay = local - day * 86400000;
-    return DateTime::Combine(DateTime::kUnixEpochDay + double(day), double(msOfDay) / DateTime::kMSecsPerDay);
+    reading.UtcMSecs = utc;
+    reading.OffsetSeconds = offsetSeconds;
+    reading.DaylightSaving = daylightSaving;
+    reading.Local = localValue(utc, qint64(offsetSeconds) * 1000);
+    return reading;
 }
 
 qint64 Clock::TickCount()
 {
-    if (clockFixed.load())
+    if (clockFixed.load()) {
+        if (fixedInUtc.load()) return fixedUtc.load() - fixedUtcSetAt.load();
         return std::llround((fixedNow.load() - fixedSetAt.load()) * DateTime::kMSecsPerDay);
+    }
     static QElapsedTimer timer = [] {
         QElapsedTimer t;
         t.start();
@@ -204,19 +256,48 @@ qint64 Clock::TickCount()
 
 void Clock::setNow(TDateTime value)
 {
-    if (!clockFixed.exchange(true))
+    const bool wasFixed = clockFixed.exchange(true);
+    const bool wasUtc = fixedInUtc.exchange(false);
+    if (!wasFixed || wasUtc)
         fixedSetAt.store(value);
     fixedNow.store(value);
 }
 
+void Clock::setUtc(qint64 msecsSinceEpoch)
+{
+    const bool wasFixed = clockFixed.exchange(true);
+    const bool wasUtc = fixedInUtc.exchange(true);
+    if (!wasFixed || !wasUtc)
+        fixedUtcSetAt.store(msecsSinceEpoch);
+    fixedUtc.store(msecsSinceEpoch);
+}
+
 void Clock::advance(double days)
 {
-    setNow(Now() + days);
+    if (clockFixed.load() && fixedInUtc.load())
+        setUtc(fixedUtc.load() + std::llround(days * DateTime::kMSecsPerDay));
+    else
+        setNow(Now() + days);
+}
+
+void Clock::jump(double days)
+{
+    if (clockFixed.load() && fixedInUtc.load()) {
+        const qint64 msecs = std::llround(days * DateTime::kMSecsPerDay);
+        fixedUtcSetAt.store(fixedUtcSetAt.load() + msecs);
+        fixedUtc.store(fixedUtc.load() + msecs);
+        return;
+    }
+    const TDateTime now = Now();
+    setNow(now); // fixes the clock first when it was the system's
+    fixedSetAt.store(fixedSetAt.load() + days);
+    fixedNow.store(now + days);
 }
 
 void Clock::useSystemClock()
 {
     clockFixed.store(false);
+    fixedInUtc.store(false);
 }
 
 bool Clock::isFixed()

@@ -45,16 +45,33 @@ QString Format(TDateTime value); // "YYYY-MM-DD hh:mm:ss"
 
 } // namespace DateTime
 
+// One look at the clock: the local wall-clock time with the UTC moment and the zone's offset
+// that gave it.
+struct TClockReading {
+    TDateTime Local = 0;
+    qint64 UtcMSecs = 0;
+    qint32 OffsetSeconds = 0; // east of UTC
+    bool DaylightSaving = false;
+};
+
 // The one source of the current time. Tests fix it; the program reads the system clock.
 class Clock {
 public:
-    static TDateTime Now();
+    static TDateTime Now() { return Read().Local; }
+    static TClockReading Read();
     static TDateTime Today() { return DateTime::DateOf(Now()); }
     // Milliseconds from an arbitrary start, for intervals; follows the fixed clock when set.
     static qint64 TickCount();
 
+    // A fixed local wall-clock time; UTC then reads the same numbers, with no offset.
     static void setNow(TDateTime value);
+    // A fixed UTC moment; local time follows the C library's zone rules (the TZ the process has),
+    // so a test walks through a daylight-saving change as the program would.
+    static void setUtc(qint64 msecsSinceEpoch);
+    // Time passes: the wall clock and TickCount move together.
     static void advance(double days);
+    // The wall clock is set (or the machine slept): it moves, TickCount does not.
+    static void jump(double days);
     static void useSystemClock();
     static bool isFixed();
 };

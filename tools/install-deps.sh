@@ -11,7 +11,7 @@ packages="g++ cmake ninja-build pkg-config git ca-certificates
   qt6-wayland
   libssl-dev openssl python3-aiosmtpd
   nginx-light tinyproxy curl
-  libical-dev python3-icalendar python3-dateutil khal faketime
+  libical-dev python3-icalendar python3-dateutil khal faketime tzdata
   radicale python3-vobject vdirsyncer"
 missing=""
 for package in $packages; do

@@ -148,6 +148,7 @@ const TExpectedMessage kTable[] = {
     {"msgDeleteReminder", u"Are you sure you wish to delete this reminder?"},
     {"msgReminder", u"Reminder"},
     {"msgHoliday", u"Holiday reminder"},
+    {"msgWhileAway", u"While you were away"},
     {"msgActionMenu", u"1|36|Remind later..."},
     {"msgActionComplete", u"2|34|OK"},
     {"msgActionEdit", u"3|35|Edit..."},
