@@ -13,11 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtEndian>
 
@@ -187,10 +191,17 @@ bool TdlgNotifications::IsFree() const
     return mFree;
 }
 
-int TdlgNotifications::heightFor(int transparency)
+int TdlgNotifications::heightFor(int transparency, int fullHeight)
 {
     const int percent = std::clamp(qRound(transparency / 255.0 * 100.0), 10, 100);
-    return qRound(kDesignHeight * percent / 100.0);
+    return qRound(fullHeight * percent / 100.0);
+}
+
+int TdlgNotifications::gatheredHeight(int lines, int workHeight)
+{
+    constexpr int kFrame = 24 + 8; // the header above the list, the bevel around it
+    const int wanted = kFrame + std::min(lines, kVisibleLines) * kLineHeight;
+    return std::max(kDesignHeight, std::min(wanted, workHeight * 2 / 3));
 }
 
 int TdlgNotifications::ShowNotification(const TNotification& notification)
@@ -207,18 +218,25 @@ int TdlgNotifications::ShowNotification(const TNotification& notification)
 
     applyPalette();
     mUi->lblCaption->setText(u' ' + notification.Caption);
-    mUi->htmlDescr->setHtml(notification.Html);
     mCloseCode = notification.CloseCode;
+    if (notification.Lines.isEmpty()) {
+        showBody();
+        mUi->htmlDescr->setHtml(notification.Html);
+    } else {
+        showLines(notification.Lines);
+    }
 
     for (std::size_t i = 0; i < mButtons.size(); ++i)
-        mCodes[i] = setButton(mButtons[i], notification.Actions[i]);
+        mCodes[i] = mGathered ? -1 : setButton(mButtons[i], notification.Actions[i]);
+    if (mGathered)
+        for (QToolButton* button : mButtons) button->hide();
 
     delete mMenu;
     mMenu = nullptr;
-    if (notification.Menu && !notification.MenuAction.isEmpty()) {
+    if (!mGathered && notification.Menu && !notification.MenuAction.isEmpty()) {
         mMenu = new QMenu(this);
         mMenu->setObjectName(u"pmDelay"_s);
-        buildMenu(mMenu, notification.Menu->Items);
+        buildMenu(mMenu, notification.Menu->Items, [this](qint32 code) { chooseAction(code, true); });
         // Its own code is never sent: the menu's items send theirs.
         setButton(mUi->btnActionMenu, notification.MenuAction);
     } else {
@@ -240,8 +258,147 @@ int TdlgNotifications::ShowNotification(const TNotification& notification)
 
 void TdlgNotifications::CloseNotification(qint32 sourceId)
 {
-    if (!mFree && !mFadingOut && sourceId == mSourceId)
+    if (mFree || mFadingOut) return;
+    if (mGathered && sourceId != mSourceId)
+        removeLine(sourceId);
+    else if (sourceId == mSourceId)
         Close();
+}
+
+void TdlgNotifications::showBody()
+{
+    mGathered = false;
+    mFullHeight = kDesignHeight;
+    for (const TLine& line : std::as_const(mLines)) delete line.Row;
+    mLines.clear();
+    if (mLinesArea) mLinesArea->hide();
+    mUi->htmlDescr->show();
+    mUi->pnlBevel->setGeometry(2, 24, 296, 101);
+}
+
+// The list replaces the body and the row of buttons under it: each line carries its own.
+void TdlgNotifications::showLines(const QList<TNotificationLine>& lines)
+{
+    showBody();
+    mGathered = true;
+    TTaskBar& taskBar = TaskBar();
+    if (mTaskBarRefresh) mTaskBarRefresh(taskBar);
+    const int workHeight = taskBar.WorkArea.isEmpty() ? 768 : taskBar.WorkArea.height();
+    mFullHeight = gatheredHeight(int(lines.size()), workHeight);
+    mUi->pnlBevel->setGeometry(2, 24, kDesignWidth - 4, mFullHeight - 24 - 4);
+    mUi->htmlDescr->hide();
+    if (!mLinesArea) {
+        mLinesArea = new QScrollArea(mUi->pnlBevel);
+        mLinesArea->setObjectName(u"lstLines"_s);
+        mLinesArea->setFrameShape(QFrame::NoFrame);
+        mLinesArea->setFocusPolicy(Qt::NoFocus);
+        mLinesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        mLinesArea->setWidgetResizable(true);
+        mLinesArea->installEventFilter(this);
+        mLinesArea->viewport()->installEventFilter(this);
+    }
+    mLinesArea->setGeometry(2, 2, mUi->pnlBevel->width() - 4, mUi->pnlBevel->height() - 4);
+    auto* list = new QWidget;
+    list->setObjectName(u"pnlLines"_s);
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(2);
+    for (const TNotificationLine& line : lines) {
+        auto* row = new QWidget(list);
+        row->setObjectName(u"line%1"_s.arg(line.SourceId));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto* text = new QLabel(row);
+        text->setObjectName(u"lblLine"_s);
+        text->setTextFormat(Qt::RichText);
+        text->setWordWrap(true);
+        text->setText(line.Html);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(text, 1);
+        const qint32 id = line.SourceId;
+        const auto addButton = [&](const QString& actionText, const QString& name) -> QToolButton* {
+            auto* button = new QToolButton(row);
+            button->setObjectName(name);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setAutoRaise(true);
+            button->setIconSize(QSize(20, 20));
+            button->setFixedSize(28, 28);
+            const qint32 code = setButton(button, actionText);
+            layout->addWidget(button);
+            connect(button, &QToolButton::clicked, this, [this, id, code] { chooseLineAction(id, code); });
+            return button;
+        };
+        if (line.Menu && !line.MenuAction.isEmpty()) {
+            auto* menu = new QMenu(row);
+            menu->setObjectName(u"pmLineDelay"_s);
+            buildMenu(menu, line.Menu->Items, [this, id](qint32 code) { chooseLineAction(id, code); });
+            QToolButton* later = addButton(line.MenuAction, u"btnLineMenu"_s);
+            disconnect(later, &QToolButton::clicked, this, nullptr);
+            connect(later, &QToolButton::clicked, this, [this, menu] {
+                if (mFullyShown && !mInHandler) menu->popup(QCursor::pos());
+            });
+        }
+        for (std::size_t i = 0; i < line.Actions.size(); ++i)
+            if (!line.Actions[i].isEmpty()) addButton(line.Actions[i], u"btnLineAction%1"_s.arg(i + 1));
+        column->addWidget(row);
+        mLines.append({line.SourceId, line.CloseCode, row});
+    }
+    column->addStretch(1);
+    mLinesArea->setWidget(list); // the previous list goes with it
+    for (QWidget* child : list->findChildren<QWidget*>()) child->installEventFilter(this);
+    list->installEventFilter(this);
+    mLinesArea->verticalScrollBar()->setValue(0);
+    mLinesArea->show();
+}
+
+void TdlgNotifications::chooseLineAction(qint32 lineId, qint32 code)
+{
+    if (!mFullyShown || mInHandler || code <= 0) return;
+    stopSound();
+    bool answered = true;
+    if (mActionHandler) {
+        mInHandler = true;
+        try {
+            answered = mActionHandler(lineId, code);
+        } catch (...) {
+            answered = true;
+        }
+        mInHandler = false;
+    }
+    if (answered) removeLine(lineId);
+}
+
+void TdlgNotifications::removeLine(qint32 lineId)
+{
+    for (qsizetype i = 0; i < mLines.size(); ++i) {
+        if (mLines[i].SourceId != lineId) continue;
+        // Deleted later: the click that answered it may still be on its way out of a button.
+        mLines[i].Row->hide();
+        mLines[i].Row->deleteLater();
+        mLines.removeAt(i);
+        break;
+    }
+    if (mLines.isEmpty()) Close();
+}
+
+// Closing the whole list answers every open line as its own close would.
+void TdlgNotifications::closeGathered()
+{
+    const QList<TLine> open = mLines;
+    mInHandler = true;
+    for (const TLine& line : open) {
+        if (!mActionHandler) break;
+        try {
+            mActionHandler(line.SourceId, line.CloseCode);
+        } catch (...) {
+        }
+    }
+    mInHandler = false;
+    for (const TLine& line : open) line.Row->deleteLater();
+    mLines.clear();
+    Close();
 }
 
 void TdlgNotifications::Close()
@@ -343,7 +500,8 @@ qint32 TdlgNotifications::setButton(QToolButton* button, const QString& actionTe
     return action.Code;
 }
 
-void TdlgNotifications::buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items)
+void TdlgNotifications::buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items,
+                                  const std::function<void(qint32)>& choose)
 {
     for (const TDelayMenuItem& item : items) {
         if (!item.Visible)
@@ -353,11 +511,11 @@ void TdlgNotifications::buildMenu(QMenu* menu, const QList<TDelayMenuItem>& item
             action->setObjectName(CodePage::wideFromAnsi(item.Name));
             action->setData(item.Tag);
             const qint32 code = item.Tag;
-            connect(action, &QAction::triggered, this, [this, code] { chooseAction(code, true); });
+            connect(action, &QAction::triggered, this, [choose, code] { choose(code); });
         } else {
             auto* sub = new QMenu(item.Caption, menu);
             sub->setObjectName(CodePage::wideFromAnsi(item.Name));
-            buildMenu(sub, item.Items);
+            buildMenu(sub, item.Items, choose);
             // A branch whose every leaf is hidden offers nothing.
             if (sub->isEmpty()) {
                 delete sub;
@@ -425,7 +583,7 @@ void TdlgNotifications::place(int transparency)
     TTaskBar& taskBar = TaskBar();
     if (mTaskBarRefresh)
         mTaskBarRefresh(taskBar);
-    const QSize size(kDesignWidth, heightFor(transparency));
+    const QSize size(kDesignWidth, heightFor(transparency, mFullHeight));
     setGeometry(QRect(taskBar.PopupPosition(size), size));
 }
 
@@ -435,6 +593,10 @@ void TdlgNotifications::chooseAction(qint32 code, bool ignoreZero)
     if (!mFullyShown || mInHandler)
         return;
     stopSound();
+    if (mGathered && !ignoreZero) {
+        closeGathered();
+        return;
+    }
     if (ignoreZero && code == 0)
         return;
     bool close = true;
@@ -460,7 +622,8 @@ void TdlgNotifications::openMenu()
 bool TdlgNotifications::scrollBody(QEvent* event)
 {
     const auto* wheel = static_cast<QWheelEvent*>(event);
-    QTextBrowser* body = mUi->htmlDescr;
+    QAbstractScrollArea* body = mGathered && mLinesArea ? static_cast<QAbstractScrollArea*>(mLinesArea)
+                                                        : static_cast<QAbstractScrollArea*>(mUi->htmlDescr);
     const QPoint at = body->mapFromGlobal(wheel->globalPosition().toPoint());
     if (body->rect().contains(at)) {
         QScrollBar* bar = body->verticalScrollBar();

@@ -18,6 +18,7 @@
 
 class QIODevice;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 class TTaskBar;
 
@@ -88,9 +89,20 @@ public:
     bool isTimerActive() const { return Timer.isActive(); }
     // The remind-later menu of the notification shown; null without one.
     QMenu* delayMenu() const { return mMenu; }
+    // A gathered showing: the scrolling list of its open lines (null before the first one).
+    QScrollArea* linesArea() const { return mLinesArea; }
+    bool isGathered() const { return mGathered; }
+    int openLines() const { return int(mLines.size()); }
 
-    // The window's height while it is transparency (0 … 255) opaque: from 10 to 100 per cent.
-    static int heightFor(int transparency);
+    // The window's height while it is transparency (0 … 255) opaque: from 10 to 100 per cent of
+    // fullHeight.
+    static int heightFor(int transparency, int fullHeight = kDesignHeight);
+    // The full height of a gathered showing of lines on a work area workHeight pixels high: the
+    // design height at least, room for up to kVisibleLines lines, never more than two thirds of
+    // the work area; the rest scrolls.
+    static constexpr int kLineHeight = 34;
+    static constexpr int kVisibleLines = 6;
+    static int gatheredHeight(int lines, int workHeight);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,7 +113,13 @@ private:
     void applyPalette();
     // Shows the button when its action text is not empty; answers its action code.
     qint32 setButton(QToolButton* button, const QString& actionText);
-    void buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items);
+    // Each leaf sends its tag to choose.
+    void buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items, const std::function<void(qint32)>& choose);
+    void showLines(const QList<TNotificationLine>& lines);
+    void showBody();
+    void chooseLineAction(qint32 lineId, qint32 code);
+    void removeLine(qint32 lineId);
+    void closeGathered();
     void startSound(const QByteArray& soundText);
     void repeatSound();
     void stopSound();
@@ -114,6 +132,15 @@ private:
     bool mBuilt = false;
     QTimer Timer;
     QMenu* mMenu = nullptr;
+    QScrollArea* mLinesArea = nullptr;
+    struct TLine {
+        qint32 SourceId = -1;
+        qint32 CloseCode = 0;
+        QWidget* Row = nullptr;
+    };
+    QList<TLine> mLines;
+    bool mGathered = false;
+    int mFullHeight = kDesignHeight;
     std::array<QToolButton*, 5> mButtons{};
     std::array<qint32, 5> mCodes{};
     qint32 mCloseCode = 0;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +207,9 @@ private slots:
     void soundEndsWhenFileGoes();
     void closingSilences();
     void wheelScrollsBody();
+    void gatheredLines_data();
+    void gatheredLines();
+    void gatheredCloseAnswersOpenLines();
     void waveDuration_data();
     void waveDuration();
     void waveDurationOfFile();
@@ -926,6 +930,119 @@ void TestNotificationPopup::wheelScrollsBody()
     // Elsewhere the turn is taken and nothing moves.
     QVERIFY(wheel(button("btnAction1"), -240));
     QCOMPARE(bar->value(), 63);
+}
+
+namespace {
+
+TNotification gatheredNotification(int lines)
+{
+    TDelayMenu menu = DefaultDelayMenu();
+    TNotification note;
+    note.SourceId = kGatheredSourceId;
+    note.Caption = u"While you were away"_s;
+    for (int i = 0; i < lines; ++i) {
+        TNotificationLine line;
+        line.SourceId = 100 + i;
+        line.Html = u"<b>0%1:00</b> Reminder number %1"_s.arg(i);
+        line.Menu = menu;
+        line.MenuAction = u"1|36|Remind later..."_s;
+        line.Actions[1] = u"2|34|OK"_s;
+        line.CloseCode = 2;
+        note.Lines.append(line);
+    }
+    return note;
+}
+
+QToolButton* lineButton(QWidget* popup, qint32 id, const char* name)
+{
+    auto* row = popup->findChild<QWidget*>(u"line%1"_s.arg(id));
+    return row ? row->findChild<QToolButton*>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+void TestNotificationPopup::gatheredLines_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("two fit the design height") << 2 << false;
+    QTest::newRow("five grow the window") << 5 << false;
+    QTest::newRow("forty scroll") << 40 << true;
+}
+
+void TestNotificationPopup::gatheredLines()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, scrolls);
+    mPopup->SetActionHandler([this](qint32 id, qint32 code) {
+        mCalls.append({id, code});
+        return true;
+    });
+    showFully(gatheredNotification(lines));
+    QVERIFY(mPopup->isGathered());
+    QCOMPARE(mPopup->openLines(), lines);
+    QVERIFY(mPopup->linesArea()->isVisible());
+    QVERIFY(!mPopup->findChild<QTextBrowser*>(u"htmlDescr"_s)->isVisible());
+    for (const char* name : {"btnAction1", "btnAction2", "btnActionMenu"})
+        QVERIFY(button(name)->isHidden());
+
+    // Grown for its lines, inside the work area, never past two thirds of it.
+    const QRect frame = mPopup->geometry();
+    QVERIFY(kAboveBottomPanel.contains(frame));
+    QVERIFY(frame.height() >= TdlgNotifications::kDesignHeight);
+    QVERIFY(frame.height() <= kAboveBottomPanel.height() * 2 / 3);
+    QCOMPARE(frame.bottom(), kAboveBottomPanel.bottom());
+    if (lines == 5) QVERIFY(frame.height() > TdlgNotifications::kDesignHeight);
+    QCoreApplication::processEvents();
+    QCOMPARE(mPopup->linesArea()->verticalScrollBar()->maximum() > 0, scrolls);
+    for (int i = 0; i < lines; ++i) {
+        QVERIFY(lineButton(mPopup.get(), 100 + i, "btnLineMenu"));
+        QVERIFY(lineButton(mPopup.get(), 100 + i, "btnLineAction2"));
+    }
+
+    // Each line answers on its own; the window stays until the last one is answered.
+    QTest::mouseClick(lineButton(mPopup.get(), 101, "btnLineAction2"), Qt::LeftButton);
+    QCOMPARE(mCalls, (QList<TCall>{{101, 2}}));
+    QCOMPARE(mPopup->openLines(), lines - 1);
+    QVERIFY(mPopup->isFullyShown());
+    auto* menu = mPopup->findChild<QWidget*>(u"line100"_s)->findChild<QMenu*>(u"pmLineDelay"_s);
+    QVERIFY(menu);
+    findLeaf(menu, u"In 10 minutes"_s)->trigger();
+    QCOMPARE(mCalls.last(), (TCall{100, 110}));
+    for (int i = 2; i < lines; ++i)
+        QTest::mouseClick(lineButton(mPopup.get(), 100 + i, "btnLineAction2"), Qt::LeftButton);
+    QCOMPARE(mCalls.size(), lines);
+    QCOMPARE(mPopup->openLines(), 0);
+    QVERIFY(mPopup->isFadingOut());
+    step(kStepsToShow);
+    QVERIFY(mPopup->IsFree());
+
+    // A single notification afterwards has its body and buttons back, at the design height.
+    showFully(reminderNotification());
+    QVERIFY(!mPopup->isGathered());
+    QVERIFY(mPopup->findChild<QTextBrowser*>(u"htmlDescr"_s)->isVisible());
+    QVERIFY(!mPopup->linesArea()->isVisible());
+    QCOMPARE(mPopup->height(), TdlgNotifications::kDesignHeight);
+}
+
+void TestNotificationPopup::gatheredCloseAnswersOpenLines()
+{
+    QList<TCall> answered;
+    mPopup->SetActionHandler([&answered](qint32 id, qint32 code) {
+        answered.append({id, code});
+        return true;
+    });
+    showFully(gatheredNotification(3));
+    // A record removed meanwhile leaves the list.
+    mPopup->CloseNotification(102);
+    QCOMPARE(mPopup->openLines(), 2);
+    QVERIFY(mPopup->isFullyShown());
+    QTest::mouseClick(button("btnClose"), Qt::LeftButton);
+    QCOMPARE(answered, (QList<TCall>{{100, 2}, {101, 2}}));
+    QVERIFY(mPopup->isFadingOut());
+    step(kStepsToShow);
+    QVERIFY(mPopup->IsFree());
 }
 
 void TestNotificationPopup::waveDuration_data()
