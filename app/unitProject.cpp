@@ -495,6 +495,12 @@ void TProject::OnTimer()
     } catch (...) {
         // Whatever failed, the next tick comes.
     }
+    // A pop-up closed for the gathering may take a moment to go (it fades out): looked at again
+    // within a second, a few times after each jump.
+    if (mGatherPending && !mCarriedOver.isEmpty() && mGatherRetries > 0) {
+        --mGatherRetries;
+        Timer.setInterval(kGatherRetryInterval);
+    }
     if (mOptions.StartTimer) Timer.start();
 }
 
@@ -555,6 +561,7 @@ void TProject::checkClock(const TClockReading& reading, qint64 tick)
         if (jump > 0) {
             mGatherPending = true;
             mCarriedOver.clear();
+            mGatherRetries = kGatherRetries;
             LogMessage(u"The clock moved forward by %1 minutes; what came due meanwhile is shown together"_s.arg(
                 jump / 60000));
         } else if (jump < 0) {
@@ -579,6 +586,7 @@ bool TProject::freeForGathering()
 void TProject::runGathered(TDateTime now)
 {
     mGatherPending = false;
+    mGatherRetries = 0;
     const TAwayPlan plan = PlanAway(Reminders, Holiminders, now);
     for (TReminder* reminder : plan.SilentReminders)
         runSilent(reminder, now);

@@ -82,6 +82,9 @@ class TProject : public QObject {
 public:
     static constexpr int kFirstTickInterval = 5000;
     static constexpr int kTickInterval = 15000;
+    // While the pop-up fades out to make room for a gathered showing, the next ticks come sooner.
+    static constexpr int kGatherRetryInterval = 1000;
+    static constexpr int kGatherRetries = 5;
 
     // The program's project: the settings unit's paths, the timer running.
     explicit TProject(QObject* parent = nullptr);
@@ -195,6 +198,7 @@ private:
     qint32 mShownSourceId = -1;                  // what the project last handed to the pop-up
     QList<qint32> mShownIds;                     // the records in it
     QList<qint32> mCarriedOver; // shown before the jump and closed for the gathering: their actions ran
+    int mGatherRetries = 0;     // sooner ticks left while the pop-up closes for the gathering
     QHash<qint32, TDateTime> mFired;             // by reminder ID: the latest NextDue that fired
     IProjectView* mView = nullptr;
     QList<TDamagedFile> mDamagedFiles;

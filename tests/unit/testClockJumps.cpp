@@ -61,6 +61,10 @@ public:
     void CloseNotification(qint32 sourceId) override
     {
         if (!Current) return;
+        if (SlowClose) {
+            ClosingId = sourceId;
+            return;
+        }
         if (Current->Lines.isEmpty() || sourceId == kGatheredSourceId) {
             if (Current->SourceId == sourceId) Current.reset();
             return;
@@ -80,8 +84,17 @@ public:
         if (project.HandleNotificationAction(id, code)) CloseNotification(id);
     }
 
+    // The real pop-up fades out: the close takes effect when the test says.
+    void finishClose()
+    {
+        if (Current && ClosingId == Current->SourceId) Current.reset();
+        ClosingId = -1;
+    }
+
     std::optional<TNotification> Current;
     QList<TNotification> Shown;
+    bool SlowClose = false;
+    qint32 ClosingId = -1;
 };
 
 struct Desk {
@@ -157,6 +170,8 @@ private slots:
     void forwardJumpGathers_data();
     void forwardJumpGathers();
     void gatheredLinesAnswerOneByOne();
+    void fadingPopupIsWaitedForBriefly_data();
+    void fadingPopupIsWaitedForBriefly();
     void backwardJumpFiresNothingTwice_data();
     void backwardJumpFiresNothingTwice();
     void daylightSavingInBerlin_data();
@@ -354,6 +369,49 @@ void TestClockJumps::gatheredLinesAnswerOneByOne()
     desk.tickUntil(wake + 31 * kMinute);
     QCOMPARE(desk.popup.Shown.size(), 2);
     QCOMPARE(desk.popup.Shown.last().SourceId, snoozed->ID);
+}
+
+void TestClockJumps::fadingPopupIsWaitedForBriefly_data()
+{
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("it fades out") << true;
+    QTest::newRow("it stays") << false;
+}
+
+void TestClockJumps::fadingPopupIsWaitedForBriefly()
+{
+    QFETCH(bool, closes);
+    Desk desk;
+    desk.popup.SlowClose = true;
+    TReminder* shown = desk.add(rkDaily, Clock::Now() - kMinute);
+    TReminder* due = desk.add(rkOnce, Clock::Now() + 60 * kMinute);
+    desk.project->OnTimer();
+    QCOMPARE(desk.popup.Shown.size(), 1);
+    Clock::advance(kTick);
+    Clock::jump(8.0 / 24);
+    desk.project->OnTimer();
+    QCOMPARE(desk.popup.ClosingId, shown->ID);
+    QCOMPARE(desk.project->Timer.interval(), TProject::kGatherRetryInterval);
+    if (closes) {
+        desk.popup.finishClose();
+        Clock::advance(1.0 / 86400);
+        desk.project->OnTimer();
+        QCOMPARE(desk.popup.Shown.size(), 2);
+        QCOMPARE(desk.popup.Shown.last().Lines.size(), 2);
+        QCOMPARE(desk.popup.Shown.last().Lines.at(1).SourceId, due->ID);
+        QCOMPARE(desk.project->Timer.interval(), TProject::kTickInterval);
+        return;
+    }
+    // A pop-up that does not go is not asked every second for ever.
+    for (int i = 1; i < TProject::kGatherRetries; ++i) {
+        Clock::advance(1.0 / 86400);
+        desk.project->OnTimer();
+        QCOMPARE(desk.project->Timer.interval(), TProject::kGatherRetryInterval);
+    }
+    Clock::advance(1.0 / 86400);
+    desk.project->OnTimer();
+    QCOMPARE(desk.project->Timer.interval(), TProject::kTickInterval);
+    QCOMPARE(desk.popup.Shown.size(), 1);
 }
 
 void TestClockJumps::backwardJumpFiresNothingTwice_data()
