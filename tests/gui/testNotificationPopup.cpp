@@ -996,6 +996,16 @@ void TestNotificationPopup::gatheredLines()
     if (lines == 5) QVERIFY(frame.height() > TdlgNotifications::kDesignHeight);
     QCoreApplication::processEvents();
     QCOMPARE(mPopup->linesArea()->verticalScrollBar()->maximum() > 0, scrolls);
+    if (scrolls) {
+        // The wheel turns the list, wherever over it the pointer is.
+        QWidget* target = lineButton(mPopup.get(), 100, "btnLineAction2");
+        const QPointF local = QRectF(target->rect()).center();
+        QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QVERIFY(QApplication::sendEvent(target, &wheel));
+        QCOMPARE(mPopup->linesArea()->verticalScrollBar()->value(), 120);
+        mPopup->linesArea()->verticalScrollBar()->setValue(0);
+    }
     for (int i = 0; i < lines; ++i) {
         QVERIFY(lineButton(mPopup.get(), 100 + i, "btnLineMenu"));
         QVERIFY(lineButton(mPopup.get(), 100 + i, "btnLineAction2"));
