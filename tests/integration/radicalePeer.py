@@ -117,7 +117,9 @@ def serve(folder, tls):
 
 def start(folder, tls):
     arguments = [PYTHON, os.path.abspath(__file__), "serve", folder] + (["--tls"] if tls else [])
-    peer = subprocess.Popen(arguments, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, start_new_session=True)
+    # Nothing of the caller's stays open in the server: CTest waits for its output to close.
+    peer = subprocess.Popen(arguments, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
     port = peer.stdout.readline().decode().strip()
     if not port:
         peer.kill()
