@@ -100,6 +100,7 @@ TDavAnswer TDavClient::sendOnce(const QByteArray& method, const QString& url, co
     TDavAnswer answer;
     answer.Url = url;
     mCertificateRefused = false;
+    mLastCode = 0;
     const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
     if (scheme != u"https"_s && scheme != u"http"_s) {
@@ -132,7 +133,7 @@ TDavAnswer TDavClient::sendOnce(const QByteArray& method, const QString& url, co
         LogMessage(u"Sync: %1 %2 failed: %3"_s.arg(QString::fromLatin1(method), url, reason));
         return answer;
     }
-    answer.Code = mHttp.ResultCode;
+    answer.Code = mLastCode = mHttp.ResultCode;
     answer.Body = mHttp.Document.AsString();
     answer.HeaderLines = mHttp.Headers.Lines();
     return answer;

@@ -53,6 +53,8 @@ public:
     QByteArray peerFingerprint() { return mHttp.Sock().PeerFingerprint(); }
     // Whether the last failure was a certificate the system does not trust.
     bool certificateRefused() const { return mCertificateRefused; }
+    // The status of the last answer; 0 when none came.
+    int lastCode() const { return mLastCode; }
     void cancel() { mHttp.Cancel(); }
     // The address of href (a path or an absolute address) on the server of base.
     static QString resolve(const QString& base, const QString& href);
@@ -64,6 +66,7 @@ private:
     TDavSettings mSettings;
     THTTPClient mHttp;
     bool mCertificateRefused = false;
+    int mLastCode = 0;
 };
 
 // Whether host names this machine (localhost, 127.0.0.0/8, ::1).
