@@ -19,6 +19,17 @@ QString etagName()
     return name(kDav, "getetag");
 }
 
+// vCard and iCalendar lines end with CR LF; an XML reader hands text over with LF alone (XML
+// normalizes line ends), so the body gets its own line ends back.
+QByteArray bodyOf(const QString& text)
+{
+    QByteArray body = text.toUtf8();
+    body.replace("\r\n", "\n");
+    body.replace('\r', "\n");
+    body.replace("\n", "\r\n");
+    return body;
+}
+
 QByteArray etagOf(const TResource& resource)
 {
     const TProperty* etag = resource.property(etagName());
@@ -203,7 +214,7 @@ TSyncOutcome TDavCollection::fetch(const QStringList& hrefs, QList<TSyncItem>& i
                     break;
                 }
             }
-            items.append({href, etag, data->Text.toUtf8()});
+            items.append({href, etag, bodyOf(data->Text)});
         }
     }
     return {};

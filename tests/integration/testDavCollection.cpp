@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 // A request that must succeed; the failure's reason in the test's message.
@@ -53,6 +55,20 @@ QByteArray itemBody(TDavKind kind, const QByteArray& uid, const QByteArray& name
 QString fileName(TDavKind kind, const char* uid)
 {
     return QString::fromLatin1(uid) + (kind == TDavKind::AddressBook ? u".vcf"_s : u".ics"_s);
+}
+
+// A body's lines, in order of their text: the server may write the properties in its own order.
+QList<QByteArray> sortedLines(const QByteArray& body)
+{
+    QList<QByteArray> lines = body.split('\n');
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Every line of a vCard or iCalendar body ends with CR LF.
+bool crlfOnly(const QByteArray& body)
+{
+    return body.endsWith("\r\n") && body.count('\n') == body.count("\r\n");
 }
 
 QStringList hrefsOf(const QList<TSyncItem>& items)
@@ -112,7 +128,9 @@ private slots:
         VERIFY_OK(collection.fetch({href}, items));
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().ETag, second);
-        QVERIFY(items.first().Body.contains("Ann Changed"));
+        // The body as written, line ends included.
+        QVERIFY(crlfOnly(items.first().Body));
+        QCOMPARE(sortedLines(items.first().Body), sortedLines(itemBody(davKind, "one", "Ann Changed")));
 
         VERIFY_OK(collection.remove(href, second));
         QCOMPARE(collection.remove(href, second).Status, TSyncStatus::NotFound);
@@ -189,7 +207,9 @@ private slots:
         QCOMPARE(hrefsOf(items), QStringList({a, d}));
         for (const TSyncItem& item : std::as_const(items)) {
             QCOMPARE(item.ETag, tags.value(item.Href));
-            QVERIFY(item.Body.contains(item.Href == a ? "UID:a" : "UID:d"));
+            QVERIFY(crlfOnly(item.Body));
+            QCOMPARE(sortedLines(item.Body),
+                     sortedLines(item.Href == a ? itemBody(davKind, "a", "a") : itemBody(davKind, "d", "d")));
         }
     }
 
