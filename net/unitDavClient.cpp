@@ -31,6 +31,16 @@ bool isRedirect(int code)
 
 } // namespace
 
+TDavSettings DavSettingsFor(const TSyncAccount& account, const QByteArray& password)
+{
+    TDavSettings settings;
+    settings.User = account.User;
+    settings.Password = password;
+    settings.TrustedFingerprint = account.TrustedFingerprint;
+    settings.AllowPlain = account.AllowPlain;
+    return settings;
+}
+
 bool IsLoopbackHost(const QString& host)
 {
     if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)

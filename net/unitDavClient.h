@@ -4,6 +4,7 @@
 // allowed it, and every failure turned into a sync outcome with the reason in the user's words.
 // One object per worker thread; Cancel may come from any thread.
 
+#include "app/unitSyncAccount.h"
 #include "app/unitSyncCollection.h"
 #include "net/unitDavXml.h"
 #include "net/unitHTTP.h"
@@ -68,6 +69,9 @@ private:
     bool mCertificateRefused = false;
     int mLastCode = 0;
 };
+
+// The connection settings of a stored account.
+TDavSettings DavSettingsFor(const TSyncAccount& account, const QByteArray& password);
 
 // Whether host names this machine (localhost, 127.0.0.0/8, ::1).
 bool IsLoopbackHost(const QString& host);

@@ -198,14 +198,14 @@ int RunSync(const QStringList& arguments)
     }
     const QByteArray password = readPassword();
 
-    TDavSettings settings;
-    settings.User = parsed.User;
-    settings.Password = password;
-    settings.TrustedFingerprint = parsed.TrustedFingerprint;
-    settings.AllowPlain = parsed.AllowPlain;
-    TDavClient client(settings);
+    TSyncAccount account;
+    account.Url = DavServerAddress(parsed.Url);
+    account.User = parsed.User;
+    account.TrustedFingerprint = parsed.TrustedFingerprint;
+    account.AllowPlain = parsed.AllowPlain;
+    TDavClient client(DavSettingsFor(account, password));
     TDavServer server;
-    const QString address = DavServerAddress(parsed.Url);
+    const QString address = account.Url;
     if (const TSyncOutcome outcome = DiscoverDavServer(client, address, server); !outcome.ok()) {
         Fail(outcome.Error);
         if (client.certificateRefused())
@@ -222,13 +222,8 @@ int RunSync(const QStringList& arguments)
         || !pick(client, server, TDavKind::Calendar, parsed.Calendar, calendar, madeCalendar))
         return 1;
 
-    TSyncAccount account;
-    account.Url = address;
-    account.User = parsed.User;
     account.AddressBookUrl = addressBook.Url;
     account.CalendarUrl = calendar.Url;
-    account.TrustedFingerprint = parsed.TrustedFingerprint;
-    account.AllowPlain = parsed.AllowPlain;
     bool inStore = false;
     if (!storeAccount(parsed.Folder, account, password, inStore))
         return 1;

@@ -214,6 +214,14 @@ private slots:
         QVERIFY(config.open(QIODevice::ReadOnly));
         QVERIFY(!config.readAll().contains(RadicaleFixture::kPassword));
         QCOMPARE(SyncPassword(settings), QByteArray(RadicaleFixture::kPassword));
+        // What is stored reaches both collections, over TLS with the trusted certificate too.
+        for (const auto& [url, kind] : {std::pair{account.AddressBookUrl, TDavKind::AddressBook},
+                                        std::pair{account.CalendarUrl, TDavKind::Calendar}}) {
+            TDavCollection collection(DavSettingsFor(account, SyncPassword(settings)), url, kind);
+            QByteArray token;
+            const TSyncOutcome outcome = collection.currentToken(token);
+            QVERIFY2(outcome.ok(), qPrintable(outcome.Error));
+        }
 
         // The account's collections are found by a second set-up, which makes none again.
         const TRun again = tool(arguments + QStringList{u"--password-stdin"_s, folder.path()}, password);
