@@ -24,8 +24,8 @@ enum class TState { NotAsked, Waiting, InUse, Absent };
 constexpr int kAnswerLimit = 2000;
 
 // Asks the store for the passwords of the data folder's settings (keys "SMTPPass",
-// "ProxyPass" and "SyncPass", stored under the service "Pelora" and an account naming the folder). settings is
-// the list the passwords move out of; saveSettings writes it. done runs once the state is known.
+// "ProxyPass" and "SyncPass", stored under the service "Pelora" and an account naming the folder). settings
+// is the list the passwords move out of; saveSettings writes it. done runs once the state is known.
 void Start(const QString& dataFolder, TStringList* settings, std::function<bool()> saveSettings,
            std::function<void()> done = {}, int answerLimit = kAnswerLimit);
 TState State();

@@ -43,21 +43,16 @@ TDavSettings DavSettingsFor(const TSyncAccount& account, const QByteArray& passw
 
 bool IsLoopbackHost(const QString& host)
 {
-    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)
-        return true;
+    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0) return true;
     QString bare = host;
-    if (bare.startsWith(u'[') && bare.endsWith(u']'))
-        bare = bare.mid(1, bare.size() - 2);
-    if (bare == u"::1"_s || bare.compare(u"0:0:0:0:0:0:0:1"_s, Qt::CaseInsensitive) == 0)
-        return true;
+    if (bare.startsWith(u'[') && bare.endsWith(u']')) bare = bare.mid(1, bare.size() - 2);
+    if (bare == u"::1"_s || bare.compare(u"0:0:0:0:0:0:0:1"_s, Qt::CaseInsensitive) == 0) return true;
     const QStringList parts = bare.split(u'.');
-    if (parts.size() != 4 || parts.first() != u"127"_s)
-        return false;
+    if (parts.size() != 4 || parts.first() != u"127"_s) return false;
     for (const QString& part : parts) {
         bool number = false;
         const int value = part.toInt(&number);
-        if (!number || value < 0 || value > 255)
-            return false;
+        if (!number || value < 0 || value > 255) return false;
     }
     return true;
 }
@@ -66,14 +61,12 @@ QByteArray TDavAnswer::header(const QByteArray& name) const
 {
     const QByteArray prefix = name.toLower() + ':';
     for (const QByteArray& line : HeaderLines) {
-        if (line.toLower().startsWith(prefix))
-            return line.mid(prefix.size()).trimmed();
+        if (line.toLower().startsWith(prefix)) return line.mid(prefix.size()).trimmed();
     }
     return {};
 }
 
-TDavClient::TDavClient(const TDavSettings& settings)
-    : mSettings(settings), mHttp(65536, 0, 1024 * 1024)
+TDavClient::TDavClient(const TDavSettings& settings) : mSettings(settings), mHttp(65536, 0, 1024 * 1024)
 {
     mHttp.Protocol = "1.1";
     mHttp.UserAgent = "Pelora";
@@ -95,11 +88,9 @@ TDavAnswer TDavClient::send(const QByteArray& method, const QString& url, const 
     QString target = url;
     for (int hop = 0;; ++hop) {
         TDavAnswer answer = sendOnce(method, target, body, contentType, headers);
-        if (!answer.Outcome.ok() || !isRedirect(answer.Code) || hop == kMaxRedirects)
-            return answer;
+        if (!answer.Outcome.ok() || !isRedirect(answer.Code) || hop == kMaxRedirects) return answer;
         const QByteArray location = answer.header("Location");
-        if (location.isEmpty())
-            return answer;
+        if (location.isEmpty()) return answer;
         target = resolve(target, QString::fromUtf8(location));
     }
 }
@@ -151,18 +142,13 @@ TDavAnswer TDavClient::sendOnce(const QByteArray& method, const QString& url, co
 
 TSyncOutcome TDavClient::outcomeOf(const TDavAnswer& answer) const
 {
-    if (!answer.Outcome.ok())
-        return answer.Outcome;
+    if (!answer.Outcome.ok()) return answer.Outcome;
     const QString host = hostOf(answer.Url);
     const int code = answer.Code;
-    if (code >= 200 && code < 300)
-        return {};
-    if (code == 412)
-        return {TSyncStatus::Conflict, {}};
-    if (code == 404 || code == 410)
-        return {TSyncStatus::NotFound, {}};
-    if (code == 401)
-        return failure(TSyncStatus::Refused, "msgSyncWrongPassword", {host, mSettings.User});
+    if (code >= 200 && code < 300) return {};
+    if (code == 412) return {TSyncStatus::Conflict, {}};
+    if (code == 404 || code == 410) return {TSyncStatus::NotFound, {}};
+    if (code == 401) return failure(TSyncStatus::Refused, "msgSyncWrongPassword", {host, mSettings.User});
     if (code >= 502 && code <= 504)
         return failure(TSyncStatus::Unreachable, "msgSyncServerBusy", {host, QString::number(code)});
     return failure(TSyncStatus::Refused, "msgSyncServerRefused",
@@ -172,15 +158,14 @@ TSyncOutcome TDavClient::outcomeOf(const TDavAnswer& answer) const
 TSyncOutcome TDavClient::propfind(const QString& url, int depth, const QStringList& properties,
                                   Dav::TMultistatus& result, QString* answeredUrl)
 {
-    const TDavAnswer answer = send("PROPFIND", url, Dav::PropfindBody(properties), "application/xml; charset=utf-8",
-                                   {"Depth: " + QByteArray::number(depth)});
-    if (answeredUrl)
-        *answeredUrl = answer.Url;
-    if (!answer.Outcome.ok())
-        return answer.Outcome;
+    const TDavAnswer answer = send("PROPFIND", url, Dav::PropfindBody(properties),
+                                   "application/xml; charset=utf-8", {"Depth: " + QByteArray::number(depth)});
+    if (answeredUrl) *answeredUrl = answer.Url;
+    if (!answer.Outcome.ok()) return answer.Outcome;
     if (answer.Code != 207)
         return answer.Code >= 200 && answer.Code < 300
-                   ? failure(TSyncStatus::Refused, "msgSyncBadAnswer", {hostOf(answer.Url), QString::number(answer.Code)})
+                   ? failure(TSyncStatus::Refused, "msgSyncBadAnswer",
+                             {hostOf(answer.Url), QString::number(answer.Code)})
                    : outcomeOf(answer);
     result = Dav::ParseMultistatus(answer.Body);
     if (!result.Error.isEmpty())
@@ -188,18 +173,17 @@ TSyncOutcome TDavClient::propfind(const QString& url, int depth, const QStringLi
     return {};
 }
 
-TSyncOutcome TDavClient::report(const QString& url, int depth, const QByteArray& body, Dav::TMultistatus& result,
-                                TDavAnswer* answerOut)
+TSyncOutcome TDavClient::report(const QString& url, int depth, const QByteArray& body,
+                                Dav::TMultistatus& result, TDavAnswer* answerOut)
 {
-    const TDavAnswer answer = send("REPORT", url, body, "application/xml; charset=utf-8",
-                                   {"Depth: " + QByteArray::number(depth)});
-    if (answerOut)
-        *answerOut = answer;
-    if (!answer.Outcome.ok())
-        return answer.Outcome;
+    const TDavAnswer answer =
+        send("REPORT", url, body, "application/xml; charset=utf-8", {"Depth: " + QByteArray::number(depth)});
+    if (answerOut) *answerOut = answer;
+    if (!answer.Outcome.ok()) return answer.Outcome;
     if (answer.Code != 207)
         return answer.Code >= 200 && answer.Code < 300
-                   ? failure(TSyncStatus::Refused, "msgSyncBadAnswer", {hostOf(answer.Url), QString::number(answer.Code)})
+                   ? failure(TSyncStatus::Refused, "msgSyncBadAnswer",
+                             {hostOf(answer.Url), QString::number(answer.Code)})
                    : outcomeOf(answer);
     result = Dav::ParseMultistatus(answer.Body);
     if (!result.Error.isEmpty())

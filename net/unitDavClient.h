@@ -42,8 +42,8 @@ public:
     TDavAnswer send(const QByteArray& method, const QString& url, const QByteArray& body = {},
                     const QByteArray& contentType = {}, const QList<QByteArray>& headers = {});
     // PROPFIND or REPORT answered by a multistatus; a failure when another answer came.
-    TSyncOutcome propfind(const QString& url, int depth, const QStringList& properties, Dav::TMultistatus& result,
-                          QString* answeredUrl = nullptr);
+    TSyncOutcome propfind(const QString& url, int depth, const QStringList& properties,
+                          Dav::TMultistatus& result, QString* answeredUrl = nullptr);
     TSyncOutcome report(const QString& url, int depth, const QByteArray& body, Dav::TMultistatus& result,
                         TDavAnswer* answer = nullptr);
     // The outcome of an answer's status: Ok for 2xx, Conflict for 412, NotFound for 404 and 410,

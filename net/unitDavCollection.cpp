@@ -45,25 +45,22 @@ TDavCollection::TDavCollection(const TDavSettings& settings, const QString& url,
 
 bool TDavCollection::isItem(const TResource& resource) const
 {
-    if (samePath(resource.Href, mUrl) || resource.Href.endsWith(u'/'))
-        return false;
+    if (samePath(resource.Href, mUrl) || resource.Href.endsWith(u'/')) return false;
     return !resource.isCollectionOf(name(kDav, "collection"));
 }
 
 TSyncOutcome TDavCollection::readToken(QByteArray& token)
 {
     TMultistatus answer;
-    const TSyncOutcome outcome =
-        mClient.propfind(mUrl, 0,
-                         {name(kDav, "sync-token"), name(kCalendarServer, "getctag"), name(kDav, "supported-report-set")},
-                         answer);
-    if (!outcome.ok())
-        return outcome;
+    const TSyncOutcome outcome = mClient.propfind(
+        mUrl, 0,
+        {name(kDav, "sync-token"), name(kCalendarServer, "getctag"), name(kDav, "supported-report-set")},
+        answer);
+    if (!outcome.ok()) return outcome;
     token.clear();
     bool offersSync = false;
     for (const TResource& resource : std::as_const(answer.Resources)) {
-        if (!samePath(resource.Href, mUrl))
-            continue;
+        if (!samePath(resource.Href, mUrl)) continue;
         if (const TProperty* reports = resource.property(name(kDav, "supported-report-set")))
             offersSync = reports->Descendants.contains(name(kDav, "sync-collection"));
         if (const TProperty* syncToken = resource.property(name(kDav, "sync-token")))
@@ -76,8 +73,7 @@ TSyncOutcome TDavCollection::readToken(QByteArray& token)
         }
     }
     mSyncReport = offersSync ? 1 : 0;
-    if (!token.isEmpty())
-        return {};
+    if (!token.isEmpty()) return {};
     // Neither a sync token nor a ctag: the items' tags, summed up, stand for one.
     TSyncListing listing;
     return etagListing(listing, &token);
@@ -93,11 +89,9 @@ TSyncOutcome TDavCollection::changesSince(const QByteArray& token, TSyncListing&
     listing = {};
     if (mSyncReport < 0) {
         QByteArray current;
-        if (const TSyncOutcome outcome = readToken(current); !outcome.ok())
-            return outcome;
+        if (const TSyncOutcome outcome = readToken(current); !outcome.ok()) return outcome;
     }
-    if (mSyncReport == 1)
-        return syncReport(token, listing);
+    if (mSyncReport == 1) return syncReport(token, listing);
     return etagListing(listing, nullptr);
 }
 
@@ -112,10 +106,10 @@ TSyncOutcome TDavCollection::syncReport(const QByteArray& token, TSyncListing& l
         const TSyncOutcome outcome = mClient.report(mUrl, 0, SyncCollectionBody(from), answer, &raw);
         if (!outcome.ok()) {
             // A token the server no longer knows: everything, listed anew.
-            const bool tokenRefused = raw.Outcome.ok() && (raw.Code == 403 || raw.Code == 409 || raw.Code == 400)
-                                      && !from.isEmpty();
-            if (tokenRefused && page == 0)
-                return syncReport({}, listing);
+            const bool tokenRefused = raw.Outcome.ok() &&
+                                      (raw.Code == 403 || raw.Code == 409 || raw.Code == 400) &&
+                                      !from.isEmpty();
+            if (tokenRefused && page == 0) return syncReport({}, listing);
             return outcome;
         }
         bool truncated = false;
@@ -127,19 +121,18 @@ TSyncOutcome TDavCollection::syncReport(const QByteArray& token, TSyncListing& l
             const QString href = hrefPath(resource.Href);
             const QByteArray etag = etagOf(resource);
             const auto known = changedAt.constFind(href);
-            if (resource.Status == 404 || (resource.Status == 0 && etag.isEmpty() && !resource.Missing.isEmpty())) {
+            if (resource.Status == 404 ||
+                (resource.Status == 0 && etag.isEmpty() && !resource.Missing.isEmpty())) {
                 if (known != changedAt.constEnd()) {
                     listing.Changed.removeAt(*known);
                     changedAt.clear();
                     for (qsizetype i = 0; i < listing.Changed.size(); ++i)
                         changedAt.insert(listing.Changed.at(i).Href, i);
                 }
-                if (!listing.Full && !listing.Removed.contains(href))
-                    listing.Removed.append(href);
+                if (!listing.Full && !listing.Removed.contains(href)) listing.Removed.append(href);
                 continue;
             }
-            if (etag.isEmpty())
-                continue;
+            if (etag.isEmpty()) continue;
             listing.Removed.removeAll(href);
             if (known != changedAt.constEnd()) {
                 listing.Changed[*known].ETag = etag;
@@ -149,8 +142,7 @@ TSyncOutcome TDavCollection::syncReport(const QByteArray& token, TSyncListing& l
             }
         }
         listing.Token = answer.SyncToken;
-        if (!truncated || answer.SyncToken.isEmpty() || answer.SyncToken == from)
-            return {};
+        if (!truncated || answer.SyncToken.isEmpty() || answer.SyncToken == from) return {};
         from = answer.SyncToken;
     }
     return {};
@@ -162,25 +154,22 @@ TSyncOutcome TDavCollection::etagListing(TSyncListing& listing, QByteArray* summ
     QByteArray ctag;
     if (!summedToken) {
         // The token first: a change made while the listing runs then shows next time.
-        if (const TSyncOutcome outcome = readToken(ctag); !outcome.ok())
-            return outcome;
-        if (ctag.isEmpty())
-            summedToken = &ctag;
+        if (const TSyncOutcome outcome = readToken(ctag); !outcome.ok()) return outcome;
+        if (ctag.isEmpty()) summedToken = &ctag;
     }
     TMultistatus answer;
     const TSyncOutcome outcome =
         mClient.propfind(mUrl, 1, {name(kDav, "getetag"), name(kDav, "resourcetype")}, answer);
-    if (!outcome.ok())
-        return outcome;
+    if (!outcome.ok()) return outcome;
     for (const TResource& resource : std::as_const(answer.Resources)) {
         const QByteArray etag = etagOf(resource);
-        if (isItem(resource) && !etag.isEmpty())
-            listing.Changed.append({hrefPath(resource.Href), etag, {}});
+        if (isItem(resource) && !etag.isEmpty()) listing.Changed.append({hrefPath(resource.Href), etag, {}});
     }
     listing.Full = true;
     if (summedToken) {
         QList<TSyncItem> sorted = listing.Changed;
-        std::sort(sorted.begin(), sorted.end(), [](const TSyncItem& a, const TSyncItem& b) { return a.Href < b.Href; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const TSyncItem& a, const TSyncItem& b) { return a.Href < b.Href; });
         QCryptographicHash sum(QCryptographicHash::Sha256);
         for (const TSyncItem& item : std::as_const(sorted))
             sum.addData(item.Href.toUtf8() + '\n' + item.ETag + '\n');
@@ -199,13 +188,11 @@ TSyncOutcome TDavCollection::fetch(const QStringList& hrefs, QList<TSyncItem>& i
         const QStringList batch = hrefs.mid(start, kMultigetBatch);
         TMultistatus answer;
         const TSyncOutcome outcome = mClient.report(mUrl, 1, MultigetBody(addressBook, batch), answer);
-        if (!outcome.ok())
-            return outcome;
+        if (!outcome.ok()) return outcome;
         for (const TResource& resource : std::as_const(answer.Resources)) {
             const TProperty* data = resource.property(dataName);
             const QByteArray etag = etagOf(resource);
-            if (!data || etag.isEmpty() || (resource.Status != 0 && resource.Status != 200))
-                continue;
+            if (!data || etag.isEmpty() || (resource.Status != 0 && resource.Status != 200)) continue;
             // Named as asked, whatever spelling the server answers with.
             QString href = hrefPath(resource.Href);
             for (const QString& asked : batch) {
@@ -224,15 +211,15 @@ TSyncOutcome TDavCollection::put(const QString& href, const QByteArray& body, co
                                  QByteArray& newETag)
 {
     newETag.clear();
-    const QByteArray type = mKind == TDavKind::AddressBook ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8";
+    const QByteArray type =
+        mKind == TDavKind::AddressBook ? "text/vcard; charset=utf-8" : "text/calendar; charset=utf-8";
     const QByteArray condition = ifMatch.isEmpty() ? "If-None-Match: *"_ba : "If-Match: " + ifMatch;
     const TDavAnswer answer = mClient.send("PUT", TDavClient::resolve(mUrl, href), body, type, {condition});
     const TSyncOutcome outcome = mClient.outcomeOf(answer);
     if (outcome.ok()) {
         newETag = answer.header("ETag");
         // A weak tag names no exact version; without one the next listing gives the tag.
-        if (newETag.startsWith("W/"))
-            newETag.clear();
+        if (newETag.startsWith("W/")) newETag.clear();
     }
     return outcome;
 }
@@ -240,8 +227,7 @@ TSyncOutcome TDavCollection::put(const QString& href, const QByteArray& body, co
 TSyncOutcome TDavCollection::remove(const QString& href, const QByteArray& ifMatch)
 {
     QList<QByteArray> headers;
-    if (!ifMatch.isEmpty())
-        headers.append("If-Match: " + ifMatch);
+    if (!ifMatch.isEmpty()) headers.append("If-Match: " + ifMatch);
     return mClient.outcomeOf(mClient.send("DELETE", TDavClient::resolve(mUrl, href), {}, {}, headers));
 }
 

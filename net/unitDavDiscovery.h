@@ -31,8 +31,8 @@ QString DavServerAddress(const QString& typed);
 TSyncOutcome DiscoverDavServer(TDavClient& client, const QString& address, TDavServer& server);
 
 // A new address book (extended MKCOL) or calendar (MKCALENDAR) in home, named displayName.
-TSyncOutcome MakeDavCollection(TDavClient& client, const QString& home, TDavKind kind, const QString& displayName,
-                               TDavCollectionInfo& made);
+TSyncOutcome MakeDavCollection(TDavClient& client, const QString& home, TDavKind kind,
+                               const QString& displayName, TDavCollectionInfo& made);
 
 // Which of found to sync with: the one named wanted (any case), or without a name the only one.
 enum class TDavChoice { Chosen, NoneThere, NotNamed, NoSuchName };

@@ -34,8 +34,7 @@ TProperty readProperty(QXmlStreamReader& reader)
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
-            if (depth == 1)
-                property.Children.append(nameOf(reader));
+            if (depth == 1) property.Children.append(nameOf(reader));
             property.Descendants.append(nameOf(reader));
             if (is(reader, kDav, "href")) {
                 inHref = true;
@@ -45,11 +44,9 @@ TProperty readProperty(QXmlStreamReader& reader)
             }
         } else if (token == QXmlStreamReader::Characters) {
             property.Text += reader.text();
-            if (inHref)
-                href += reader.text();
+            if (inHref) href += reader.text();
         } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 0)
-                break;
+            if (depth == 0) break;
             if (inHref && is(reader, kDav, "href")) {
                 property.Hrefs.append(href.trimmed());
                 inHref = false;
@@ -143,8 +140,7 @@ QString name(const char* space, const char* local)
 const TProperty* TResource::property(const QString& name) const
 {
     for (const TProperty& property : Found) {
-        if (property.Name == name)
-            return &property;
+        if (property.Name == name) return &property;
     }
     return nullptr;
 }
@@ -171,19 +167,16 @@ TMultistatus ParseMultistatus(const QByteArray& xml)
         else
             reader.skipCurrentElement();
     }
-    if (reader.hasError())
-        result.Error = reader.errorString();
+    if (reader.hasError()) result.Error = reader.errorString();
     return result;
 }
 
 bool IsErrorNaming(const QByteArray& xml, const QString& name)
 {
     QXmlStreamReader reader(xml);
-    if (!reader.readNextStartElement() || !is(reader, kDav, "error"))
-        return false;
+    if (!reader.readNextStartElement() || !is(reader, kDav, "error")) return false;
     while (reader.readNextStartElement()) {
-        if (nameOf(reader) == name)
-            return true;
+        if (nameOf(reader) == name) return true;
         reader.skipCurrentElement();
     }
     return false;
@@ -270,11 +263,9 @@ QByteArray MakeCalendarBody(const QString& displayName)
 
 QString hrefPath(const QString& href)
 {
-    if (href.startsWith(u'/'))
-        return href;
+    if (href.startsWith(u'/')) return href;
     const QUrl url(href);
-    if (url.isValid() && !url.scheme().isEmpty())
-        return url.path(QUrl::FullyEncoded);
+    if (url.isValid() && !url.scheme().isEmpty()) return url.path(QUrl::FullyEncoded);
     return href;
 }
 

@@ -18,20 +18,20 @@ QString name(const char* space, const char* local);
 
 // One property of a resource as the server gave it.
 struct TProperty {
-    QString Name;          // "{DAV:}getetag"
-    QString Text;          // the text inside, of all levels, untrimmed
-    QStringList Hrefs;     // the DAV:href elements inside, in order, as written
-    QStringList Children;  // the names of the elements directly inside ("{DAV:}collection")
+    QString Name;            // "{DAV:}getetag"
+    QString Text;            // the text inside, of all levels, untrimmed
+    QStringList Hrefs;       // the DAV:href elements inside, in order, as written
+    QStringList Children;    // the names of the elements directly inside ("{DAV:}collection")
     QStringList Descendants; // the names of the elements inside at any depth
-    QStringList Components; // the name attributes of CalDAV comp elements inside ("VEVENT")
+    QStringList Components;  // the name attributes of CalDAV comp elements inside ("VEVENT")
 };
 
 // One response element of a multistatus.
 struct TResource {
-    QString Href;            // as written (a path, or an absolute address)
-    int Status = 0;          // the response's own status (a removed member: 404); 0 when none
-    QList<TProperty> Found;  // the properties with status 2xx
-    QStringList Missing;     // the names of the properties asked for and not given
+    QString Href;           // as written (a path, or an absolute address)
+    int Status = 0;         // the response's own status (a removed member: 404); 0 when none
+    QList<TProperty> Found; // the properties with status 2xx
+    QStringList Missing;    // the names of the properties asked for and not given
     const TProperty* property(const QString& name) const;
     bool isCollectionOf(const QString& childName) const; // its resourcetype holds that element
 };

@@ -278,8 +278,7 @@ bool TBlockSocket::StartTls(const QByteArray& host)
     for (;;) {
         mTls->ERR_clear_error();
         const int result = mTls->SSL_connect(mSsl);
-        if (result == 1)
-            return checkPeerCertificate(name);
+        if (result == 1) return checkPeerCertificate(name);
         const int error = mTls->SSL_get_error(mSsl, result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
             if (!waitFor(error == SSL_ERROR_WANT_READ ? TWait::Read : TWait::Write, deadline)) {
@@ -310,15 +309,15 @@ bool TBlockSocket::checkPeerCertificate(const QByteArray& name)
     const bool digested = mTls->X509_digest(certificate, mTls->EVP_sha256(), digest, &length) == 1;
     mTls->X509_free(certificate);
     if (digested)
-        mPeerFingerprint = NormalizedFingerprint(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+        mPeerFingerprint =
+            NormalizedFingerprint(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
     const long verified = mTls->SSL_get_verify_result(mSsl);
-    if (verified == X509_V_OK)
-        return succeed();
-    if (!mTrustedFingerprint.isEmpty() && mPeerFingerprint == mTrustedFingerprint)
-        return succeed();
+    if (verified == X509_V_OK) return succeed();
+    if (!mTrustedFingerprint.isEmpty() && mPeerFingerprint == mTrustedFingerprint) return succeed();
     Close();
     return fail(ErrCertificate, u"The certificate of %1 was not accepted: %2"_s.arg(
-                                    QString::fromUtf8(name), QString::fromUtf8(mTls->X509_verify_cert_error_string(verified))));
+                                    QString::fromUtf8(name),
+                                    QString::fromUtf8(mTls->X509_verify_cert_error_string(verified))));
 }
 
 void TBlockSocket::SetTrustedFingerprint(const QByteArray& sha256)
@@ -330,12 +329,10 @@ QByteArray TBlockSocket::NormalizedFingerprint(const QByteArray& sha256)
 {
     QByteArray hex = sha256.trimmed().toUpper();
     hex.replace(':', QByteArray());
-    if (hex.size() != 64 || QByteArray::fromHex(hex).toHex().toUpper() != hex)
-        return {};
+    if (hex.size() != 64 || QByteArray::fromHex(hex).toHex().toUpper() != hex) return {};
     QByteArray result;
     for (int i = 0; i < hex.size(); i += 2) {
-        if (i > 0)
-            result += ':';
+        if (i > 0) result += ':';
         result += hex.mid(i, 2);
     }
     return result;

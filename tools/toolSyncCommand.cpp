@@ -73,14 +73,11 @@ QString parse(const QStringList& arguments, TSetupArguments& parsed)
             parsed.Folder = argument;
         }
     }
-    if (!setup)
-        return u"sync: only \"sync --setup URL\" is available in this version"_s;
-    if (parsed.User.isEmpty())
-        return u"sync: --setup needs --user USER"_s;
+    if (!setup) return u"sync: only \"sync --setup URL\" is available in this version"_s;
+    if (parsed.User.isEmpty()) return u"sync: --setup needs --user USER"_s;
     if (!parsed.PasswordFromStdin)
         return u"sync: --setup needs --password-stdin (the password on the first line of standard input)"_s;
-    if (parsed.Folder.isEmpty())
-        parsed.Folder = DefaultUserFolder();
+    if (parsed.Folder.isEmpty()) parsed.Folder = DefaultUserFolder();
     return {};
 }
 
@@ -88,8 +85,7 @@ QByteArray readPassword()
 {
     std::string line;
     std::getline(std::cin, line);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return QByteArray::fromStdString(line);
 }
 
@@ -102,8 +98,8 @@ QString namesOf(const QList<TDavCollectionInfo>& found)
 }
 
 // The collection of kind to sync with: chosen among found, or made. False after a message.
-bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QString& wanted, TDavCollectionInfo& chosen,
-          bool& made)
+bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QString& wanted,
+          TDavCollectionInfo& chosen, bool& made)
 {
     const bool book = kind == TDavKind::AddressBook;
     const QList<TDavCollectionInfo>& found = book ? server.AddressBooks : server.Calendars;
@@ -116,7 +112,8 @@ bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QSt
         made = false;
         return true;
     case TDavChoice::NotNamed:
-        Fail(u"sync: the account has several %1s; choose one with %2 NAME:\n%3"_s.arg(what, option, namesOf(found)));
+        Fail(u"sync: the account has several %1s; choose one with %2 NAME:\n%3"_s.arg(what, option,
+                                                                                      namesOf(found)));
         return false;
     case TDavChoice::NoSuchName:
         Fail(u"sync: the account has no %1 named \"%2\"; it has:\n%3"_s.arg(what, wanted, namesOf(found)));
@@ -129,8 +126,8 @@ bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QSt
         Fail(u"sync: the server keeps no %1s for this account"_s.arg(what));
         return false;
     }
-    const TSyncOutcome outcome =
-        MakeDavCollection(client, home, kind, wanted.isEmpty() ? QString::fromLatin1(kDefaultName) : wanted, chosen);
+    const TSyncOutcome outcome = MakeDavCollection(
+        client, home, kind, wanted.isEmpty() ? QString::fromLatin1(kDefaultName) : wanted, chosen);
     if (!outcome.ok()) {
         Fail(outcome.Error);
         return false;
@@ -140,15 +137,16 @@ bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QSt
 }
 
 // The account into the folder's config.dat, the password through the secret store.
-bool storeAccount(const QString& folder, const TSyncAccount& account, const QByteArray& password, bool& inStore)
+bool storeAccount(const QString& folder, const TSyncAccount& account, const QByteArray& password,
+                  bool& inStore)
 {
     const QString configPath = QDir(folder).filePath(u"config.dat"_s);
     TOptionsList settings;
     try {
-        if (QFileInfo::exists(configPath))
-            settings.LoadFromFile(configPath);
+        if (QFileInfo::exists(configPath)) settings.LoadFromFile(configPath);
     } catch (const std::exception& error) {
-        Fail(u"sync: %1 cannot be read, so nothing was stored: %2"_s.arg(configPath, QString::fromUtf8(error.what())));
+        Fail(u"sync: %1 cannot be read, so nothing was stored: %2"_s.arg(configPath,
+                                                                         QString::fromUtf8(error.what())));
         return false;
     }
     bool saved = true;
@@ -167,8 +165,7 @@ bool storeAccount(const QString& folder, const TSyncAccount& account, const QByt
     while (!answered)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     StoreSyncAccount(settings, account, password);
-    if (!save())
-        return false;
+    if (!save()) return false;
     // The store answers a write later; a refusal puts the password back into config.dat.
     const QDeadlineTimer limit(kStoreWriteLimit);
     while (SecretStore::Writing() && !limit.hasExpired())
@@ -183,16 +180,15 @@ bool storeAccount(const QString& folder, const TSyncAccount& account, const QByt
 int RunSync(const QStringList& arguments)
 {
     TSetupArguments parsed;
-    if (const QString error = parse(arguments, parsed); !error.isEmpty())
-        return UsageError(error);
-    if (!QFileInfo(parsed.Folder).isDir())
-        return Fail(u"%1: no such data folder"_s.arg(parsed.Folder));
+    if (const QString error = parse(arguments, parsed); !error.isEmpty()) return UsageError(error);
+    if (!QFileInfo(parsed.Folder).isDir()) return Fail(u"%1: no such data folder"_s.arg(parsed.Folder));
     QString lockError;
     switch (TakeDataFolderLock(parsed.Folder, 0, &lockError)) {
     case TDataFolderLock::Taken:
         break;
     case TDataFolderLock::HeldElsewhere:
-        return Fail(u"%1 is a data folder in use by a running Pelora; close Pelora first"_s.arg(parsed.Folder));
+        return Fail(
+            u"%1 is a data folder in use by a running Pelora; close Pelora first"_s.arg(parsed.Folder));
     case TDataFolderLock::Failed:
         return Fail(u"%1: the data folder cannot be locked: %2"_s.arg(parsed.Folder, lockError));
     }
@@ -218,17 +214,18 @@ int RunSync(const QStringList& arguments)
     TDavCollectionInfo calendar;
     bool madeBook = false;
     bool madeCalendar = false;
-    if (!pick(client, server, TDavKind::AddressBook, parsed.AddressBook, addressBook, madeBook)
-        || !pick(client, server, TDavKind::Calendar, parsed.Calendar, calendar, madeCalendar))
+    if (!pick(client, server, TDavKind::AddressBook, parsed.AddressBook, addressBook, madeBook) ||
+        !pick(client, server, TDavKind::Calendar, parsed.Calendar, calendar, madeCalendar))
         return 1;
 
     account.AddressBookUrl = addressBook.Url;
     account.CalendarUrl = calendar.Url;
     bool inStore = false;
-    if (!storeAccount(parsed.Folder, account, password, inStore))
-        return 1;
-    say(u"address book: \"%1\" %2%3"_s.arg(addressBook.DisplayName, addressBook.Url, madeBook ? u" (made)"_s : QString()));
-    say(u"calendar: \"%1\" %2%3"_s.arg(calendar.DisplayName, calendar.Url, madeCalendar ? u" (made)"_s : QString()));
+    if (!storeAccount(parsed.Folder, account, password, inStore)) return 1;
+    say(u"address book: \"%1\" %2%3"_s.arg(addressBook.DisplayName, addressBook.Url,
+                                           madeBook ? u" (made)"_s : QString()));
+    say(u"calendar: \"%1\" %2%3"_s.arg(calendar.DisplayName, calendar.Url,
+                                       madeCalendar ? u" (made)"_s : QString()));
     say(inStore ? u"the password is in the desktop's secret store"_s
                 : u"no secret store answered: the password is kept enciphered in config.dat"_s);
     return 0;

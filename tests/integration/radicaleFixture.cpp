@@ -11,8 +11,7 @@ namespace {
 QByteArray firstLine(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readLine().trimmed();
 }
 
@@ -40,9 +39,9 @@ QByteArray tlsFingerprint()
 
 QString log(const char* variant)
 {
-    QFile file(QStringLiteral(PELORA_RADICALE_PLAIN "/../radicale-") + QString::fromLatin1(variant) + u"/radicale.log"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    QFile file(QStringLiteral(PELORA_RADICALE_PLAIN "/../radicale-") + QString::fromLatin1(variant) +
+               u"/radicale.log"_s);
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
 

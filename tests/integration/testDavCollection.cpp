@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 #define VERIFY_OK(call)                                                                                      \
     do {                                                                                                     \
         const TSyncOutcome outcome_ = (call);                                                                \
-        QVERIFY2(outcome_.ok(), qPrintable(u"status %1: %2"_s.arg(int(outcome_.Status)).arg(outcome_.Error))); \
+        QVERIFY2(outcome_.ok(),                                                                              \
+                 qPrintable(u"status %1: %2"_s.arg(int(outcome_.Status)).arg(outcome_.Error)));              \
     } while (false)
 
 namespace {
@@ -34,7 +35,8 @@ TDavSettings settingsFor(const char* user)
 QString makeCollection(const char* user, TDavKind kind, const QString& name)
 {
     TDavClient client(settingsFor(user));
-    const QString url = QString::fromLatin1(RadicaleFixture::plainUrl()) + QString::fromLatin1(user) + u'/' + name + u'/';
+    const QString url =
+        QString::fromLatin1(RadicaleFixture::plainUrl()) + QString::fromLatin1(user) + u'/' + name + u'/';
     const bool book = kind == TDavKind::AddressBook;
     const TDavAnswer answer = client.send(book ? "MKCOL" : "MKCALENDAR", url,
                                           book ? Dav::MakeAddressBookBody(name) : Dav::MakeCalendarBody(name),
@@ -45,11 +47,11 @@ QString makeCollection(const char* user, TDavKind kind, const QString& name)
 QByteArray itemBody(TDavKind kind, const QByteArray& uid, const QByteArray& name)
 {
     if (kind == TDavKind::AddressBook)
-        return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:" + name
-               + ";;;;\r\nBDAY:--0415\r\nEND:VCARD\r\n";
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pelora test//EN\r\nBEGIN:VEVENT\r\nUID:" + uid
-           + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270415\r\nSUMMARY:" + name
-           + "\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nN:" + name +
+               ";;;;\r\nBDAY:--0415\r\nEND:VCARD\r\n";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pelora test//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270415\r\nSUMMARY:" + name +
+           "\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 QString fileName(TDavKind kind, const char* uid)
@@ -88,7 +90,8 @@ class TestDavCollection : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(!RadicaleFixture::plainUrl().isEmpty(), "the Radicale fixture did not run (ctest starts it)");
+        QVERIFY2(!RadicaleFixture::plainUrl().isEmpty(),
+                 "the Radicale fixture did not run (ctest starts it)");
     }
 
     void kinds_data()
@@ -116,13 +119,15 @@ private slots:
         QVERIFY(!first.isEmpty());
         // A new item where one is already: the other side's item must not be overwritten.
         QByteArray ignored;
-        QCOMPARE(collection.put(href, itemBody(davKind, "one", "Other"), {}, ignored).Status, TSyncStatus::Conflict);
+        QCOMPARE(collection.put(href, itemBody(davKind, "one", "Other"), {}, ignored).Status,
+                 TSyncStatus::Conflict);
 
         QByteArray second;
         VERIFY_OK(collection.put(href, itemBody(davKind, "one", "Ann Changed"), first, second));
         QVERIFY(!second.isEmpty() && second != first);
         // The tag the sync saw is stale now: a write or removal with it changes nothing.
-        QCOMPARE(collection.put(href, itemBody(davKind, "one", "Stale"), first, ignored).Status, TSyncStatus::Conflict);
+        QCOMPARE(collection.put(href, itemBody(davKind, "one", "Stale"), first, ignored).Status,
+                 TSyncStatus::Conflict);
         QCOMPARE(collection.remove(href, first).Status, TSyncStatus::Conflict);
         QList<TSyncItem> items;
         VERIFY_OK(collection.fetch({href}, items));
@@ -198,7 +203,9 @@ private slots:
 
         // A token the server does not know lists everything.
         TSyncListing unknown;
-        VERIFY_OK(collection.changesSince("http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000"_ba, unknown));
+        VERIFY_OK(collection.changesSince(
+            "http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000"_ba,
+            unknown));
         QVERIFY(unknown.Full);
         QCOMPARE(hrefsOf(unknown.Changed), QStringList({a, b, d}));
 
@@ -224,10 +231,12 @@ private slots:
         QByteArray token;
         const TSyncOutcome outcome = refused.currentToken(token);
         QCOMPARE(outcome.Status, TSyncStatus::Refused);
-        QVERIFY2(outcome.Error.contains(u"dee"_s) && outcome.Error.contains(u"password"_s), qPrintable(outcome.Error));
+        QVERIFY2(outcome.Error.contains(u"dee"_s) && outcome.Error.contains(u"password"_s),
+                 qPrintable(outcome.Error));
 
         // No server on the port: unreachable, for every kind of request.
-        const QString nobody = u"http://127.0.0.1:"_s + QString::fromLatin1(HttpPeers::freePort()) + u"/dee/failures/"_s;
+        const QString nobody =
+            u"http://127.0.0.1:"_s + QString::fromLatin1(HttpPeers::freePort()) + u"/dee/failures/"_s;
         TDavCollection away(settingsFor("dee"), nobody, TDavKind::AddressBook);
         QCOMPARE(away.currentToken(token).Status, TSyncStatus::Unreachable);
         TSyncListing listing;
@@ -241,7 +250,8 @@ private slots:
         QCOMPARE(away.remove(u"/dee/failures/x.vcf"_s, "\"x\"").Status, TSyncStatus::Unreachable);
 
         // The password never goes in the clear to another machine unless allowed.
-        TDavCollection remote(settingsFor("dee"), u"http://pelora-sync.invalid/dee/"_s, TDavKind::AddressBook);
+        TDavCollection remote(settingsFor("dee"), u"http://pelora-sync.invalid/dee/"_s,
+                              TDavKind::AddressBook);
         const TSyncOutcome plain = remote.currentToken(token);
         QCOMPARE(plain.Status, TSyncStatus::Refused);
         QVERIFY2(plain.Error.contains(u"pelora-sync.invalid"_s), qPrintable(plain.Error));

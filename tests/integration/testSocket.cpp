@@ -76,9 +76,9 @@ QByteArray serverFingerprint(const QString& folder)
 {
     QProcess openssl;
     openssl.setWorkingDirectory(folder);
-    openssl.start(u"openssl"_s, {u"x509"_s, u"-in"_s, u"server.pem"_s, u"-noout"_s, u"-fingerprint"_s, u"-sha256"_s});
-    if (!openssl.waitForFinished(30000))
-        return {};
+    openssl.start(u"openssl"_s,
+                  {u"x509"_s, u"-in"_s, u"server.pem"_s, u"-noout"_s, u"-fingerprint"_s, u"-sha256"_s});
+    if (!openssl.waitForFinished(30000)) return {};
     const QByteArray line = openssl.readAllStandardOutput().trimmed();
     return line.mid(line.indexOf('=') + 1);
 }
@@ -246,20 +246,26 @@ private slots:
         QTest::addColumn<QByteArray>("pinned"); // "server": the server certificate's fingerprint
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("trusted, by name") << "localhost"_ba << "localhost"_ba << true << QByteArray() << 0 << QString();
-        QTest::newRow("trusted, by address") << "127.0.0.1"_ba << "127.0.0.1"_ba << true << QByteArray() << 0
-                                             << QString();
-        QTest::newRow("wrong host name") << "127.0.0.1"_ba << "mail.example.org"_ba << true << QByteArray()
+        QTest::newRow("trusted, by name") << "localhost"_ba
+                                          << "localhost"_ba << true << QByteArray() << 0 << QString();
+        QTest::newRow("trusted, by address") << "127.0.0.1"_ba
+                                             << "127.0.0.1"_ba << true << QByteArray() << 0 << QString();
+        QTest::newRow("wrong host name") << "127.0.0.1"_ba
+                                         << "mail.example.org"_ba << true << QByteArray()
                                          << TBlockSocket::ErrCertificate << u"mail.example.org"_s;
-        QTest::newRow("unknown CA") << "localhost"_ba << "localhost"_ba << false << QByteArray()
-                                    << TBlockSocket::ErrCertificate << u"certificate"_s;
-        QTest::newRow("unknown CA, certificate trusted") << "localhost"_ba << "localhost"_ba << false << "server"_ba
-                                                         << 0 << QString();
+        QTest::newRow("unknown CA") << "localhost"_ba
+                                    << "localhost"_ba << false << QByteArray() << TBlockSocket::ErrCertificate
+                                    << u"certificate"_s;
+        QTest::newRow("unknown CA, certificate trusted")
+            << "localhost"_ba
+            << "localhost"_ba << false << "server"_ba << 0 << QString();
         QTest::newRow("wrong host name, certificate trusted")
-            << "127.0.0.1"_ba << "mail.example.org"_ba << false << "server"_ba << 0 << QString();
+            << "127.0.0.1"_ba
+            << "mail.example.org"_ba << false << "server"_ba << 0 << QString();
         QTest::newRow("unknown CA, another certificate trusted")
-            << "localhost"_ba << "localhost"_ba << false << QByteArray(32, '\x5A').toHex(':')
-            << TBlockSocket::ErrCertificate << u"certificate"_s;
+            << "localhost"_ba
+            << "localhost"_ba << false << QByteArray(32, '\x5A').toHex(':') << TBlockSocket::ErrCertificate
+            << u"certificate"_s;
     }
 
     void tlsVerification()

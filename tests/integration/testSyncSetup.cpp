@@ -31,8 +31,7 @@ TRun tool(const QStringList& arguments, const QByteArray& input)
     process.start(QStringLiteral(PELORA_BINARY_DIR "/tools/pelora-tool"), QStringList{u"sync"_s} + arguments);
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {};
+    if (!process.waitForFinished(60000)) return {};
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
@@ -115,11 +114,14 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::newRow("none") << QStringList() << QString() << int(TDavChoice::NoneThere) << -1;
         QTest::newRow("none, named") << QStringList() << u"Pelora"_s << int(TDavChoice::NoneThere) << -1;
-        QTest::newRow("the only one") << QStringList({u"Contacts"_s}) << QString() << int(TDavChoice::Chosen) << 0;
-        QTest::newRow("several") << QStringList({u"A"_s, u"B"_s}) << QString() << int(TDavChoice::NotNamed) << -1;
-        QTest::newRow("named, any case") << QStringList({u"Home"_s, u"Work"_s}) << u"work"_s << int(TDavChoice::Chosen)
-                                         << 1;
-        QTest::newRow("no such name") << QStringList({u"Home"_s}) << u"Work"_s << int(TDavChoice::NoSuchName) << -1;
+        QTest::newRow("the only one")
+            << QStringList({u"Contacts"_s}) << QString() << int(TDavChoice::Chosen) << 0;
+        QTest::newRow("several") << QStringList({u"A"_s, u"B"_s}) << QString() << int(TDavChoice::NotNamed)
+                                 << -1;
+        QTest::newRow("named, any case")
+            << QStringList({u"Home"_s, u"Work"_s}) << u"work"_s << int(TDavChoice::Chosen) << 1;
+        QTest::newRow("no such name")
+            << QStringList({u"Home"_s}) << u"Work"_s << int(TDavChoice::NoSuchName) << -1;
     }
 
     void choice()
@@ -142,8 +144,9 @@ private slots:
         QTest::addColumn<QStringList>("arguments"); // "TLS" stands for the TLS server's bare address
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("saying");     // parts of standard output, else of standard error
-        QTest::addColumn<QString>("addressBookEnd"); // of the stored address book's address; empty: nothing stored
+        QTest::addColumn<QStringList>("saying"); // parts of standard output, else of standard error
+        QTest::addColumn<QString>(
+            "addressBookEnd"); // of the stored address book's address; empty: nothing stored
         QTest::addColumn<QString>("calendarEnd");
         const QString plain = plainAddress();
         const QString fingerprint = QString::fromLatin1(RadicaleFixture::tlsFingerprint());
@@ -153,21 +156,24 @@ private slots:
             << u"/fay/pelora-contacts/"_s << u"/fay/pelora-reminders/"_s;
         QTest::newRow("several calendars, none named")
             << QStringList({u"--setup"_s, plain, u"--user"_s, u"ann"_s}) << "s3cret\n"_ba << 1
-            << QStringList({u"--calendar NAME"_s, u"\"Personal\""_s, u"\"Work\""_s}) << QString() << QString();
+            << QStringList({u"--calendar NAME"_s, u"\"Personal\""_s, u"\"Work\""_s}) << QString()
+            << QString();
         QTest::newRow("calendar chosen by name")
-            << QStringList({u"--setup"_s, plain, u"--user"_s, u"ann"_s, u"--calendar"_s, u"work"_s}) << "s3cret\n"_ba
-            << 0 << QStringList({u"address book: \"Contacts\""_s, u"calendar: \"Work\""_s}) << u"/ann/contacts/"_s
-            << u"/ann/work/"_s;
+            << QStringList({u"--setup"_s, plain, u"--user"_s, u"ann"_s, u"--calendar"_s, u"work"_s})
+            << "s3cret\n"_ba << 0 << QStringList({u"address book: \"Contacts\""_s, u"calendar: \"Work\""_s})
+            << u"/ann/contacts/"_s << u"/ann/work/"_s;
         QTest::newRow("no such address book")
             << QStringList({u"--setup"_s, plain, u"--user"_s, u"ann"_s, u"--address-book"_s, u"Friends"_s,
                             u"--calendar"_s, u"Work"_s})
-            << "s3cret\n"_ba << 1 << QStringList({u"\"Friends\""_s, u"\"Contacts\""_s}) << QString() << QString();
+            << "s3cret\n"_ba << 1 << QStringList({u"\"Friends\""_s, u"\"Contacts\""_s}) << QString()
+            << QString();
         QTest::newRow("wrong password")
             << QStringList({u"--setup"_s, plain, u"--user"_s, u"gus"_s}) << "wrong\n"_ba << 1
             << QStringList({u"gus"_s, u"password"_s}) << QString() << QString();
         QTest::newRow("certificate not trusted")
             << QStringList({u"--setup"_s, u"TLS"_s, u"--user"_s, u"hal"_s}) << "s3cret\n"_ba << 1
-            << QStringList({u"not trusted"_s, fingerprint, u"--trust-fingerprint"_s}) << QString() << QString();
+            << QStringList({u"not trusted"_s, fingerprint, u"--trust-fingerprint"_s}) << QString()
+            << QString();
         QTest::newRow("certificate trusted by its fingerprint")
             << QStringList({u"--setup"_s, u"TLS"_s, u"--user"_s, u"hal"_s, u"--trust-fingerprint"_s,
                             fingerprint.toLower()})
@@ -178,8 +184,8 @@ private slots:
                             u"--user"_s, u"ivy"_s})
             << "s3cret\n"_ba << 1 << QStringList({u"cannot be reached"_s}) << QString() << QString();
         QTest::newRow("plain HTTP to another machine")
-            << QStringList({u"--setup"_s, u"http://pelora-sync.invalid/"_s, u"--user"_s, u"ivy"_s}) << "s3cret\n"_ba
-            << 1 << QStringList({u"encrypted"_s}) << QString() << QString();
+            << QStringList({u"--setup"_s, u"http://pelora-sync.invalid/"_s, u"--user"_s, u"ivy"_s})
+            << "s3cret\n"_ba << 1 << QStringList({u"encrypted"_s}) << QString() << QString();
     }
 
     void setup()

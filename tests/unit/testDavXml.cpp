@@ -24,12 +24,15 @@ private slots:
             "   <d:supported-report-set><d:supported-report><d:report><d:sync-collection/></d:report>"
             "</d:supported-report></d:supported-report-set></d:prop>\n"
             "   <d:status>HTTP/1.1 200 OK</d:status></d:propstat>\n"
-            "  <d:propstat><d:prop><d:getctag/></d:prop><d:status>HTTP/1.1 404 Not Found</d:status></d:propstat>\n"
+            "  <d:propstat><d:prop><d:getctag/></d:prop><d:status>HTTP/1.1 404 Not "
+            "Found</d:status></d:propstat>\n"
             " </d:response>\n"
             " <response xmlns=\"DAV:\"><href>/u/book/a%20b.vcf</href><propstat><prop>"
-            "<getetag>\"e1\"</getetag><card:address-data>BEGIN:VCARD\nNOTE:a &lt;b&gt;\nEND:VCARD\n</card:address-data>"
+            "<getetag>\"e1\"</getetag><card:address-data>BEGIN:VCARD\nNOTE:a "
+            "&lt;b&gt;\nEND:VCARD\n</card:address-data>"
             "</prop><status>HTTP/1.1 200 OK</status></propstat></response>\n"
-            " <d:response><d:href>/u/book/gone.vcf</d:href><d:status>HTTP/1.1 404 Not Found</d:status></d:response>\n"
+            " <d:response><d:href>/u/book/gone.vcf</d:href><d:status>HTTP/1.1 404 Not "
+            "Found</d:status></d:response>\n"
             " <d:sync-token>http://example.org/sync/7</d:sync-token>\n"
             "</d:multistatus>\n";
         const TMultistatus parsed = ParseMultistatus(xml);
@@ -42,14 +45,16 @@ private slots:
         QVERIFY(book.isCollectionOf(name(kCardDav, "addressbook")));
         QVERIFY(!book.isCollectionOf(name(kCalDav, "calendar")));
         QCOMPARE(book.property(name(kDav, "displayname"))->Text, u"Friends & Family"_s);
-        QVERIFY(book.property(name(kDav, "supported-report-set"))->Descendants.contains(name(kDav, "sync-collection")));
+        QVERIFY(book.property(name(kDav, "supported-report-set"))
+                    ->Descendants.contains(name(kDav, "sync-collection")));
         QCOMPARE(book.Missing, QStringList({name(kDav, "getctag")}));
         QVERIFY(!book.property(name(kDav, "getctag")));
 
         const TResource& card = parsed.Resources.at(1);
         QCOMPARE(card.Status, 0);
         QCOMPARE(card.property(name(kDav, "getetag"))->Text, u"\"e1\""_s);
-        QCOMPARE(card.property(name(kCardDav, "address-data"))->Text, u"BEGIN:VCARD\nNOTE:a <b>\nEND:VCARD\n"_s);
+        QCOMPARE(card.property(name(kCardDav, "address-data"))->Text,
+                 u"BEGIN:VCARD\nNOTE:a <b>\nEND:VCARD\n"_s);
 
         QCOMPARE(parsed.Resources.at(2).Status, 404);
         QVERIFY(parsed.Resources.at(2).Found.isEmpty());
@@ -59,14 +64,17 @@ private slots:
     {
         const QByteArray xml =
             "<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><response><href>/p/</href>"
-            "<propstat><prop><current-user-principal>\n  <href>/principals/ann/</href>\n</current-user-principal>"
+            "<propstat><prop><current-user-principal>\n  "
+            "<href>/principals/ann/</href>\n</current-user-principal>"
             "<C:supported-calendar-component-set><C:comp name=\"VEVENT\"/><C:comp name=\"VTODO\"/>"
-            "</C:supported-calendar-component-set></prop><status>HTTP/1.1 200 OK</status></propstat></response>"
+            "</C:supported-calendar-component-set></prop><status>HTTP/1.1 200 "
+            "OK</status></propstat></response>"
             "</multistatus>";
         const TMultistatus parsed = ParseMultistatus(xml);
         QVERIFY(parsed.Error.isEmpty());
         const TResource& resource = parsed.Resources.first();
-        QCOMPARE(resource.property(name(kDav, "current-user-principal"))->Hrefs, QStringList({u"/principals/ann/"_s}));
+        QCOMPARE(resource.property(name(kDav, "current-user-principal"))->Hrefs,
+                 QStringList({u"/principals/ann/"_s}));
         QCOMPARE(resource.property(name(kCalDav, "supported-calendar-component-set"))->Components,
                  QStringList({u"VEVENT"_s, u"VTODO"_s}));
     }
