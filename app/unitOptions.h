@@ -59,6 +59,14 @@ inline constexpr char UpdateOptional[] = "Update Optional";
 inline constexpr char SaveSenderInfo[] = "SaveSenderInfo";
 inline constexpr char SenderName[] = "SenderName";
 inline constexpr char SenderEmail[] = "SenderEmail";
+// The sync account (unitSyncAccount); the password through the secret store.
+inline constexpr char SyncUrl[] = "SyncURL";
+inline constexpr char SyncUser[] = "SyncUser";
+inline constexpr char SyncPass[] = "SyncPass";
+inline constexpr char SyncAddressBook[] = "SyncAddressBook";
+inline constexpr char SyncCalendar[] = "SyncCalendar";
+inline constexpr char SyncCertificate[] = "SyncCertificate";
+inline constexpr char SyncAllowHttp[] = "SyncAllowHTTP";
 } // namespace SettingKeys
 
 // Full paths of the data files.

@@ -19,7 +19,7 @@ namespace SecretStore {
 namespace {
 
 const QString kService = u"Pelora"_s;
-const char* const kKeys[] = {SettingKeys::SmtpPass, SettingKeys::ProxyPass};
+const char* const kKeys[] = {SettingKeys::SmtpPass, SettingKeys::ProxyPass, SettingKeys::SyncPass};
 
 struct TStore {
     TState state = TState::NotAsked;
@@ -32,6 +32,7 @@ struct TStore {
     bool failed = false;
     QPointer<QTimer> limit;
     int generation = 0; // answers of an earlier Start are ignored
+    int writing = 0;    // writes the store has not answered yet
 };
 
 TStore& store()
@@ -142,9 +143,11 @@ void writeToStore(const char* key, const QByteArray& password, qint64 setAt)
     job->setBinaryData(password);
     const int generation = s.generation;
     const QByteArray name = key;
+    ++s.writing;
     QObject::connect(job, &QKeychain::Job::finished, qApp, [generation, name, password, setAt](QKeychain::Job* done) {
         TStore& s = store();
         if (generation != s.generation || !s.settings) return;
+        --s.writing;
         if (done->error() == QKeychain::NoError) {
             // A newer password set since then in config.dat stays there.
             if (timeOf(*s.settings, settingTimeKey(name)) <= setAt) {
@@ -216,6 +219,11 @@ void Start(const QString& dataFolder, TStringList* settings, std::function<bool(
     }
 }
 
+bool Writing()
+{
+    return store().writing > 0;
+}
+
 TState State()
 {
     return store().state;
@@ -266,6 +274,7 @@ void Reset()
     s.state = TState::NotAsked;
     s.passwords.clear();
     s.pending = 0;
+    s.writing = 0;
     s.failed = false;
     s.settings = nullptr;
     s.saveSettings = {};

@@ -349,6 +349,9 @@ bool THTTPClient::readResponse(const QByteArray& method, const QByteArray& early
         ResultCode = decoded.Code;
         ResultString = decoded.Text;
         if (!readHeaderLines(facts, closeAfter)) return false;
+        // An HTTP/1.0 server closes after its answer unless it says otherwise; reusing the
+        // connection would send the next request into a closed one.
+        if (status.toUpper().startsWith("HTTP/1.0") && !facts.KeepAlive) closeAfter = true;
     } else {
         // An HTTP/0.9 answer: no status, no headers, the line is the body's start.
         const QByteArray start = status + "\r\n";

@@ -175,6 +175,8 @@ void ApplyResponseHeader(const QByteArray& line, qint32 resultCode, TResponseFac
         if (upper.contains("CHUNKED")) facts.Framing = TBodyFraming::Chunked;
     } else if (upper.startsWith("CONNECTION: CLOSE")) {
         facts.CloseConnection = true;
+    } else if (upper.startsWith("CONNECTION: KEEP-ALIVE")) {
+        facts.KeepAlive = true;
     }
 }
 

@@ -77,6 +77,7 @@ struct TResponseFacts {
     bool HasMimeType = false;
     QByteArray ContentEncoding; // lower case
     bool CloseConnection = false;
+    bool KeepAlive = false; // "Connection: keep-alive", which an HTTP/1.0 answer needs to keep it
 };
 // Takes one header line into facts. A negative Content-Length counts as none.
 void ApplyResponseHeader(const QByteArray& line, qint32 resultCode, TResponseFacts& facts);

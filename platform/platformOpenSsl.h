@@ -39,7 +39,11 @@
     F(SSL_read)                         \
     F(SSL_pending)                      \
     F(X509_VERIFY_PARAM_set1_ip_asc)    \
-    F(X509_verify_cert_error_string)
+    F(X509_verify_cert_error_string)    \
+    F(SSL_get1_peer_certificate)        \
+    F(X509_free)                        \
+    F(X509_digest)                      \
+    F(EVP_sha256)
 // clang-format on
 
 struct TOpenSsl {

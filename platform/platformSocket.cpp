@@ -235,11 +235,15 @@ bool TBlockSocket::StartTls(const QByteArray& host)
         return fail(ErrTls, unavailable);
     }
     const QByteArray name = bareHost(host);
+    mPeerFingerprint.clear();
     SSL_CTX* context = mTls->SSL_CTX_new(mTls->TLS_client_method());
     if (!context)
         return fail(ErrTls, openSslErrorText(*mTls));
     mTls->SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    mTls->SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    // The chain is verified during the handshake and its verdict checked right after it, before
+    // a byte goes out: a refused certificate can then still be named by its fingerprint, and a
+    // certificate the user trusts passes.
+    mTls->SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
     mTls->SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
     mTls->SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     mTls->SSL_CTX_set_default_verify_paths(context);
@@ -274,8 +278,7 @@ bool TBlockSocket::StartTls(const QByteArray& host)
     for (;;) {
         mTls->ERR_clear_error();
         const int result = mTls->SSL_connect(mSsl);
-        if (result == 1)
-            return succeed();
+        if (result == 1) return checkPeerCertificate(name);
         const int error = mTls->SSL_get_error(mSsl, result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
             if (!waitFor(error == SSL_ERROR_WANT_READ ? TWait::Read : TWait::Write, deadline)) {
@@ -292,6 +295,47 @@ bool TBlockSocket::StartTls(const QByteArray& host)
                             QString::fromUtf8(name), QString::fromUtf8(mTls->X509_verify_cert_error_string(verified))));
         return fail(ErrTls, u"The TLS handshake with %1 failed: %2"_s.arg(QString::fromUtf8(name), reason));
     }
+}
+
+bool TBlockSocket::checkPeerCertificate(const QByteArray& name)
+{
+    X509* certificate = mTls->SSL_get1_peer_certificate(mSsl);
+    if (!certificate) {
+        Close();
+        return fail(ErrCertificate, u"The server %1 showed no certificate"_s.arg(QString::fromUtf8(name)));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool digested = mTls->X509_digest(certificate, mTls->EVP_sha256(), digest, &length) == 1;
+    mTls->X509_free(certificate);
+    if (digested)
+        mPeerFingerprint =
+            NormalizedFingerprint(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    const long verified = mTls->SSL_get_verify_result(mSsl);
+    if (verified == X509_V_OK) return succeed();
+    if (!mTrustedFingerprint.isEmpty() && mPeerFingerprint == mTrustedFingerprint) return succeed();
+    Close();
+    return fail(ErrCertificate, u"The certificate of %1 was not accepted: %2"_s.arg(
+                                    QString::fromUtf8(name),
+                                    QString::fromUtf8(mTls->X509_verify_cert_error_string(verified))));
+}
+
+void TBlockSocket::SetTrustedFingerprint(const QByteArray& sha256)
+{
+    mTrustedFingerprint = NormalizedFingerprint(sha256);
+}
+
+QByteArray TBlockSocket::NormalizedFingerprint(const QByteArray& sha256)
+{
+    QByteArray hex = sha256.trimmed().toUpper();
+    hex.replace(':', QByteArray());
+    if (hex.size() != 64 || QByteArray::fromHex(hex).toHex().toUpper() != hex) return {};
+    QByteArray result;
+    for (int i = 0; i < hex.size(); i += 2) {
+        if (i > 0) result += ':';
+        result += hex.mid(i, 2);
+    }
+    return result;
 }
 
 void TBlockSocket::Close()

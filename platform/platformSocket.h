@@ -55,6 +55,15 @@ public:
     // name and verifying the certificate chain and that the certificate names host. Used right
     // after Connect (implicit TLS) or after a STARTTLS-style command.
     bool StartTls(const QByteArray& host);
+    // A server certificate the user trusts although it fails verification (a private server's
+    // own): its SHA-256 fingerprint as hex, colons and case as they come; empty trusts none.
+    // Kept for every later handshake of this socket.
+    void SetTrustedFingerprint(const QByteArray& sha256);
+    // The SHA-256 fingerprint ("AB:CD:…") of the certificate the server showed in the last
+    // handshake, also of one that was refused; empty when none was shown.
+    QByteArray PeerFingerprint() const { return mPeerFingerprint; }
+    // "AB:CD:…" from hex with or without colons, in either case; empty when it is no SHA-256.
+    static QByteArray NormalizedFingerprint(const QByteArray& sha256);
     void Close();
     bool IsConnected() const { return mFd >= 0; }
     bool IsTls() const { return mSsl != nullptr; }
@@ -96,6 +105,7 @@ private:
     bool fail(int code, const QString& text);
     bool failErrno(int code);
     bool succeed();
+    bool checkPeerCertificate(const QByteArray& name);
     void dropBuffered();
     qint64 deadlineFor(int timeout) const;
 
@@ -107,6 +117,8 @@ private:
     QMutex mFdLock;                   // Abort never shuts down a descriptor being closed
     SSL* mSsl = nullptr;
     const TOpenSsl* mTls = nullptr;   // loaded by the first StartTls
+    QByteArray mTrustedFingerprint;   // normalized
+    QByteArray mPeerFingerprint;
     QByteArray mBuffer;               // received and not yet read, from mBufferStart on
     qsizetype mBufferStart = 0;
     bool mSkipLineFeed = false;       // the last line ended with CR; an LF right after belongs to it

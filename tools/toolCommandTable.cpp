@@ -175,6 +175,29 @@ const std::vector<TToolCommand>& ToolCommands()
                                    "pelora beside this tool)"},
           {"--optional", "take the optional components too"}},
          {{"pelora-tool update --check", "whether an update is available"}}},
+        {"sync",
+         RunSync,
+         "--setup URL --user USER --password-stdin [--address-book NAME] [--calendar NAME] [--allow-http] "
+         "[--trust-fingerprint SHA256] [DATA-FOLDER]",
+         "set up the account of a CardDAV/CalDAV server to sync with",
+         "Finds the address books and calendars of USER on the server at URL (a bare address is "
+         "enough: the server's well-known addresses lead to them), chooses one of each by its "
+         "name, or the only one, and makes an address book and a calendar named \"Pelora\" where the "
+         "account has none. The account is kept in the data folder's settings (the user's own "
+         "folder by default) and the password in the desktop's secret store, as the mail password "
+         "is. A wrong password, a certificate the system does not trust or a server that does not "
+         "answer stop it with exit status 1, and nothing is stored.",
+         {{"--setup URL", "the server's address; https:// is assumed when none is given"},
+          {"--user USER", "the user name on the server"},
+          {"--password-stdin", "read the password from the first line of standard input"},
+          {"--address-book NAME", "the address book of that name (made when the account has none)"},
+          {"--calendar NAME", "the calendar of that name (made when the account has none)"},
+          {"--allow-http", "allow plain HTTP to a server that is not on this machine: the password "
+                           "then travels unencrypted"},
+          {"--trust-fingerprint SHA256", "trust the server's certificate of this SHA-256 fingerprint "
+                                         "although the system does not (a private server's own)"}},
+         {{"echo \"$PASSWORD\" | pelora-tool sync --setup dav.example.org --user ann --password-stdin",
+           "the address book and calendar of ann, or new ones named Pelora"}}},
     };
     return commands;
 }

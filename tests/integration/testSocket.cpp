@@ -71,6 +71,18 @@ void sendAll(int fd, const QByteArray& data)
 }
 
 // Waits until the client has closed its end (or 10 s passed), so the server holds its side open.
+// The SHA-256 fingerprint of folder's server.pem as openssl prints it ("AB:CD:…").
+QByteArray serverFingerprint(const QString& folder)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.start(u"openssl"_s,
+                  {u"x509"_s, u"-in"_s, u"server.pem"_s, u"-noout"_s, u"-fingerprint"_s, u"-sha256"_s});
+    if (!openssl.waitForFinished(30000)) return {};
+    const QByteArray line = openssl.readAllStandardOutput().trimmed();
+    return line.mid(line.indexOf('=') + 1);
+}
+
 void waitForClose(int fd)
 {
     timeval limit{10, 0};
@@ -231,14 +243,29 @@ private slots:
         QTest::addColumn<QByteArray>("connectTo");
         QTest::addColumn<QByteArray>("serverName");
         QTest::addColumn<bool>("trustTestCa");
+        QTest::addColumn<QByteArray>("pinned"); // "server": the server certificate's fingerprint
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("trusted, by name") << "localhost"_ba << "localhost"_ba << true << 0 << QString();
-        QTest::newRow("trusted, by address") << "127.0.0.1"_ba << "127.0.0.1"_ba << true << 0 << QString();
-        QTest::newRow("wrong host name") << "127.0.0.1"_ba << "mail.example.org"_ba << true
+        QTest::newRow("trusted, by name") << "localhost"_ba
+                                          << "localhost"_ba << true << QByteArray() << 0 << QString();
+        QTest::newRow("trusted, by address") << "127.0.0.1"_ba
+                                             << "127.0.0.1"_ba << true << QByteArray() << 0 << QString();
+        QTest::newRow("wrong host name") << "127.0.0.1"_ba
+                                         << "mail.example.org"_ba << true << QByteArray()
                                          << TBlockSocket::ErrCertificate << u"mail.example.org"_s;
-        QTest::newRow("unknown CA") << "localhost"_ba << "localhost"_ba << false << TBlockSocket::ErrCertificate
+        QTest::newRow("unknown CA") << "localhost"_ba
+                                    << "localhost"_ba << false << QByteArray() << TBlockSocket::ErrCertificate
                                     << u"certificate"_s;
+        QTest::newRow("unknown CA, certificate trusted")
+            << "localhost"_ba
+            << "localhost"_ba << false << "server"_ba << 0 << QString();
+        QTest::newRow("wrong host name, certificate trusted")
+            << "127.0.0.1"_ba
+            << "mail.example.org"_ba << false << "server"_ba << 0 << QString();
+        QTest::newRow("unknown CA, another certificate trusted")
+            << "localhost"_ba
+            << "localhost"_ba << false << QByteArray(32, '\x5A').toHex(':') << TBlockSocket::ErrCertificate
+            << u"certificate"_s;
     }
 
     void tlsVerification()
@@ -246,6 +273,7 @@ private slots:
         QFETCH(QByteArray, connectTo);
         QFETCH(QByteArray, serverName);
         QFETCH(bool, trustTestCa);
+        QFETCH(QByteArray, pinned);
         QFETCH(int, error);
         QFETCH(QString, textPart);
         QTemporaryDir folder;
@@ -254,12 +282,18 @@ private slots:
         QVERIFY(peer.start(u"tlsEchoPeer.py"_s, {folder.filePath(u"server.pem"_s), folder.filePath(u"server.key"_s),
                                                  u"127.0.0.1"_s}));
         TBlockSocket::SetExtraCaFile(trustTestCa ? folder.filePath(u"ca.pem"_s) : QString());
+        const QByteArray fingerprint = serverFingerprint(folder.path());
+        QVERIFY(!fingerprint.isEmpty());
         TBlockSocket socket;
         socket.SetTimeout(10000);
+        // Written in lower case without colons, as a user may paste it.
+        socket.SetTrustedFingerprint(pinned == "server" ? fingerprint.toLower().replace(':', "") : pinned);
         QVERIFY(socket.Connect(connectTo, peer.port()));
         const bool secured = socket.StartTls(serverName);
         TBlockSocket::SetExtraCaFile({});
         QCOMPARE(socket.LastError(), error);
+        // Named also when refused, so the user can choose to trust it.
+        QCOMPARE(socket.PeerFingerprint(), fingerprint);
         if (error != 0) {
             QVERIFY(!secured);
             QVERIFY2(socket.LastErrorText().contains(textPart), qPrintable(socket.LastErrorText()));

@@ -200,6 +200,15 @@ const TExpectedMessage kTable[] = {
     {"msgEmptyReminderDate", u"Please specify the date of the reminder, like %s"},
     {"msgStatusListed", u"%s of %s listed"},
     {"msgStatusNextReminder", u"Next reminder: %s, %s"},
+    {"msgSyncBadAddress", u"%s is not the address of a sync server. Type an address that begins with https:// (or http://)."},
+    {"msgSyncPlainRefused", u"Pelora sends your password to %s only over an encrypted connection. Use the server's https:// address, or allow unencrypted connections for this server."},
+    {"msgSyncCertificateRefused", u"The sync server %s was refused: its certificate is not trusted (%s). Its SHA-256 fingerprint is %s. Trust this certificate only if you know it is your server's own."},
+    {"msgSyncUnreachable", u"The sync server %s cannot be reached: %s. Nothing was changed; Pelora tries again later."},
+    {"msgSyncWrongPassword", u"The sync server %s did not accept the user name %s with this password. Check both and try again."},
+    {"msgSyncServerBusy", u"The sync server %s cannot answer now (%s). Nothing was changed; Pelora tries again later."},
+    {"msgSyncServerRefused", u"The sync server %s refused the request: %s"},
+    {"msgSyncBadAnswer", u"The sync server %s gave an answer Pelora cannot read (%s)."},
+    {"msgSyncNoService", u"No address book or calendar service was found at %s. Check the address; some providers give a longer one for their CardDAV and CalDAV service."},
 };
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The Radicale servers the CTest fixtures radicale_plain and radicale_tls start (radicalePeer.py):
+// their addresses, the test CA and the TLS certificate's fingerprint. Every account's password is
+// kPassword; "ann" owns an address book "Contacts" and calendars "Personal" and "Work", every
+// other account (bob, cid, dee, … see radicalePeer.py) starts empty, one per test.
+
+#include <QByteArray>
+#include <QString>
+
+namespace RadicaleFixture {
+
+inline constexpr char kPassword[] = "s3cret";
+
+// "http://127.0.0.1:PORT/"; empty when the fixture did not run.
+QByteArray plainUrl();
+// "https://127.0.0.1:PORT/", its certificate signed by caFile() alone.
+QByteArray tlsUrl();
+QString caFile();
+// The TLS server certificate's SHA-256 as "AB:CD:…".
+QByteArray tlsFingerprint();
+// The Radicale log of a variant ("plain" or "tls"), for failure messages.
+QString log(const char* variant);
+
+} // namespace RadicaleFixture
