@@ -5,8 +5,6 @@
 #include "infra/unitFileUtils.h"
 #include "infra/unitLog.h"
 #include "infra/unitStrUtils.h"
-#include "net/unitAutoUpdater2.h"
-#include "net/unitServerAddress.h"
 #include "platform/platformAutostart.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformFileStream.h"
@@ -37,7 +35,6 @@ TOptionsList* Settings = nullptr;
 bool ConfigMissing = false;
 bool ConfigReadable = true;
 QStringList SoundFiles;
-TAutoUpdater* AutoUpdater = nullptr;
 
 namespace {
 
@@ -274,32 +271,10 @@ void InitializeOptions()
     storeDefaults(*Settings);
     SoundFiles.clear();
     RefreshSoundFiles();
-    delete AutoUpdater;
-    AutoUpdater = new TAutoUpdater;
-    AutoUpdater->AppFolder = ProgramFolder;
-    AutoUpdater->CommonRoot = CommonDataBase;
-    AutoUpdater->UserRoot = UserDataBase;
-    AutoUpdater->LocalFolder = UpdateFolder();
-    AutoUpdater->ServerBase = UpdateServerBase().toUtf8();
-}
-
-void InstallDownloadedUpdate()
-{
-    if (!AutoUpdater) return;
-    LogMessage(u"Updating program files..."_s);
-    AutoUpdater->StartInstall(true, false);
-    if (!AutoUpdater->WaitUntilIdle(180000)) {
-        LogMessage(u"Update timeout"_s);
-        _exit(1);
-    }
-    LogMessage(u"%1 (%2)"_s.arg(AutoUpdater->ErrorText()).arg(AutoUpdater->ErrorCode));
 }
 
 void FinalizeOptions()
 {
-    // The updater's thread ends first: it may be writing into the folders.
-    delete AutoUpdater;
-    AutoUpdater = nullptr;
     SoundFiles.clear();
     delete Settings;
     Settings = nullptr;

@@ -12,8 +12,6 @@
 
 #include <optional>
 
-class TAutoUpdater;
-
 // Process-wide values; valid after InitializeOptions until FinalizeOptions.
 extern QString ProgramFolder;  // folder of the executable, with trailing separator
 extern QString LanguageName;   // English name of the user's locale language (at most 18 characters)
@@ -31,7 +29,6 @@ extern bool ConfigMissing;
 // never writes over the file in this run.
 extern bool ConfigReadable;
 extern QStringList SoundFiles;
-extern TAutoUpdater* AutoUpdater; // created asleep at start-up, stopped by FinalizeOptions
 
 // The settings keys, spelled once.
 namespace SettingKeys {
@@ -89,9 +86,6 @@ QString DefaultCommonFolder();
 // The settings unit's start-up sequence, in its order; and its end.
 void InitializeOptions();
 void FinalizeOptions();
-// A start with "/autoupdate": installs the downloaded update before any window exists and logs
-// the result. Ends the process at once when the installation takes more than 180 s.
-void InstallDownloadedUpdate();
 
 // False without writing anything while ConfigReadable is false.
 bool SaveSettings();

@@ -6,7 +6,6 @@
 #include "app/unitReminderActions.h"
 #include "infra/unitLog.h"
 #include "infra/unitUsageHistory.h"
-#include "mail/unitSMTPThread.h"
 #include "model/unitOldIdentity.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformFileStream.h"
@@ -103,11 +102,6 @@ TProjectPaths TProjectPaths::InFolders(const QString& userFolder, const QString&
     return paths;
 }
 
-TProject::TProject(QObject* parent)
-    : TProject(TProjectPaths::FromOptions(), TProjectOptions{.StartMailSenders = true}, parent)
-{
-}
-
 TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, QObject* parent)
     : QObject(parent), mPaths(paths), mOptions(options)
 {
@@ -122,9 +116,9 @@ TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, Q
     Greetings.Subscribe(this,
                         [this](TNamedObject* record, int event) { return OnGreetingsEvent(record, event); });
 
-    if (mOptions.StartMailSenders) {
-        CongratulationSender = std::make_unique<TSMTPThread>(CongratulationExchange(), this);
-        ReminderMailSender = std::make_unique<TSMTPThread>(ReminderMailExchange(), this);
+    if (mOptions.MailSenders) {
+        CongratulationSender = mOptions.MailSenders(CongratulationExchange(), this);
+        ReminderMailSender = mOptions.MailSenders(ReminderMailExchange(), this);
     }
     // The feedback sender is attached by its owner once it exists.
     UsageHistory = std::make_unique<TUsageHistory>();

@@ -25,6 +25,11 @@
 
 class TUsageHistory;
 
+// What a mail sender thread calls, on the user-interface thread, before each attempt.
+using TMailExchange = std::function<void(TGreeting& letter, TSmtpSettings& settings)>;
+// Makes a mail sender thread that runs exchange on context's thread.
+using TMailSenderFactory = std::function<std::unique_ptr<IMailSender>(TMailExchange exchange, QObject* context)>;
+
 // The data files the project reads and writes.
 struct TProjectPaths {
     QString People;      // people.dat (with .crc and .bkp)
@@ -52,9 +57,9 @@ struct TProjectOptions {
     bool SaveChanges = true;
     // The settings list read for mail and proxy settings; null means the program's Settings.
     const TStringList* Settings = nullptr;
-    // True: the project starts its two mail sender threads (the program does; tests that need
-    // no network leave them out or attach their own).
-    bool StartMailSenders = false;
+    // Set: the project starts its two mail sender threads with it (the program does; tests that
+    // need no network leave them out).
+    TMailSenderFactory MailSenders;
 };
 
 // A data file found damaged at start: how many records could be read and were kept, and where
@@ -73,9 +78,6 @@ struct TUnreadableFile {
     QString Reason; // names the file and why it cannot be read
 };
 
-// What a mail sender thread calls, on the user-interface thread, before each attempt.
-using TMailExchange = std::function<void(TGreeting& letter, TSmtpSettings& settings)>;
-
 class TProject : public QObject {
     Q_OBJECT
 
@@ -86,8 +88,6 @@ public:
     static constexpr int kGatherRetryInterval = 1000;
     static constexpr int kGatherRetries = 5;
 
-    // The program's project: the settings unit's paths, the timer running.
-    explicit TProject(QObject* parent = nullptr);
     TProject(const TProjectPaths& paths, const TProjectOptions& options, QObject* parent = nullptr);
     // Stops the timer and the workers, then frees the lists without saving anything.
     ~TProject() override;

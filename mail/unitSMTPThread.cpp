@@ -40,6 +40,11 @@ struct TSMTPThread::TExchangeCall {
     bool Abandoned = false;
 };
 
+std::unique_ptr<IMailSender> TSMTPThread::Make(TMailExchange exchange, QObject* context)
+{
+    return std::make_unique<TSMTPThread>(std::move(exchange), context);
+}
+
 TSMTPThread::TSMTPThread(TMailExchange exchange, QObject* context)
     : mExchange(std::move(exchange)), mContext(context)
 {

@@ -32,6 +32,8 @@ public:
 
     // exchange runs on context's thread; the thread starts at once and idles until there is work.
     TSMTPThread(TMailExchange exchange, QObject* context);
+    // The form the project takes to start its senders.
+    static std::unique_ptr<IMailSender> Make(TMailExchange exchange, QObject* context);
     ~TSMTPThread() override;
 
     // How long (ms) an abort waits for the answer to a letter's end that has gone out already.

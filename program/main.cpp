@@ -15,6 +15,8 @@
 #include "app/unitSecretStore.h"
 #include "infra/unitExceptions.h"
 #include "infra/unitLog.h"
+#include "mail/unitSMTPThread.h"
+#include "net/unitProgramUpdater.h"
 #include "platform/platformStopSignals.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDisplayPlatform.h"
@@ -114,6 +116,7 @@ int main(int argc, char** argv)
     }
 
     InitializeOptions();
+    CreateProgramUpdater();
     SelectDisplayPlatform();
     // A restart into an update installs it before any window exists.
     if (arguments.value(0) == u"/autoupdate"_s) InstallDownloadedUpdate();
@@ -125,7 +128,7 @@ int main(int argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(false);
 
         TProjectOptions projectOptions;
-        projectOptions.StartMailSenders = true;
+        projectOptions.MailSenders = &TSMTPThread::Make;
         TfrmMain window(projectOptions);
         TInstanceMessages messages;
         TStopSignals stopSignals;
@@ -151,6 +154,7 @@ int main(int argc, char** argv)
         window.ShowAtStart();
         status = QApplication::exec();
     }
+    DestroyProgramUpdater();
     FinalizeOptions();
     return status;
 }

@@ -10,6 +10,7 @@
 #include "infra/unitLog.h"
 #include "net/unitAutoUpdater2.h"
 #include "net/unitFeedbackThread.h"
+#include "net/unitProgramUpdater.h"
 #include "platform/platformCodePage.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitAutoUpdater2AlphaDialog.h"

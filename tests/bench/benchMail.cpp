@@ -128,7 +128,7 @@ void idle(int seconds)
     options.Settings = &settings;
     options.StartTimer = false;
     options.ReadOnly = true;
-    options.StartMailSenders = true;
+    options.MailSenders = &TSMTPThread::Make;
     TProject project(TProjectPaths::InFolders(dir.path(), dir.filePath(u"common"_s)), options);
     int exchanges = 0;
     project.OnSendingFinished = [&exchanges] { ++exchanges; };

@@ -14,6 +14,7 @@
 #include "ui/unitdlgEditIdentity.h"
 #include "ui/unitDlgEditReminder.h"
 #include "app/unitOptions.h"
+#include "net/unitProgramUpdater.h"
 #include "support/testSupport.h"
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"

@@ -8,6 +8,7 @@
 
 #include "app/unitOptions.h"
 #include "model/unitGreeting.h"
+#include "net/unitProgramUpdater.h"
 #include "platform/platformCodePage.h"
 #include "support/testSupport.h"
 #include "ui/unitIndicator.h"

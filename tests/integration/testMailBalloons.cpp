@@ -7,6 +7,7 @@
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "infra/unitCrypt.h"
+#include "mail/unitSMTPThread.h"
 #include "ui/unitIndicator.h"
 #include "ui/unitMain.h"
 #include "ui/unitTrayIcon.h"
@@ -39,7 +40,7 @@ private:
     {
         TProjectOptions options;
         options.StartTimer = false;
-        options.StartMailSenders = true;
+        options.MailSenders = &TSMTPThread::Make;
         return options;
     }
 

@@ -8,6 +8,7 @@
 #include "app/unitProject.h"
 #include "infra/unitCrypt.h"
 #include "infra/unitUsageHistory.h"
+#include "mail/unitSMTPThread.h"
 #include "model/unitReminder.h"
 #include "platform/platformDateTime.h"
 
@@ -63,7 +64,7 @@ struct TDesk {
         options.Settings = &settings;
         options.StartTimer = false;
         options.ReadOnly = readOnly;
-        options.StartMailSenders = true;
+        options.MailSenders = &TSMTPThread::Make;
         project = std::make_unique<TProject>(TProjectPaths::InFolders(dir.path(), dir.filePath(u"common"_s)), options);
         project->OnSendingStarted = [this] { ++started; };
         project->OnSendingFinished = [this] {

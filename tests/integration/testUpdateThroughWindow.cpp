@@ -8,6 +8,7 @@
 #include "app/unitOptions.h"
 #include "infra/unitLog.h"
 #include "net/unitAutoUpdater2.h"
+#include "net/unitProgramUpdater.h"
 #include "net/unitUpdateFiles.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitMain.h"
@@ -71,12 +72,14 @@ void TestUpdateThroughWindow::initTestCase()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mProfile.filePath(u"run"_s)));
     qputenv("PELORA_SERVER_URL", "http://127.0.0.1:" + mServer.port() + '/');
     InitializeOptions();
+    CreateProgramUpdater();
     QVERIFY(AutoUpdater);
     SetOption(*Settings, "On Update Action", "Notify");
 }
 
 void TestUpdateThroughWindow::cleanupTestCase()
 {
+    DestroyProgramUpdater();
     FinalizeOptions();
 }
 
@@ -129,6 +132,7 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     SetOption(*Settings, "Language", "German");
     QVERIFY(SaveSettings());
     window.reset();
+    DestroyProgramUpdater();
     FinalizeOptions();
 
     // The real program, restarted with "/autoupdate": the rest is installed before its window.
@@ -155,7 +159,9 @@ void TestUpdateThroughWindow::checkInstallRestartAndFeedback()
     QVERIFY2(text.indexOf("Das Programm wurde erfolgreich aktualisiert", updating) > updating,
              text.constData());
     QVERIFY(!QFileInfo::exists(user + u"quorel/Pelora/update/index.dat"_s));
-    InitializeOptions(); // for cleanupTestCase
+    // For the tests after this one and cleanupTestCase.
+    InitializeOptions();
+    CreateProgramUpdater();
 }
 
 void TestUpdateThroughWindow::manualCheckTellsTheOutcome()
