@@ -102,7 +102,7 @@ private:
     // Shows the button when its action text is not empty; answers its action code.
     qint32 setButton(QToolButton* button, const QString& actionText);
     void buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items);
-    void startSound(const QByteArray& soundText);
+    void startSound(const QString& soundText);
     void repeatSound();
     void stopSound();
     void place(int transparency);
