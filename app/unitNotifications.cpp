@@ -158,7 +158,7 @@ TNotification ReminderNotification(const TReminder& reminder, const TDelayMenu* 
         notification.Menu = *menu;
         PrepareDelayMenu(*notification.Menu, now, reminder.Kind);
     }
-    notification.Sound = reminder.Sound;
+    notification.Sound = reminder.soundText();
     notification.CloseCode = naComplete;
     // The text is the user's own and goes in as it is, markup included.
     notification.Html = u"<font size=+1>"_s + reminder.Text + u"</font>"_s;

@@ -86,7 +86,7 @@ struct TNotification {
     std::array<QString, 5> Actions; // the buttons, left to right; an empty action text hides its button
     QString MenuAction;             // the drop-down button, shown only with a menu
     std::optional<TDelayMenu> Menu;
-    QByteArray Sound; // the reminder's Sound; empty for holidays
+    QString Sound; // the reminder's sound settings in full (soundText); empty for holidays
     qint32 CloseCode = 0;
     QString Html;
     // A gathered showing lists its records here, each answered on its own; the pop-up closes

@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QResource>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -111,6 +113,15 @@ bool soundPathLess(const QString& a, const QString& b)
     return folded != 0 ? folded < 0 : a < b;
 }
 
+// The text of bytes that are valid UTF-8 beyond ASCII.
+std::optional<QString> utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError() || text.size() == bytes.size()) return std::nullopt;
+    return text;
+}
+
 void insertSoundFile(const QString& path)
 {
     const auto at = std::lower_bound(SoundFiles.begin(), SoundFiles.end(), path, soundPathLess);
@@ -122,11 +133,19 @@ bool isExistingFile(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// sounds.dat keeps one path a line in the code page, the form older builds read. A path the code
+// page cannot hold would be a line of "?"; a path beyond ASCII is written once more in UTF-8 so
+// that it outlives a change of code page. A line is a path in either reading: the list keeps only
+// files that exist, so the reading that names no file falls away, here and in older builds.
 void writeSoundsFile()
 {
     TStringList lines;
-    for (const QString& path : std::as_const(SoundFiles))
-        lines.Add(CodePage::ansiFromWide(path));
+    for (const QString& path : std::as_const(SoundFiles)) {
+        const QByteArray legacy = CodePage::ansiFromWide(path);
+        if (CodePage::wideFromAnsi(legacy) == path) lines.Add(legacy);
+        const QByteArray full = path.toUtf8();
+        if (full != legacy) lines.Add(full);
+    }
     try {
         lines.SaveToFile(SoundsFile());
     } catch (const std::exception&) {
@@ -324,7 +343,9 @@ void RefreshSoundFiles()
             TStringList lines;
             lines.LoadFromFile(SoundsFile());
             for (const QByteArray& line : lines.Lines()) {
-                if (!line.isEmpty()) insertSoundFile(CodePage::wideFromAnsi(line));
+                if (line.isEmpty()) continue;
+                insertSoundFile(CodePage::wideFromAnsi(line));
+                if (const std::optional<QString> full = utf8Text(line)) insertSoundFile(*full);
             }
         } catch (const std::exception&) {
             // An unreadable list is rebuilt from the sound folders.

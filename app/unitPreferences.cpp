@@ -2,6 +2,7 @@
 
 #include "app/unitOptions.h"
 #include "app/unitSecretStore.h"
+#include "infra/unitUserText.h"
 #include "model/unitReminder.h"
 #include "platform/platformCodePage.h"
 
@@ -67,12 +68,12 @@ TPreferenceValues ReadPreferences(const TStringList& settings)
     values.ProxyUser = text(settings, SettingKeys::ProxyUser);
     values.ProxyPass = password(settings, SettingKeys::ProxyPass);
 
-    const TReminderSound sound = TReminderSound::fromText(GetOption(settings, SettingKeys::DefaultSound));
+    const TReminderSound sound = TReminderSound::fromText(DefaultSoundText(settings));
     values.RepeatForever = sound.count <= 0;
     values.RepeatCount = values.RepeatForever ? 1 : std::min(sound.count, kMaxRepeatCount);
     values.RepeatInterval =
         sound.pause < 0 ? kDefaultRepeatInterval : std::clamp(sound.pause, 1, kMaxRepeatInterval);
-    values.SoundFile = CodePage::wideFromAnsi(sound.file);
+    values.SoundFile = sound.file;
 
     values.SmtpHost = text(settings, SettingKeys::SmtpHost);
     values.SmtpPort = port(settings, SettingKeys::SmtpPort, kDefaultSmtpPort);
@@ -87,10 +88,20 @@ TPreferenceValues ReadPreferences(const TStringList& settings)
     return values;
 }
 
-QByteArray DefaultSoundValue(const TPreferenceValues& values)
+QString DefaultSoundValue(const TPreferenceValues& values)
 {
-    return "1|"_ba + QByteArray::number(values.RepeatForever ? 0 : values.RepeatCount) + '|' +
-           QByteArray::number(values.RepeatInterval) + '|' + CodePage::ansiFromWide(values.SoundFile);
+    return u"1|"_s + QString::number(values.RepeatForever ? 0 : values.RepeatCount) + u'|' +
+           QString::number(values.RepeatInterval) + u'|' + values.SoundFile;
+}
+
+QString DefaultSoundText(const TStringList& settings)
+{
+    return UserText::Read(settings, QString::fromLatin1(SettingKeys::DefaultSound));
+}
+
+void SetDefaultSoundText(TStringList& settings, const QString& text)
+{
+    UserText::Write(settings, QString::fromLatin1(SettingKeys::DefaultSound), text);
 }
 
 void WritePreferences(TStringList& settings, const TPreferenceValues& values)
@@ -104,7 +115,7 @@ void WritePreferences(TStringList& settings, const TPreferenceValues& values)
     SetOption(settings, SettingKeys::ProxyPort, QByteArray::number(values.ProxyPort));
     setText(settings, SettingKeys::ProxyUser, values.ProxyUser);
     setPassword(settings, SettingKeys::ProxyPass, values.ProxyPass);
-    SetOption(settings, SettingKeys::DefaultSound, DefaultSoundValue(values));
+    SetDefaultSoundText(settings, DefaultSoundValue(values));
     setText(settings, SettingKeys::SmtpHost, values.SmtpHost);
     SetOption(settings, SettingKeys::SmtpPort, QByteArray::number(values.SmtpPort));
     setText(settings, SettingKeys::SmtpUser, values.SmtpUser);

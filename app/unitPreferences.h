@@ -1,7 +1,8 @@
 #pragma once
 // The program-wide settings the preferences dialog edits, as the dialog shows them: read from
 // the settings list with the dialog's defaults for missing or unusable values, and written back
-// in the dialog's order (texts in the ANSI code page, passwords enciphered, empty texts removed).
+// in the dialog's order (texts in the ANSI code page, passwords enciphered, empty texts removed;
+// the sound file also in full).
 
 #include "app/unitProjectServices.h"
 #include "data/unitOptionsList.h"
@@ -53,6 +54,10 @@ TPreferenceValues ReadPreferences(const TStringList& settings);
 // Writes every value except the start with the desktop session, which is no setting.
 void WritePreferences(TStringList& settings, const TPreferenceValues& values);
 // The "DefaultSound" value of the sound values: "1|count|interval|file", count 0 for ever.
-QByteArray DefaultSoundValue(const TPreferenceValues& values);
+QString DefaultSoundValue(const TPreferenceValues& values);
+// "DefaultSound" in full: the code-page form older builds read stands under the key, a sound
+// file beyond ASCII also in full beside it (infra/unitUserText).
+QString DefaultSoundText(const TStringList& settings);
+void SetDefaultSoundText(TStringList& settings, const QString& text);
 // The mail server settings and the sender address as typed, for a test letter before they are stored.
 TSmtpSettings SmtpSettingsOf(const TPreferenceValues& values);

@@ -33,12 +33,17 @@ QByteArray legacyKeyOf(const QString& name)
     return CodePage::wideFromAnsi(key) == name ? key : QByteArray();
 }
 
+QByteArray stampedFull(const QByteArray& legacy, const QString& value)
+{
+    return stamp(legacy) + '|' + value.toUtf8();
+}
+
 // What Write stores for value: the code-page form and the full form (empty where none is needed).
 std::pair<QByteArray, QByteArray> formsOf(const QString& value, bool hasLegacyKey)
 {
     const QByteArray legacy = hasLegacyKey ? CodePage::ansiFromWide(value) : QByteArray();
     if (value.isEmpty() || (hasLegacyKey && isAscii(value))) return {legacy, {}};
-    return {legacy, stamp(legacy) + '|' + value.toUtf8()};
+    return {legacy, stampedFull(legacy, value)};
 }
 
 // The text of a full form that still belongs to the code-page form beside it.
@@ -74,6 +79,17 @@ QByteArray FullKey(const QString& name)
             key += byte;
     }
     return key + kFullSuffix;
+}
+
+QByteArray FullForm(const QByteArray& legacy, const QString& value)
+{
+    if (value.isEmpty() || isAscii(value)) return {};
+    return stampedFull(legacy, value);
+}
+
+QString FromForms(const QByteArray& legacy, const QByteArray& full)
+{
+    return decide(legacy, full);
 }
 
 QString Read(const TStringList& list, const QString& name)

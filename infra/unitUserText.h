@@ -25,6 +25,12 @@ QString Read(const TStringList& list, const QString& name);
 // The same from an option text, without building the list (record fields read at load).
 QString ReadFromText(const QByteArray& text, const QString& name);
 
+// The same pair where the code-page form is kept outside the option list (a record field, a line
+// of a file): the full form to store beside legacy for value (empty where none is needed), and
+// the text a stored pair gives back.
+QByteArray FullForm(const QByteArray& legacy, const QString& value);
+QString FromForms(const QByteArray& legacy, const QByteArray& full);
+
 // Stores both forms; an empty value removes both, an ASCII one needs no full form.
 void Write(TStringList& list, const QString& name, const QString& value);
 // Whether the option text already holds value, so that a save may keep the text as it stands:

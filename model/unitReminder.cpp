@@ -4,11 +4,15 @@
 #include "data/unitOptionsList.h"
 #include "data/unitTextPool.h"
 #include "infra/unitUserText.h"
+#include "platform/platformCodePage.h"
 #include "platform/platformFileStream.h"
 
 namespace {
 
-qint32 numberOr(const QList<QByteArray>& fields, int index, qint32 fallback)
+// The Options key of the Sound field's full form.
+const QString kSoundName = QStringLiteral("Sound");
+
+qint32 numberOr(const QStringList& fields, int index, qint32 fallback)
 {
     if (index >= fields.size()) return fallback;
     bool ok = false;
@@ -25,27 +29,22 @@ TStringList optionLines(const QByteArray& text)
 
 } // namespace
 
-TReminderSound TReminderSound::fromText(const QByteArray& text)
+TReminderSound TReminderSound::fromText(const QString& text)
 {
     // The file is everything after the third separator, so a "|" inside a path survives.
-    const QList<QByteArray> fields = text.split('|');
+    const QStringList fields = text.split(u'|');
     TReminderSound sound;
-    sound.enabled = !fields.isEmpty() && fields.at(0) == "1";
+    sound.enabled = !fields.isEmpty() && fields.at(0) == u"1";
     sound.count = numberOr(fields, 1, 1);
     sound.pause = numberOr(fields, 2, 10);
-    if (fields.size() > 3) {
-        qsizetype at = -1;
-        for (int i = 0; i < 3; ++i)
-            at = text.indexOf('|', at + 1);
-        sound.file = text.mid(at + 1);
-    }
+    if (fields.size() > 3) sound.file = text.section(u'|', 3);
     return sound;
 }
 
-QByteArray TReminderSound::toText() const
+QString TReminderSound::toText() const
 {
-    return (enabled ? QByteArrayLiteral("1|") : QByteArrayLiteral("0|")) + QByteArray::number(count) + '|' +
-           QByteArray::number(pause) + '|' + file;
+    return (enabled ? QStringLiteral("1|") : QStringLiteral("0|")) + QString::number(count) + u'|' +
+           QString::number(pause) + u'|' + file;
 }
 
 TReminder::TReminder()
@@ -152,6 +151,19 @@ void TReminder::setOptionText(const QString& key, const QString& value)
     TStringList lines = optionLines(Options);
     UserText::Write(lines, key, value);
     Options = lines.Text();
+}
+
+QString TReminder::soundText() const
+{
+    return UserText::FromForms(Sound, optionValue(UserText::FullKey(kSoundName)));
+}
+
+void TReminder::setSoundText(const QString& text)
+{
+    // A record saved unchanged keeps its bytes.
+    if (soundText() == text) return;
+    Sound = CodePage::ansiFromWide(text);
+    setOptionValue(UserText::FullKey(kSoundName), UserText::FullForm(Sound, text));
 }
 
 bool TReminder::optionFlag(const QByteArray& key) const

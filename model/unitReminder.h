@@ -11,16 +11,16 @@
 
 enum TReminderKind : qint32 { rkOnce = 0, rkDaily = 1, rkDaysOfWeek = 2, rkMonthly = 3, rkYearly = 4 };
 
-// The four "|"-separated fields of a reminder's Sound.
+// The four "|"-separated fields of a reminder's Sound (and of the "DefaultSound" setting).
 struct TReminderSound {
     bool enabled = false; // field 1 is "1"
     qint32 count = 1;     // number of plays; 0 plays for ever
     qint32 pause = 10;    // seconds between plays
-    QByteArray file;
+    QString file;
 
     // A missing or non-numeric count reads as 1, a missing or non-numeric pause as 10.
-    static TReminderSound fromText(const QByteArray& text);
-    QByteArray toText() const;
+    static TReminderSound fromText(const QString& text);
+    QString toText() const;
 };
 
 class TReminder : public TNamedObject {
@@ -40,6 +40,10 @@ public:
     // A setting the user typed (a path to launch): kept in full beside its code-page form.
     QString optionText(const QString& key) const;
     void setOptionText(const QString& key, const QString& value);
+    // The Sound settings in full. Sound keeps their code-page form, the one older builds read;
+    // a sound file beyond ASCII also gets the full text in Options beside it.
+    QString soundText() const;
+    void setSoundText(const QString& text);
     bool optionFlag(const QByteArray& key) const;
     void setOptionFlag(const QByteArray& key, bool flag);
     // Fires without pop-up and sound: silent mode with a launch or an e-mail switched on.
@@ -52,7 +56,7 @@ public:
     qint32 Kind = rkOnce;
     qint32 ReservedNumber = 0;
     TCompactAnsi Days; // for rkDaysOfWeek: "1" Monday … "7" Sunday, ascending
-    TCompactAnsi Sound;
+    TCompactAnsi Sound; // read and written through soundText
     TCompactAnsi StatusIcons;
     TCompactAnsi Options;
 };

@@ -2,6 +2,7 @@
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "app/unitPreferences.h"
 #include "app/unitProject.h"
 #include "infra/unitLog.h"
 #include "model/unitIdentity.h"
@@ -295,7 +296,7 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
         dtTime->setTime(start.time());
         int digit = 1;
         for (QCheckBox* day : days) day->setChecked(reminder.Days.text().contains(static_cast<char>('0' + digit++)));
-        readSound(reminder.Sound);
+        readSound(reminder.soundText());
         cbLaunchApp->setChecked(reminder.optionFlag(ReminderOptions::EnableLaunch));
         feLaunchApp->setText(reminder.optionText(QString::fromLatin1(ReminderOptions::LaunchFile)));
         cbSendEmail->setChecked(reminder.optionFlag(ReminderOptions::SendEmail));
@@ -309,7 +310,7 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
         dtDate->setDate(now.date());
         dtTime->setTime(now.time());
         for (QCheckBox* day : days) day->setChecked(false);
-        readSound(GetOption(mSettings, SettingKeys::DefaultSound));
+        readSound(DefaultSoundText(mSettings));
         cbLaunchApp->setChecked(false);
         feLaunchApp->clear();
         cbSendEmail->setChecked(false);
@@ -322,7 +323,7 @@ void TdlgEditReminder::Fill(const TReminder& reminder, bool existing)
     mFilling = false;
 }
 
-void TdlgEditReminder::readSound(const QByteArray& soundText)
+void TdlgEditReminder::readSound(const QString& soundText)
 {
     const TReminderSound sound = TReminderSound::fromText(soundText);
     cbEnableSoundPlayback->setChecked(sound.enabled);
@@ -334,7 +335,7 @@ void TdlgEditReminder::readSound(const QByteArray& soundText)
         seRepeatCount->setValue(sound.count);
     }
     seRepeatInterval->setValue(sound.pause < 0 ? 10 : sound.pause);
-    selectSoundFile(CodePage::wideFromAnsi(sound.file));
+    selectSoundFile(sound.file);
 }
 
 void TdlgEditReminder::selectSoundFile(const QString& path)
@@ -378,8 +379,8 @@ void TdlgEditReminder::WriteTo(TReminder& reminder) const
     sound.enabled = cbEnableSoundPlayback->isChecked();
     sound.count = rbRepeatForever->isChecked() ? 0 : seRepeatCount->value();
     sound.pause = seRepeatInterval->value();
-    sound.file = CodePage::ansiFromWide(cbSoundFilename->currentText());
-    reminder.Sound = sound.toText();
+    sound.file = cbSoundFilename->currentText();
+    reminder.setSoundText(sound.toText());
     reminder.setOptionFlag(ReminderOptions::EnableLaunch, cbLaunchApp->isChecked());
     reminder.setOptionText(QString::fromLatin1(ReminderOptions::LaunchFile), feLaunchApp->text());
     reminder.setOptionFlag(ReminderOptions::SendEmail, cbSendEmail->isChecked());

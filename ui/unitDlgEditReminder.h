@@ -130,7 +130,7 @@ private:
     void takeWidgets();
     void connectFields();
     void createApproximationMenu();
-    void readSound(const QByteArray& soundText);
+    void readSound(const QString& soundText);
     // Selects path in the sound list (adding it, and to the known sound files, when new); an
     // empty path or a file that does not exist leaves the field empty.
     void selectSoundFile(const QString& path);

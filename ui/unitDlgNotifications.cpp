@@ -528,11 +528,11 @@ void TdlgNotifications::buildMenu(QMenu* menu, const QList<TDelayMenuItem>& item
     }
 }
 
-void TdlgNotifications::startSound(const QByteArray& soundText)
+void TdlgNotifications::startSound(const QString& soundText)
 {
     mSoundRepeating = false;
     const TReminderSound sound = TReminderSound::fromText(soundText);
-    const QString file = CodePage::wideFromAnsi(sound.file);
+    const QString& file = sound.file;
     if (!sound.enabled || file.isEmpty() || !QFileInfo(file).isFile())
         return;
     const qint64 duration = WaveDuration(file);

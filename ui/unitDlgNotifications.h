@@ -120,7 +120,7 @@ private:
     void chooseLineAction(qint32 lineId, qint32 code);
     void removeLine(qint32 lineId);
     void closeGathered();
-    void startSound(const QByteArray& soundText);
+    void startSound(const QString& soundText);
     void repeatSound();
     void stopSound();
     void place(int transparency);

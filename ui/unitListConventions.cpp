@@ -14,11 +14,14 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -261,9 +264,21 @@ void TListConventions::showHint(QAbstractItemView* view, const QString& text, co
     mHint.setText(text);
     mHint.adjustSize();
     // It stands on that point, above the pointer: under the pointer it would take the pointer's
-    // moves from the list.
-    mHint.move(mHintPosition - QPoint(0, mHint.height()));
+    // moves from the list. Near the screen's right edge it moves left to be read whole.
+    const QScreen* screen = view->screen();
+    const auto place = [this, screen] {
+        QPoint topLeft = mHintPosition - QPoint(0, mHint.height());
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            const int width = mHint.frameGeometry().width();
+            topLeft.setX(std::max(room.left(), std::min(topLeft.x(), room.right() + 1 - width)));
+        }
+        mHint.move(topLeft);
+    };
+    place();
     mHint.show();
+    // Its frame is known once it is shown.
+    place();
     TimerHint.start();
     mHintExpiry.start();
 }

@@ -1,9 +1,9 @@
 #include "ui/unitSoundPlayer.h"
 
 #include "app/unitOptions.h"
+#include "app/unitPreferences.h"
 #include "data/unitOptionsList.h"
 #include "infra/unitLog.h"
-#include "platform/platformCodePage.h"
 #include "platform/platformFolders.h"
 
 #include <QFileInfo>
@@ -63,7 +63,6 @@ void OfferShippedDefaultSound(TStringList& settings)
 {
     if (!GetOption(settings, SettingKeys::DefaultSound).isEmpty() || MediaFolder.isEmpty()) return;
     const QString path = MediaFolder + QString::fromUtf16(kShippedDefaultSound);
-    const QByteArray stored = CodePage::ansiFromWide(path);
-    if (!QFileInfo(path).isFile() || CodePage::wideFromAnsi(stored) != path) return;
-    SetOption(settings, SettingKeys::DefaultSound, "1|1|10|" + stored);
+    if (!QFileInfo(path).isFile()) return;
+    SetDefaultSoundText(settings, u"1|1|10|"_s + path);
 }

@@ -32,5 +32,5 @@ class TStringList;
 // program's Media folder.
 inline constexpr char16_t kShippedDefaultSound[] = u"Chime.wav";
 // Gives settings without a "DefaultSound" the shipped chime (once, played one time, 10 s apart);
-// nothing when the chime is not installed or its path cannot be stored in the code page.
+// nothing when the chime is not installed.
 void OfferShippedDefaultSound(TStringList& settings);

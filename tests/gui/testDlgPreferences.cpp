@@ -7,6 +7,7 @@
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "app/unitPreferences.h"
 #include "infra/unitCrypt.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformFolders.h"
@@ -308,10 +309,19 @@ private slots:
     }
 
     // "..." adds a chosen file to the list and to the known sounds; "Play" and "Stop" reach the player.
+    // A name the code page cannot hold is stored in full and shown again the next time.
+    void soundFileChosenAndPlayed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("in the code page") << u"other.wav"_s;
+        QTest::newRow("beyond the code page") << u"звонок.wav"_s;
+    }
+
     void soundFileChosenAndPlayed()
     {
+        QFETCH(QString, name);
         QStringList played;
-        const QString other = mProfile->filePath(u"other.wav"_s);
+        const QString other = mProfile->filePath(name);
         TestSupport::writeFile(other, "RIFF");
         runDialog(2, [&](TDlgPreferences& dialog) {
             dialog.SetSoundPlayer(std::make_unique<TPlayerLog>(&played));
@@ -330,7 +340,13 @@ private slots:
         // Closing the dialog silences it too.
         QCOMPARE(played, (QStringList{u"play "_s + other, u"stop"_s, u"stop"_s}));
         QVERIFY(SoundFiles.contains(other));
+        // Older builds read the code-page form under the key.
         QCOMPARE(GetOption(*Settings, "DefaultSound"), "1|1|10|" + CodePage::ansiFromWide(other));
+        QCOMPARE(DefaultSoundText(*Settings), u"1|1|10|"_s + other);
+        runDialog(2, [&](TDlgPreferences& dialog) {
+            [&] { QCOMPARE(dialog.cbSoundFilename->currentText(), other); }();
+            dialog.btnCancel->click();
+        });
     }
 
     // The test letter goes with the settings as typed, on a worker thread, while the window keeps

@@ -312,6 +312,32 @@ private slots:
         QVERIFY(!fixture.Conventions.FindRow(fixture.First, u"nobody"_s).isValid());
     }
 
+    // A hint at the screen's right edge moves left so that it is read whole.
+    void hoverHintStaysOnTheScreen()
+    {
+        TFixture fixture;
+        fill(fixture.FirstModel, {u"A rather long text that cannot fit the column"_s});
+        fixture.First->header()->resizeSection(0, 80);
+        fixture.show();
+        const QRect room = fixture.Window.screen()->availableGeometry();
+        // The list's first column ends a few pixels before the screen's edge.
+        const int edge = room.right() - 10;
+        fixture.Window.move(fixture.Window.pos() +
+                            QPoint(edge - fixture.First->viewport()->mapToGlobal(QPoint(80, 0)).x(), 0));
+        fixture.Window.move(fixture.Window.x(), room.top() + 200);
+        QTRY_COMPARE(fixture.First->viewport()->mapToGlobal(QPoint(80, 0)).x(), edge);
+        const QPoint at = fixture.First->visualRect(fixture.FirstModel.index(0, 0)).topLeft() + QPoint(70, 2);
+        TFixture::moveTo(fixture.First, at);
+        QVERIFY(fixture.Conventions.HintShown());
+        QCOMPARE(fixture.Conventions.HintPosition(),
+                 fixture.First->viewport()->mapToGlobal(at) - QPoint(0, 10));
+        const QRect hint = fixture.Conventions.HintWindow()->frameGeometry();
+        QVERIFY2(room.contains(hint),
+                 qPrintable(
+                     u"hint %1,%2 %3x%4"_s.arg(hint.x()).arg(hint.y()).arg(hint.width()).arg(hint.height())));
+        QVERIFY(hint.left() < fixture.Conventions.HintPosition().x()); // moved left, not cut
+    }
+
     void hoverHintForCutOffText()
     {
         TFixture fixture;

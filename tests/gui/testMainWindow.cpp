@@ -14,7 +14,11 @@
 #include "ui/unitdlgEditIdentity.h"
 #include "ui/unitDlgEditReminder.h"
 #include "app/unitOptions.h"
+<<<<<<< HEAD
 #include "net/unitProgramUpdater.h"
+=======
+#include "app/unitPreferences.h"
+>>>>>>> h-newuser
 #include "support/testSupport.h"
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
@@ -27,6 +31,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QClipboard>
@@ -965,22 +970,31 @@ private slots:
     void shippedSoundIsTheDefault_data()
     {
         QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("installedIn"); // a folder the chime is copied to; empty: as built
         QTest::addColumn<bool>("chime");
-        QTest::newRow("nothing chosen") << QByteArray() << true;
-        QTest::newRow("chosen before") << "DefaultSound=1|3|20|\r\n"_ba << false;
+        QTest::newRow("nothing chosen") << QByteArray() << QString() << true;
+        QTest::newRow("chosen before") << "DefaultSound=1|3|20|\r\n"_ba << QString() << false;
+        // A folder name the code page cannot hold is stored in full.
+        QTest::newRow("installed beyond the code page") << QByteArray() << u"Звуки"_s << true;
     }
 
     void shippedSoundIsTheDefault()
     {
         QFETCH(QByteArray, config);
+        QFETCH(QString, installedIn);
         QFETCH(bool, chime);
         startProfile(config);
+        if (!installedIn.isEmpty()) {
+            const QString folder = mProfile->filePath(installedIn) + u'/';
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::copy(MediaFolder + u"Chime.wav"_s, folder + u"Chime.wav"_s));
+            MediaFolder = folder;
+        }
         const QString path = MediaFolder + u"Chime.wav"_s;
         // A real wave file, as the sound player needs.
         QVERIFY2(TestSupport::readFile(path).startsWith("RIFF"), qPrintable(path));
         TfrmMain window(quietProject());
-        const QByteArray sound = GetOption(*Settings, SettingKeys::DefaultSound);
-        QCOMPARE(sound, chime ? "1|1|10|"_ba + path.toUtf8() : "1|3|20|"_ba);
+        QCOMPARE(DefaultSoundText(*Settings), chime ? u"1|1|10|"_s + path : u"1|3|20|"_s);
     }
 };
 

@@ -5,7 +5,6 @@
 #include "ui/unitDlgNotifications.h"
 
 #include "app/unitScheduler.h"
-#include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
 #include "support/testSupport.h"
 #include "ui/unitTaskBar.h"
@@ -75,11 +74,6 @@ char* toString(const TCall& call)
 bool sameOpacity(qreal actual, int transparency)
 {
     return qAbs(actual - transparency / 255.0) < 0.5 / 255.0;
-}
-
-QByteArray ansi(const QString& path)
-{
-    return CodePage::ansiFromWide(path);
 }
 
 QtMessageHandler gTestLogHandler = nullptr;
@@ -667,7 +661,7 @@ void TestNotificationPopup::handlerDecidesClose()
         });
     }
     TNotification note = reminderNotification();
-    note.Sound = "1|0|1|" + ansi(writeWave(u"ring.wav"_s, wave(1000, 500)));
+    note.Sound = u"1|0|1|"_s + writeWave(u"ring.wav"_s, wave(1000, 500));
     showFully(note);
     QVERIFY(mPopup->isSoundRepeating());
     const int stops = mSound->Stops;
@@ -691,7 +685,7 @@ void TestNotificationPopup::zeroCodeDoesNothing()
     TNotification note = reminderNotification();
     note.Actions[0] = u"0|34|Nothing"_s;
     note.CloseCode = 0;
-    note.Sound = "1|0|1|" + ansi(writeWave(u"ring.wav"_s, wave(1000, 500)));
+    note.Sound = u"1|0|1|"_s + writeWave(u"ring.wav"_s, wave(1000, 500));
     showFully(note);
 
     QTest::mouseClick(button("btnAction1"), Qt::LeftButton);
@@ -727,7 +721,7 @@ void TestNotificationPopup::closedFromOutside()
 {
     const QString file = writeWave(u"ring.wav"_s, wave(1000, 1000));
     TNotification note = reminderNotification();
-    note.Sound = "1|0|1|" + ansi(file);
+    note.Sound = u"1|0|1|"_s + file;
     showFully(note);
     const int stops = mSound->Stops;
     // A close from the window system (an ending session asks every window) is never refused:
@@ -786,37 +780,45 @@ void TestNotificationPopup::closeNotificationById()
 
 void TestNotificationPopup::soundRepetition_data()
 {
-    QTest::addColumn<QByteArray>("settings"); // the first three fields of Sound
+    QTest::addColumn<QString>("settings"); // the first three fields of Sound
+    QTest::addColumn<QString>("name");
     QTest::addColumn<quint32>("dataBytes");   // at 1000 bytes per second
     QTest::addColumn<qint64>("until");
     QTest::addColumn<QList<qint64>>("plays");
     QTest::addColumn<bool>("stillRepeating");
 
     QTest::newRow("three plays of 2 s, 10 s apart")
-        << "1|3|10"_ba << 2000u << qint64(60000) << QList<qint64>{0, 12000, 24000} << false;
-    QTest::newRow("once") << "1|1|10"_ba << 2000u << qint64(30000) << QList<qint64>{0} << false;
-    QTest::newRow("until closed") << "1|0|1"_ba << 1000u << qint64(9000) << QList<qint64>{0, 2000, 4000, 6000, 8000}
-                                  << true;
-    QTest::newRow("no pause") << "1|3|0"_ba << 1500u << qint64(20000) << QList<qint64>{0, 1500, 3000} << false;
-    QTest::newRow("pause read as 10 when missing") << "1|2|"_ba << 2000u << qint64(30000)
-                                                   << QList<qint64>{0, 12000} << false;
+        << u"1|3|10"_s << u"ring.wav"_s << 2000u << qint64(60000) << QList<qint64>{0, 12000, 24000} << false;
+    QTest::newRow("once") << u"1|1|10"_s << u"ring.wav"_s << 2000u << qint64(30000) << QList<qint64>{0}
+                          << false;
+    QTest::newRow("until closed") << u"1|0|1"_s << u"ring.wav"_s << 1000u << qint64(9000)
+                                  << QList<qint64>{0, 2000, 4000, 6000, 8000} << true;
+    QTest::newRow("no pause") << u"1|3|0"_s << u"ring.wav"_s << 1500u << qint64(20000)
+                              << QList<qint64>{0, 1500, 3000} << false;
+    QTest::newRow("pause read as 10 when missing")
+        << u"1|2|"_s << u"ring.wav"_s << 2000u << qint64(30000) << QList<qint64>{0, 12000} << false;
     QTest::newRow("count read as 1 when not a number")
-        << "1|many|1"_ba << 1000u << qint64(10000) << QList<qint64>{0} << false;
+        << u"1|many|1"_s << u"ring.wav"_s << 1000u << qint64(10000) << QList<qint64>{0} << false;
+    // The pop-up plays the file it was given, whatever the code page can hold of its name.
+    QTest::newRow("file named beyond the code page")
+        << u"1|2|1"_s << u"звонок.wav"_s << 1000u << qint64(5000) << QList<qint64>{0, 2000} << false;
     // A negative pause would start the sound again at every tick; it reads as 10 s.
-    QTest::newRow("negative pause") << "1|2|-5"_ba << 2000u << qint64(30000) << QList<qint64>{0, 12000} << false;
+    QTest::newRow("negative pause") << u"1|2|-5"_s << u"ring.wav"_s << 2000u << qint64(30000)
+                                    << QList<qint64>{0, 12000} << false;
 }
 
 void TestNotificationPopup::soundRepetition()
 {
-    QFETCH(QByteArray, settings);
+    QFETCH(QString, settings);
+    QFETCH(QString, name);
     QFETCH(quint32, dataBytes);
     QFETCH(qint64, until);
     QFETCH(QList<qint64>, plays);
     QFETCH(bool, stillRepeating);
 
-    const QString file = writeWave(u"ring.wav"_s, wave(1000, dataBytes));
+    const QString file = writeWave(name, wave(1000, dataBytes));
     TNotification note = reminderNotification();
-    note.Sound = settings + '|' + ansi(file);
+    note.Sound = settings + u'|' + file;
     const qint64 start = Clock::TickCount();
     QCOMPARE(mPopup->ShowNotification(note), kNotificationShown);
     runUntil(until, start);
@@ -834,29 +836,29 @@ void TestNotificationPopup::soundRepetition()
 
 void TestNotificationPopup::noSound_data()
 {
-    QTest::addColumn<QByteArray>("sound");
+    QTest::addColumn<QString>("sound");
     QTest::addColumn<QByteArray>("fileBytes"); // written to ring.wav when not empty
 
     const QByteArray good = wave(1000, 2000);
-    QTest::newRow("switched off") << "0|3|10|@"_ba << good;
-    QTest::newRow("no sound") << QByteArray() << good;
-    QTest::newRow("missing file") << "1|3|10|@"_ba << QByteArray();
-    QTest::newRow("no file named") << "1|3|10|"_ba << good;
-    QTest::newRow("damaged header") << "1|3|10|@"_ba << good.left(30);
-    QTest::newRow("no sound data") << "1|3|10|@"_ba << wave(1000, 0);
-    QTest::newRow("no bytes per second") << "1|3|10|@"_ba << wave(0, 2000);
+    QTest::newRow("switched off") << u"0|3|10|@"_s << good;
+    QTest::newRow("no sound") << QString() << good;
+    QTest::newRow("missing file") << u"1|3|10|@"_s << QByteArray();
+    QTest::newRow("no file named") << u"1|3|10|"_s << good;
+    QTest::newRow("damaged header") << u"1|3|10|@"_s << good.left(30);
+    QTest::newRow("no sound data") << u"1|3|10|@"_s << wave(1000, 0);
+    QTest::newRow("no bytes per second") << u"1|3|10|@"_s << wave(0, 2000);
 }
 
 void TestNotificationPopup::noSound()
 {
-    QFETCH(QByteArray, sound);
+    QFETCH(QString, sound);
     QFETCH(QByteArray, fileBytes);
 
     const QString file = mDir->filePath(u"ring.wav"_s);
     if (!fileBytes.isEmpty())
         TestSupport::writeFile(file, fileBytes);
     TNotification note = reminderNotification();
-    note.Sound = sound.replace('@', ansi(file));
+    note.Sound = sound.replace(u'@', file);
     QCOMPARE(mPopup->ShowNotification(note), kNotificationShown);
     QVERIFY(!mPopup->isSoundRepeating());
     runUntil(30000, Clock::TickCount());
@@ -869,7 +871,7 @@ void TestNotificationPopup::soundEndsWhenFileGoes()
 {
     const QString file = writeWave(u"ring.wav"_s, wave(1000, 1000));
     TNotification note = reminderNotification();
-    note.Sound = "1|0|1|" + ansi(file);
+    note.Sound = u"1|0|1|"_s + file;
     const qint64 start = Clock::TickCount();
     QCOMPARE(mPopup->ShowNotification(note), kNotificationShown);
     runUntil(3000, start);
@@ -886,7 +888,7 @@ void TestNotificationPopup::closingSilences()
 {
     const QString file = writeWave(u"ring.wav"_s, wave(1000, 1000));
     TNotification note = reminderNotification();
-    note.Sound = "1|0|1|" + ansi(file);
+    note.Sound = u"1|0|1|"_s + file;
     const qint64 start = Clock::TickCount();
     QCOMPARE(mPopup->ShowNotification(note), kNotificationShown);
     QCOMPARE(mSound->Plays.size(), 1);

@@ -6,6 +6,7 @@
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "app/unitPreferences.h"
 #include "app/unitProject.h"
 #include "infra/unitLog.h"
 #include "model/unitReminder.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -222,6 +224,45 @@ private slots:
         QVERIFY(SoundFiles.contains(mWave));
         QVERIFY(!dialog.cbLaunchApp->isChecked());
         QVERIFY(!dialog.cbSilentMode->isEnabled());
+    }
+
+    // A sound file whose name the code page (1252 here) cannot hold: the editor shows it, plays it
+    // and stores it in full, for a reminder and from the default of new reminders.
+    void soundFileBeyondTheCodePage_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("the reminder's own") << true;
+        QTest::newRow("the default of new reminders") << false;
+    }
+
+    void soundFileBeyondTheCodePage()
+    {
+        QFETCH(bool, existing);
+        QVERIFY(QDir(mProfile->path()).mkpath(u"Музыка"_s));
+        const QString wave = mProfile->filePath(u"Музыка/звонок.wav"_s);
+        TestSupport::writeFile(wave, "RIFF");
+        const QString text = u"1|3|20|"_s + wave;
+        SoundFiles.clear();
+        TReminder reminder;
+        reminder.Text = u"Позвонить маме"_s;
+        if (existing)
+            reminder.setSoundText(text);
+        else
+            SetDefaultSoundText(*Settings, text);
+        auto log = std::make_shared<TSoundLog>();
+        TdlgEditReminder dialog(*Settings);
+        dialog.setSoundPlayer(std::make_unique<TFakePlayer>(log));
+        dialog.Fill(reminder, existing);
+        QCOMPARE(dialog.cbSoundFilename->currentText(), wave);
+        QCOMPARE(SoundFiles, QStringList{wave});
+        QCOMPARE(dialog.seRepeatCount->value(), 3);
+        dialog.btnPlay->click();
+        QCOMPARE(log->Played, QStringList{wave});
+
+        TReminder written;
+        dialog.WriteTo(written);
+        QCOMPARE(written.soundText(), text);
+        QCOMPARE(written.Sound, CodePage::ansiFromWide(text)); // what older builds read
     }
 
     void knownSoundFileIsNotAddedTwice()

@@ -233,7 +233,8 @@ void TestNotifications::reminderNotification()
     reminder.ID = 42;
     reminder.Kind = rkMonthly;
     reminder.Text = u"Pay <b>rent</b> & %1"_s;
-    reminder.Sound = "1|3|10|/usr/share/sounds/bell.wav"_ba;
+    // The pop-up is given the sound file in full, whatever the code page holds.
+    reminder.setSoundText(u"1|3|10|/home/olga/Музыка/звонок.wav"_s);
     const TDelayMenu menu = DefaultDelayMenu();
     const TNotification n = ReminderNotification(reminder, &menu, at(u"2024-03-06 15:00:00"_s));
     QCOMPARE(n.SourceId, 42);
@@ -243,7 +244,7 @@ void TestNotifications::reminderNotification()
     QCOMPARE(n.MenuAction, u"1|36|Remind later..."_s);
     QVERIFY(n.Menu.has_value());
     QCOMPARE(n.Menu->OfferedCodes(), without(kAllCodes, {170, 800}));
-    QCOMPARE(n.Sound, reminder.Sound);
+    QCOMPARE(n.Sound, u"1|3|10|/home/olga/Музыка/звонок.wav"_s);
     QCOMPARE(n.CloseCode, 2);
     QCOMPARE(n.Html, u"<font size=+1>Pay <b>rent</b> & %1</font>"_s);
     // The menu handed in is a template; the notification prepares its own copy.

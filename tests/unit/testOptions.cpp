@@ -106,6 +106,8 @@ private slots:
     void setAutorunOnAndOff();
 
     void refreshSoundFiles();
+    void soundFilesKeepAnyName_data();
+    void soundFilesKeepAnyName();
     void addSoundFile();
 
     void incrementStartCounter_data();
@@ -510,6 +512,62 @@ void TestOptions::refreshSoundFiles()
                                   media + u"c.WAV"_s,  media + u"d.wav"_s,  system + u"e.wav"_s};
     QCOMPARE(SoundFiles, expected);
     QCOMPARE(TestSupport::readFile(SoundsFile()), (expected.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
+}
+
+// sounds.dat holds a path a line in the code page, as older builds read it; a name beyond ASCII
+// is written once more in UTF-8, so a name the code page cannot hold (or a later code page reads
+// otherwise) is still listed at the next start.
+void TestOptions::soundFilesKeepAnyName_data()
+{
+    QTest::addColumn<bool>("older"); // sounds.dat as an older build wrote it
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<QByteArray>>("lines"); // what sounds.dat holds, the folder left out
+
+    QTest::newRow("beyond the code page")
+        << false << 1252 << 1252 << u"звонок.wav"_s
+        << QList<QByteArray>{"\xD0\xB7\xD0\xB2\xD0\xBE\xD0\xBD\xD0\xBE\xD0\xBA.wav"_ba};
+    QTest::newRow("in the code page, in both forms")
+        << false << 1252 << 1252 << u"café.wav"_s
+        << QList<QByteArray>{"caf\xE9.wav"_ba, "caf\xC3\xA9.wav"_ba};
+    QTest::newRow("code page changed since") << false << 1252 << 1251 << u"café.wav"_s
+                                             << QList<QByteArray>{"caf\xE9.wav"_ba, "caf\xC3\xA9.wav"_ba};
+    QTest::newRow("ascii once") << false << 1251 << 1252 << u"bell.wav"_s << QList<QByteArray>{"bell.wav"_ba};
+    QTest::newRow("older build on a cyrillic machine")
+        << true << 1251 << 1251 << u"звонок.wav"_s << QList<QByteArray>{"\xE7\xE2\xEE\xED\xEE\xEA.wav"_ba};
+}
+
+void TestOptions::soundFilesKeepAnyName()
+{
+    QFETCH(bool, older);
+    QFETCH(int, written);
+    QFETCH(int, read);
+    QFETCH(QString, name);
+    QFETCH(QList<QByteArray>, lines);
+    InitializeOptions();
+    MediaFolder.clear();
+    const QString folder = temp(u"sounds/"_s);
+    const QString path = folder + name;
+    writeFile(path, "RIFF"_ba);
+    QByteArray file;
+    for (const QByteArray& line : std::as_const(lines))
+        file += folder.toUtf8() + line + "\r\n";
+    SoundFiles.clear();
+    QFile::remove(SoundsFile());
+    {
+        TestSupport::CodePageScope scope(written);
+        if (older)
+            writeFile(SoundsFile(), file);
+        else
+            AddSoundFile(path);
+    }
+    QCOMPARE(TestSupport::readFile(SoundsFile()), file);
+
+    TestSupport::CodePageScope scope(read);
+    SoundFiles.clear();
+    RefreshSoundFiles();
+    QCOMPARE(SoundFiles, QStringList{path});
 }
 
 void TestOptions::addSoundFile()

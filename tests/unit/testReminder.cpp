@@ -92,6 +92,8 @@ private slots:
     void soundFromText_data();
     void soundFromText();
     void soundToText();
+    void soundSurvivesAnyCodePage_data();
+    void soundSurvivesAnyCodePage();
     void optionsKeepUnknownKeys();
     void launchFileSurvivesAnyCodePage();
     void silentMode_data();
@@ -128,11 +130,11 @@ void TestReminder::fixtureLoadsEveryField()
     QVERIFY(!reminder.optionFlag(ReminderOptions::SendEmail));
     QCOMPARE(CodePage::wideFromAnsi(reminder.optionValue(ReminderOptions::LaunchFile)),
              u"C:\\notes\\café.txt"_s);
-    const TReminderSound sound = TReminderSound::fromText(reminder.Sound);
+    const TReminderSound sound = TReminderSound::fromText(reminder.soundText());
     QVERIFY(sound.enabled);
     QCOMPARE(sound.count, 3);
     QCOMPARE(sound.pause, 10);
-    QCOMPARE(sound.file, "C:\\Media\\caf\xE9.wav"_ba);
+    QCOMPARE(sound.file, u"C:\\Media\\café.wav"_s);
 }
 
 void TestReminder::fixtureRoundTripsByteExact()
@@ -391,31 +393,33 @@ void TestReminder::listSaveStillWritesBackup()
 
 void TestReminder::soundFromText_data()
 {
-    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("pause");
-    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("file");
 
-    QTest::newRow("all four") << "1|3|10|C:\\a.wav"_ba << true << 3 << 10 << "C:\\a.wav"_ba;
-    QTest::newRow("playback off keeps file") << "0|1|10|bell.wav"_ba << false << 1 << 10 << "bell.wav"_ba;
-    QTest::newRow("count 0 plays for ever") << "1|0|5|"_ba << true << 0 << 5 << QByteArray();
-    QTest::newRow("empty") << QByteArray() << false << 1 << 10 << QByteArray();
-    QTest::newRow("enabled only") << "1"_ba << true << 1 << 10 << QByteArray();
-    QTest::newRow("missing pause") << "1|4"_ba << true << 4 << 10 << QByteArray();
-    QTest::newRow("non-numeric count and pause") << "1|x|1.5|f"_ba << true << 1 << 10 << "f"_ba;
-    QTest::newRow("empty fields") << "1|||f"_ba << true << 1 << 10 << "f"_ba;
-    QTest::newRow("other enabled text") << "yes|2|3|f"_ba << false << 2 << 3 << "f"_ba;
-    QTest::newRow("separator inside file") << "1|2|3|a|b.wav"_ba << true << 2 << 3 << "a|b.wav"_ba;
+    QTest::newRow("all four") << u"1|3|10|C:\\a.wav"_s << true << 3 << 10 << u"C:\\a.wav"_s;
+    QTest::newRow("playback off keeps file") << u"0|1|10|bell.wav"_s << false << 1 << 10 << u"bell.wav"_s;
+    QTest::newRow("count 0 plays for ever") << u"1|0|5|"_s << true << 0 << 5 << QString();
+    QTest::newRow("empty") << QString() << false << 1 << 10 << QString();
+    QTest::newRow("enabled only") << u"1"_s << true << 1 << 10 << QString();
+    QTest::newRow("missing pause") << u"1|4"_s << true << 4 << 10 << QString();
+    QTest::newRow("non-numeric count and pause") << u"1|x|1.5|f"_s << true << 1 << 10 << u"f"_s;
+    QTest::newRow("empty fields") << u"1|||f"_s << true << 1 << 10 << u"f"_s;
+    QTest::newRow("other enabled text") << u"yes|2|3|f"_s << false << 2 << 3 << u"f"_s;
+    QTest::newRow("separator inside file") << u"1|2|3|a|b.wav"_s << true << 2 << 3 << u"a|b.wav"_s;
+    QTest::newRow("file beyond the code page")
+        << u"1|2|3|/home/olga/Музыка/звонок.wav"_s << true << 2 << 3 << u"/home/olga/Музыка/звонок.wav"_s;
 }
 
 void TestReminder::soundFromText()
 {
-    QFETCH(QByteArray, text);
+    QFETCH(QString, text);
     QFETCH(bool, enabled);
     QFETCH(int, count);
     QFETCH(int, pause);
-    QFETCH(QByteArray, file);
+    QFETCH(QString, file);
     const TReminderSound sound = TReminderSound::fromText(text);
     QCOMPARE(sound.enabled, enabled);
     QCOMPARE(sound.count, count);
@@ -426,15 +430,75 @@ void TestReminder::soundFromText()
 void TestReminder::soundToText()
 {
     TReminderSound sound;
-    QCOMPARE(sound.toText(), "0|1|10|"_ba);
+    QCOMPARE(sound.toText(), u"0|1|10|"_s);
     sound.enabled = true;
     sound.count = 0;
     sound.pause = 30;
-    sound.file = "C:\\Media\\caf\xE9.wav"_ba;
-    QCOMPARE(sound.toText(), "1|0|30|C:\\Media\\caf\xE9.wav"_ba);
+    sound.file = u"C:\\Media\\café.wav"_s;
+    QCOMPARE(sound.toText(), u"1|0|30|C:\\Media\\café.wav"_s);
     const TReminderSound back = TReminderSound::fromText(sound.toText());
     QCOMPARE(back.file, sound.file);
     QCOMPARE(back.count, 0);
+}
+
+// A sound file may have any name: written under one code page, the settings read back in full
+// under any other; the Sound field keeps the code-page form that older builds read, and a change
+// an older build makes to that field wins over the full form beside it.
+void TestReminder::soundSurvivesAnyCodePage_data()
+{
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<bool>("fullForm");
+
+    const QString cyrillic = u"1|2|15|/home/user/Музыка/звонок.wav"_s;
+    const QByteArray unmappable(6, '?');
+    QTest::newRow("cyrillic under western")
+        << 1252 << 1252 << cyrillic << "1|2|15|/home/user/"_ba + unmappable + '/' + unmappable + ".wav"
+        << true;
+    QTest::newRow("cyrillic page, read under western")
+        << 1251 << 1252 << cyrillic
+        << "1|2|15|/home/user/\xCC\xF3\xE7\xFB\xEA\xE0/\xE7\xE2\xEE\xED\xEE\xEA.wav"_ba << true;
+    QTest::newRow("ascii needs no full form") << 1252 << 1251 << u"0|0|10|/usr/share/sounds/bell.wav"_s
+                                              << "0|0|10|/usr/share/sounds/bell.wav"_ba << false;
+    QTest::newRow("no sound") << 1252 << 1252 << QString() << QByteArray() << false;
+}
+
+void TestReminder::soundSurvivesAnyCodePage()
+{
+    QFETCH(int, written);
+    QFETCH(int, read);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QFETCH(bool, fullForm);
+    TReminder reminder;
+    reminder.Options = "X-Custom=keep\r\n"_ba;
+    QByteArray bytes;
+    {
+        TestSupport::CodePageScope scope(written);
+        reminder.setSoundText(text);
+        QCOMPARE(reminder.Sound, field);
+        bytes = saved(reminder);
+    }
+    TestSupport::CodePageScope scope(read);
+    TReminder loaded;
+    loadInto(loaded, bytes);
+    QCOMPARE(loaded.soundText(), text);
+    QCOMPARE(loaded.optionValue("Sound.utf8"_ba).isEmpty(), !fullForm);
+    QCOMPARE(loaded.optionValue("X-Custom"_ba), "keep"_ba);
+    // Saved unchanged, the record keeps its bytes.
+    loaded.setSoundText(text);
+    QCOMPARE(saved(loaded), bytes);
+
+    // An older build rewrites the field alone; its sound is the one that counts.
+    loaded.Sound = "0|1|10|C:\\old.wav"_ba;
+    QCOMPARE(loaded.soundText(), u"0|1|10|C:\\old.wav"_s);
+    // The fixture's sound, written before the full form existed, reads as it always did.
+    TestSupport::CodePageScope western(1252);
+    TReminder old;
+    loadInto(old, fixture("reminder-record.bin"));
+    QCOMPARE(old.soundText(), u"1|3|10|C:\\Media\\café.wav"_s);
 }
 
 void TestReminder::optionsKeepUnknownKeys()
