@@ -220,8 +220,8 @@ TNotification GatheredNotification(const QList<TReminder*>& reminders, const QLi
         }
         line.Actions[1] = LoadMessage("msgActionComplete"_ba);
         line.CloseCode = naComplete;
-        if (notification.Sound.isEmpty() && TReminderSound::fromText(reminder->Sound).enabled)
-            notification.Sound = reminder->Sound;
+        if (notification.Sound.isEmpty() && TReminderSound::fromText(reminder->soundText()).enabled)
+            notification.Sound = reminder->soundText();
         notification.Lines.append(std::move(line));
     }
     const TDateTime today = DateTime::DateOf(now);

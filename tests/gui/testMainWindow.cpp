@@ -14,11 +14,8 @@
 #include "ui/unitdlgEditIdentity.h"
 #include "ui/unitDlgEditReminder.h"
 #include "app/unitOptions.h"
-<<<<<<< HEAD
-#include "net/unitProgramUpdater.h"
-=======
 #include "app/unitPreferences.h"
->>>>>>> h-newuser
+#include "net/unitProgramUpdater.h"
 #include "support/testSupport.h"
 #include "ui/unitAbout.h"
 #include "ui/unitAlphaDialogs.h"
