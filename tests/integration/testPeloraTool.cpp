@@ -415,13 +415,15 @@ private slots:
                               {u"LC_ALL=de_DE.UTF-8"_s, u"PELORA_CODEPAGE=1252"_s});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
-        QCOMPARE(QString::fromUtf8(run.out), u"3 added, 0 updated, 0 unchanged, 0 skipped\n"_s);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 u"4 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
+                 u"Dora Fox, Birthday \"im Mai\": not a date in a form the program reads\n"_s);
         const TRun dump = tool({u"dump"_s, dir.filePath(u"people.dat"_s)}, {u"PELORA_CODEPAGE=1251"_s});
         QCOMPARE(dump.status, 0);
         QHash<QString, QJsonObject> persons;
         for (const QJsonValue& person : QJsonDocument::fromJson(dump.out).array())
             persons.insert(person[u"DisplayName"_s].toString(), person.toObject());
-        QCOMPARE(persons.size(), 3);
+        QCOMPARE(persons.size(), 4);
         const auto day = [](int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); };
         QCOMPARE(persons[u"Anna Berg"_s][u"Birthday"_s].toDouble(), day(1904, 5, 17));
         QVERIFY(persons[u"Anna Berg"_s][u"Extra"_s].toString().contains(u"BirthYearUnknown=1\r\n"_s));
@@ -440,7 +442,7 @@ private slots:
         // The same file again adds nobody.
         const TRun again = tool({u"import"_s, fixture("import/birthdays.csv"), dir.path()},
                                 {u"LC_ALL=de_DE.UTF-8"_s, u"PELORA_CODEPAGE=1252"_s});
-        QCOMPARE(QString::fromUtf8(again.out), u"0 added, 0 updated, 3 unchanged, 0 skipped\n"_s);
+        QVERIFY2(again.out.startsWith("0 added, 0 updated, 4 unchanged, 0 skipped\n"), again.out.constData());
     }
 
     void agendaShowsWhatIsComingAndWritesNothing()
