@@ -37,6 +37,7 @@ TContactFileCounts ImportCards(TIdentityList& persons, const QByteArray& fileByt
         TContactRecord record;
         record.Name = person.Name;
         record.Birthday = person.Birthday;
+        record.BirthYearUnknown = person.BirthdayState == TCardDateState::WithoutYear;
         record.Sex = person.Sex;
         record.Email = person.Email;
         record.Groups = person.Groups.join(u", "_s);
@@ -47,8 +48,8 @@ TContactFileCounts ImportCards(TIdentityList& persons, const QByteArray& fileByt
         else if (person.AnniversaryState == TCardDateState::WithoutYear || person.AnniversaryState == TCardDateState::Unreadable)
             record.NotTaken.append({{}, QString::fromLatin1(person.AnniversaryProperty), person.AnniversaryText,
                                     notTakenReason(person.AnniversaryState)});
-        if (person.BirthdayState == TCardDateState::WithoutYear || person.BirthdayState == TCardDateState::Unreadable)
-            record.NotTaken.append({{}, u"BDAY"_s, person.BirthdayText, notTakenReason(person.BirthdayState)});
+        if (person.BirthdayState == TCardDateState::Unreadable)
+            record.NotTaken.append({{}, u"BDAY"_s, person.BirthdayText, TNotTakenReason::UnknownDate});
         // A card without a name is skipped by the merge: its dates are not counted.
         if (!person.Name.isEmpty()) {
             if (person.AnniversaryState == TCardDateState::Taken && anniversaryKey.isEmpty())

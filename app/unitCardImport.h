@@ -12,10 +12,10 @@
 struct TContactFileCounts {
     TImportCounts Persons;
     bool VCard = false;           // the file was read as vCard
-    int BirthdaysWithoutYear = 0; // month and day only: a person cannot hold them yet
+    int BirthdaysWithoutYear = 0; // month and day only: kept with the year unknown
     int BirthdaysUnreadable = 0;  // BDAY as text, or a date that does not parse
     // Dated anniversaries the calendar has no private holiday for; those without a year or
-    // unreadable are listed in Persons.NotTaken, as are the birthdays not taken.
+    // unreadable are listed in Persons.NotTaken, as are the unreadable birthdays.
     int AnniversariesNotTaken = 0;
     int DamagedCards = 0;         // a card without its END
 };

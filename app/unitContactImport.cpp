@@ -237,7 +237,7 @@ private:
     void fillRecord(TIdentity& person, const TContactRecord& record, QList<TNotTakenValue>& notTaken)
     {
         person.DisplayName = record.Name;
-        if (record.Birthday != 0) person.Birthday = record.Birthday;
+        if (record.Birthday != 0) takeBirthday(person, record.Birthday, record.BirthYearUnknown);
         if (record.Sex == psFemale || record.Sex == psMale) person.Sex = record.Sex;
         if (!CharactersOutsideCodePage(record.Email).isEmpty())
             notTaken.append({{}, u"EMAIL"_s, record.Email, TNotTakenReason::EmailOutsideCodePage});
@@ -300,9 +300,25 @@ private:
         if (text.isEmpty()) return;
         const TDateText date = ParseDateText(text, mLocale, mThisYear);
         if (date.Kind == TDateTextKind::Date)
-            person.Birthday = DateTime::EncodeDate(date.Year, date.Month, date.Day);
+            takeBirthday(person, DateTime::EncodeDate(date.Year, date.Month, date.Day), false);
+        else if (date.Kind == TDateTextKind::NoYear)
+            takeBirthday(person, YearUnknownBirthday(date.Month, date.Day), true);
         else
             notTaken.append({{}, mHeaderOf.value(column), text, reasonOf(date.Kind)});
+    }
+
+    // A day and month without a year that agree with the person's whole birthday leave it whole:
+    // an address book that lost the year must not take it from Pelora.
+    static void takeBirthday(TIdentity& person, TDateTime birthday, bool yearUnknown)
+    {
+        if (yearUnknown && person.Birthday != 0 && !person.yearUnknown()) {
+            int year = 0, month = 0, day = 0, knownMonth = 0, knownDay = 0;
+            DateTime::DecodeDate(birthday, year, month, day);
+            DateTime::DecodeDate(person.Birthday, year, knownMonth, knownDay);
+            if (month == knownMonth && day == knownDay) return;
+        }
+        person.Birthday = birthday;
+        person.setYearUnknown(yearUnknown);
     }
 
     // Keys of one day differ only in a random part: a burst of new persons must not share one.
@@ -315,7 +331,8 @@ private:
 
     static bool sameFields(const TIdentity& a, const TIdentity& b)
     {
-        return a.DisplayName == b.DisplayName && a.Birthday == b.Birthday && a.Sex == b.Sex
+        return a.DisplayName == b.DisplayName && a.Birthday == b.Birthday
+            && a.yearUnknown() == b.yearUnknown() && a.Sex == b.Sex
             && a.Email == b.Email && a.Groups == b.Groups && a.Extra == b.Extra
             && a.PrivateDates == b.PrivateDates;
     }

@@ -18,7 +18,7 @@ enum class TNotTakenReason {
     UnknownDate,   // not a date the import reads
     AmbiguousDate, // day and month can be read either way round
     NoSuchDay,     // no day of the calendar
-    NoYear,        // a birthday without a year, which a person cannot hold yet
+    NoYear,        // a date without a year where only a whole date can be kept (an anniversary)
     UnknownSex,
     EmailOutsideCodePage, // characters an e-mail address cannot be stored with
     NoColumn,             // a field beyond the header's columns
@@ -60,6 +60,7 @@ QString ImportMatchName(const QString& headerName);
 struct TContactRecord {
     QString Name;
     TDateTime Birthday = 0;
+    bool BirthYearUnknown = false; // Birthday is day and month only (see YearUnknownBirthday)
     qint32 Sex = psUnknown;
     QString Email; // one the code page cannot hold is not taken
     QString Groups; // comma-separated; replaces the person's groups

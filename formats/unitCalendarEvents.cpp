@@ -295,11 +295,15 @@ bool TCalendarWriter::addBirthday(const TIdentity& person, const TCalendarTexts&
     if (!birthday.isValid()) return false;
     TReminder yearly;
     yearly.Kind = rkYearly;
+    // A birthday without a year starts in kYearUnknownYear as stored: a leap year, so 29 February
+    // starts on its day and the rule moves the later ones as for everybody; the same start at
+    // every export; and no birth year is told.
     yearly.Start = DateTime::DateOf(person.Birthday);
     icalcomponent* event = mState->newAllDayEvent("birthday-" + QByteArray(person.Name),
                                                   texts.Birthday.arg(QString(person.DisplayName)),
                                                   yearly.Start, ReminderRecurrence(yearly));
-    icalcomponent_add_property(event, icalproperty_new_description(utf8(texts.BornIn.arg(birthday.year())).constData()));
+    if (!person.yearUnknown())
+        icalcomponent_add_property(event, icalproperty_new_description(utf8(texts.BornIn.arg(birthday.year())).constData()));
     mState->finish(event);
     return true;
 }

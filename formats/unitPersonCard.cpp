@@ -158,6 +158,8 @@ TCardPerson PersonFromCard(const TVCard& card)
     if (person.Name.isEmpty()) person.Name = nameFromN(card);
     const TVCardProperty* birthday = card.find("BDAY");
     person.Birthday = readDate(birthday, person.BirthdayState, &person.BirthdayDate);
+    if (person.BirthdayState == TCardDateState::WithoutYear)
+        person.Birthday = YearUnknownBirthday(person.BirthdayDate.Month, person.BirthdayDate.Day);
     if (birthday) person.BirthdayText = birthday->text().trimmed();
     person.Sex = sexOf(card);
     person.Email = preferredEmail(card);
@@ -197,9 +199,14 @@ TVCard CardFromPerson(const TIdentity& person, const QByteArray& anniversaryKey,
 
     if (person.Birthday != 0) {
         const TDateTime birthday = DateTime::DateOf(person.Birthday);
-        replaceProperty(card, MakeVCardProperty("BDAY", formatDate(birthday, !modern)),
-                        before.BirthdayState == TCardDateState::Taken && before.Birthday == birthday);
-    } else if (before.BirthdayState == TCardDateState::Taken) {
+        const bool yearUnknown = person.yearUnknown();
+        // Month and day alone as vCard 4.0 writes them, and as 3.0 readers take them.
+        const QString value = yearUnknown ? DateTime::ToQDate(birthday).toString(modern ? u"--MMdd"_s : u"--MM-dd"_s)
+                                          : formatDate(birthday, !modern);
+        const bool same = before.Birthday == birthday &&
+                          before.BirthdayState == (yearUnknown ? TCardDateState::WithoutYear : TCardDateState::Taken);
+        replaceProperty(card, MakeVCardProperty("BDAY", value), same);
+    } else if (before.BirthdayState == TCardDateState::Taken || before.BirthdayState == TCardDateState::WithoutYear) {
         card.remove("BDAY"); // the person's birthday was cleared
     }
 

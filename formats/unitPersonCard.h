@@ -24,13 +24,14 @@ struct TVCardDate {
 // Invalid for anything else (text, a day alone, a date outside the calendar).
 TVCardDate ParseVCardDate(const QString& text);
 
-// Why a card's date was not taken.
+// What became of a card's date. A birthday without a year is taken with its year unknown
+// (YearUnknownBirthday); an anniversary without one is not.
 enum class TCardDateState { None, Taken, WithoutYear, Unreadable };
 
 // What a card tells about a person.
 struct TCardPerson {
     QString Name;           // FN, else N's given, additional and family names
-    TDateTime Birthday = 0; // 0: none taken
+    TDateTime Birthday = 0; // 0: none taken; month and day in kYearUnknownYear when WithoutYear
     TCardDateState BirthdayState = TCardDateState::None;
     TVCardDate BirthdayDate; // as read, also when it has no year
     QString BirthdayText;    // the BDAY value as written

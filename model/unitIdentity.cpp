@@ -14,6 +14,14 @@
 namespace {
 
 const QString kGroupsKey = QStringLiteral("Groups");
+const QByteArray kMarked = QByteArrayLiteral("1");
+
+// Whether an option text holds the year-unknown mark.
+bool markedIn(const QByteArray& extra)
+{
+    // Most persons have no such line: the whole text is not read for them.
+    return extra.contains(kBirthYearUnknownKey) && GetOptionFromText(extra, kBirthYearUnknownKey) == kMarked;
+}
 
 QByteArray hexPadded(qint32 value, int digits)
 {
@@ -38,6 +46,7 @@ void TIdentity::Clear()
     Email.clear();
     StatusIcons.clear();
     Extra.clear();
+    mYearUnknown = false;
     // Saving writes Groups into Extra, so a cleared person must not keep old groups.
     Groups.clear();
 }
@@ -56,16 +65,42 @@ void TIdentity::Assign(const TNamedObject* source)
     StatusIcons = person->StatusIcons;
     Extra = person->Extra;
     Groups = person->Groups;
+    mYearUnknown = person->mYearUnknown;
 }
 
-TCompactAnsi TIdentity::extraWithGroups() const
+void TIdentity::readYearUnknownFromExtra()
+{
+    mYearUnknown = markedIn(Extra);
+}
+
+bool TIdentity::yearUnknown() const
+{
+    return mYearUnknown && Birthday != 0 && DateTime::YearOf(Birthday) == kYearUnknownYear;
+}
+
+void TIdentity::setYearUnknown(bool unknown)
+{
+    mYearUnknown = unknown;
+    if (!unknown || Birthday == 0) return;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DateTime::DecodeDate(Birthday, year, month, day);
+    Birthday = YearUnknownBirthday(month, day);
+}
+
+TCompactAnsi TIdentity::extraAsStored() const
 {
     // Both the size count and the write of every person of a save come here: only a person whose
-    // groups changed has its option text rebuilt; the others keep the text they share.
-    if (UserText::Holds(Extra, kGroupsKey, Groups)) return Extra;
+    // groups or mark changed has its option text rebuilt; the others keep the text they share, so
+    // a person without the mark is written as before it existed.
+    const bool groupsHeld = UserText::Holds(Extra, kGroupsKey, Groups);
+    const bool markHeld = markedIn(Extra) == yearUnknown();
+    if (groupsHeld && markHeld) return Extra;
     TStringList options;
     options.SetText(Extra);
-    UserText::Write(options, kGroupsKey, Groups);
+    if (!groupsHeld) UserText::Write(options, kGroupsKey, Groups);
+    if (!markHeld) SetOption(options, kBirthYearUnknownKey, yearUnknown() ? kMarked : QByteArray());
     return options.Text();
 }
 
@@ -73,7 +108,7 @@ qint32 TIdentity::DataSize() const
 {
     TCompactAnsi extra = Extra;
     try {
-        extra = extraWithGroups();
+        extra = extraAsStored();
     } catch (...) {
         // The save writes Extra unchanged then; so does this count.
     }
@@ -85,7 +120,7 @@ qint32 TIdentity::DataSize() const
 void TIdentity::SaveToStream(TStream& stream) const
 {
     try {
-        Extra = extraWithGroups();
+        Extra = extraAsStored();
     } catch (...) {
         // Groups are a convenience: the person is written with Extra as it was.
     }
@@ -112,6 +147,7 @@ void TIdentity::LoadFromStream(TStream& stream)
     StatusIcons = ReadAnsi(stream);
     Extra = ReadAnsi(stream);
     readGroupsFromExtra();
+    readYearUnknownFromExtra();
 }
 
 void TIdentity::ShareTexts(TTextPool& pool)
@@ -128,6 +164,12 @@ void TIdentity::ShareTexts(TTextPool& pool)
 void TIdentity::readGroupsFromExtra()
 {
     Groups = UserText::ReadFromText(Extra, kGroupsKey);
+}
+
+TDateTime YearUnknownBirthday(int month, int day)
+{
+    TDateTime date = 0;
+    return DateTime::TryEncodeDate(kYearUnknownYear, month, day, date) ? date : 0;
 }
 
 QByteArray MakeRecordKey()

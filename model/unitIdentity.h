@@ -11,6 +11,18 @@
 
 enum TPersonSex : qint32 { psMale = 0, psFemale = 1, psUnknown = 2 };
 
+// A birthday known by day and month only is stored as that day in this year, with Extra's
+// kBirthYearUnknownKey set to "1". 1904 is the first leap year after the date-time epoch
+// (1899-12-30): 29 February exists in it, its days are positive like every stored birthday (0 is
+// "none"), and it lies within the date fields' range, so an older build shows, edits and keeps
+// the day and month, with an age beyond a hundred that nobody takes for real.
+inline constexpr int kYearUnknownYear = 1904;
+inline const QByteArray kBirthYearUnknownKey = QByteArrayLiteral("BirthYearUnknown");
+
+// The birthday of month and day with the year unknown: that day in kYearUnknownYear; 0 when the
+// calendar has no such day.
+TDateTime YearUnknownBirthday(int month, int day);
+
 class TIdentity : public TNamedObject {
 public:
     TIdentity();
@@ -37,11 +49,22 @@ public:
 
     // Groups as the stored form keeps them in Extra.
     void readGroupsFromExtra();
+    // The year-unknown mark as Extra holds it (a load does this; so must whoever sets Extra).
+    void readYearUnknownFromExtra();
+
+    // Whether the birthday is known by day and month only: marked so and in kYearUnknownYear. A
+    // whole date put in its place (also by an older build, which keeps the mark) is known again.
+    bool yearUnknown() const;
+    // Marks the birthday's year unknown (the day and month move into kYearUnknownYear) or known
+    // again (Birthday stays as it is: the caller sets the whole date).
+    void setYearUnknown(bool unknown);
 
 private:
     // Extra as the save writes it: with "Groups" set from Groups, in the code page as older
-    // builds read it and in full beside it.
-    TCompactAnsi extraWithGroups() const;
+    // builds read it and in full beside it, and with the year-unknown mark as yearUnknown() says.
+    TCompactAnsi extraAsStored() const;
+
+    bool mYearUnknown = false; // the mark as read or set; see yearUnknown()
 };
 
 class TIdentityList : public TTypedList<TIdentity> {};

@@ -87,10 +87,11 @@ const std::vector<TToolCommand>& ToolCommands()
          "code page). A card matches the person imported from a card of the same UID; otherwise a "
          "person of the same display name is updated, and any other entry adds one. From a card come "
          "the name (FN, else N), the birthday, the preferred e-mail address, the categories as groups, "
-         "the sex and the wedding anniversary. Prints how many persons were added, updated, unchanged "
-         "and skipped, then each value that was not taken (a birthday in a form it does not read, one "
-         "that reads either way round or has no year, a field beyond the header, ...) with its "
-         "reason. Refused while Pelora runs on the data folder.",
+         "the sex and the wedding anniversary; a birthday without a year (--05-17) is kept with the "
+         "year unknown. Prints how many persons were added, updated, unchanged and skipped, then each "
+         "value that was not taken (a birthday in a form it does not read, one that reads either way "
+         "round, an anniversary without a year, a field beyond the header, ...) with its reason. "
+         "Refused while Pelora runs on the data folder.",
          {},
          {{"pelora-tool import contacts.csv", "the persons of an address-book export"},
           {"pelora-tool import phone.vcf", "the contacts a phone exported"}}},

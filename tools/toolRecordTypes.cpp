@@ -88,9 +88,11 @@ QList<TRecordType> makeTypes()
                       // Not stored on its own: saving puts it into Extra, so it is read last.
                       field(u"Groups"_s, &TIdentity::Groups)},
                   [](TNamedObject& record, const QStringList& keys) {
+                      auto& person = static_cast<TIdentity&>(record);
                       // Without "Groups" the groups are those Extra names, as a load would give.
-                      if (!keys.contains(u"Groups"_s))
-                          static_cast<TIdentity&>(record).readGroupsFromExtra();
+                      if (!keys.contains(u"Groups"_s)) person.readGroupsFromExtra();
+                      // A birthday without a year stays so: its mark lives in Extra alone.
+                      person.readYearUnknownFromExtra();
                   }});
     types.append({u"old-person"_s, u"users.dat"_s, listOf<TOldIdentityList>(),
                   baseFields() + QList<TFieldSpec>{

@@ -15,6 +15,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,11 +40,18 @@ bool inRange(QDate date)
     return date.isValid() && date >= TDateField::kMinimumDate && date <= TDateField::kMaximumDate;
 }
 
+// The field's text read in its format: a whole date, or day and month in the fixed year.
+QDate readField(const QString& text, const QString& format, int fixedYear)
+{
+    return fixedYear != 0 ? ParseDayMonthField(text, format, fixedYear) : ParseDateField(text, format);
+}
+
 // Whole dates only; while typing, digits and the format's separators may stand half done. Letters
 // and other characters are refused at once.
 class TDateValidator : public QValidator {
 public:
-    TDateValidator(const QString& format, QObject* parent) : QValidator(parent), mFormat(format)
+    TDateValidator(const QString& format, int fixedYear, QObject* parent)
+        : QValidator(parent), mFormat(format), mFixedYear(fixedYear)
     {
         for (const QChar c : format)
             if (!c.isLetter() && !mSeparators.contains(c)) mSeparators.append(c);
@@ -51,7 +60,7 @@ public:
     State validate(QString& input, int&) const override
     {
         const QString text = input.trimmed();
-        if (text.isEmpty() || inRange(ParseDateField(text, mFormat))) return Acceptable;
+        if (text.isEmpty() || inRange(readField(text, mFormat, mFixedYear))) return Acceptable;
         if (text.size() > mFormat.size() + 2) return Invalid;
         for (const QChar c : text)
             if (!c.isDigit() && !mSeparators.contains(c) && c != u' ') return Invalid;
@@ -60,6 +69,7 @@ public:
 
 private:
     QString mFormat;
+    int mFixedYear = 0;
     QString mSeparators;
 };
 
@@ -94,6 +104,33 @@ QDate ParseDateField(const QString& text, const QString& format)
     return date;
 }
 
+QString DayMonthFormat(const QString& format)
+{
+    const qsizetype first = format.indexOf(u'y');
+    if (first < 0) return format;
+    qsizetype last = first;
+    while (last + 1 < format.size() && format.at(last + 1) == u'y') ++last;
+    qsizetype begin = first;
+    qsizetype end = last + 1;
+    if (first == 0) {
+        while (end < format.size() && !format.at(end).isLetter()) ++end;
+    } else {
+        while (begin > 0 && !format.at(begin - 1).isLetter()) --begin;
+    }
+    return format.left(begin) + format.mid(end);
+}
+
+QDate ParseDayMonthField(const QString& text, const QString& format, int year)
+{
+    QString trimmed = text.trimmed();
+    // "17.05." as Germans write it: a separator after the month that the format lacks.
+    while (!trimmed.isEmpty() && !trimmed.back().isLetterOrNumber() && !format.endsWith(trimmed.back()))
+        trimmed.chop(1);
+    if (trimmed.isEmpty()) return {};
+    // Read with the year added, so 29 February is a day (a year-less read takes 1900, no leap year).
+    return QDate::fromString(trimmed + u'|' + QString::number(year), parsingFormat(format) + u"|yyyy"_s);
+}
+
 TDateField::TDateField(QWidget* parent) : QLineEdit(parent)
 {
     mCalendarAction = addAction(ActionIcon(u"calendar_24"_s), QLineEdit::TrailingPosition);
@@ -108,8 +145,9 @@ void TDateField::applyLocale()
     const QDate shown = mFormat.isEmpty() ? QDate() : date();
     const bool wasEmpty = isEmpty();
     mFormat = DateFieldFormat(locale());
+    if (mFixedYear != 0) mFormat = DayMonthFormat(mFormat);
     delete validator();
-    setValidator(new TDateValidator(mFormat, this));
+    setValidator(new TDateValidator(mFormat, mFixedYear, this));
     if (shown.isValid() || wasEmpty) setDate(shown);
     // Room for the longest date of the format, the calendar button and the frame.
     const int textWidth = fontMetrics().horizontalAdvance(locale().toString(QDate(2000, 12, 28), mFormat));
@@ -122,13 +160,35 @@ TDateField::~TDateField() = default;
 
 QDate TDateField::date() const
 {
-    const QDate date = ParseDateField(text(), mFormat);
+    const QDate date = readField(text(), mFormat, mFixedYear);
     return inRange(date) ? date : QDate();
 }
 
 void TDateField::setDate(QDate date)
 {
     setText(inRange(date) ? locale().toString(date, mFormat) : QString());
+}
+
+void TDateField::setFixedYear(int year)
+{
+    if (year == mFixedYear) return;
+    const QDate shown = date();
+    const bool keepText = !shown.isValid() && !isEmpty(); // text that is no date stays as typed
+    const QString typed = text();
+    mFixedYear = year;
+    applyLocale();
+    if (keepText) {
+        setText(typed);
+    } else if (shown.isValid() && year != 0) {
+        setDate(shown);
+    } else if (shown.isValid()) {
+        // The day and month stay; the year's place is left empty with the cursor in it.
+        const QString whole = locale().toString(shown, mFormat);
+        const QString yearText = locale().toString(shown, u"yyyy"_s);
+        const qsizetype at = whole.lastIndexOf(yearText);
+        setText(at < 0 ? whole : whole.left(at) + whole.mid(at + yearText.size()));
+        setCursorPosition(at < 0 ? int(text().size()) : int(at));
+    }
 }
 
 bool TDateField::isValid() const
@@ -143,14 +203,21 @@ QString TDateField::example() const
 
 QString TDateField::invalidMessage() const
 {
-    return FormatMessage(LoadMessage("msgInvalidDate"_ba), {text().trimmed(), example()});
+    return FormatMessage(LoadMessage(mFixedYear != 0 ? "msgInvalidDayMonth"_ba : "msgInvalidDate"_ba),
+                         {text().trimmed(), example()});
 }
 
 QDate TDateField::calendarStart() const
 {
-    if (const QDate shown = date(); shown.isValid()) return shown;
-    if (inRange(mCalendarStart)) return mCalendarStart;
-    return DateTime::ToQDate(Clock::Today());
+    const QDate today = DateTime::ToQDate(Clock::Today());
+    if (const QDate shown = date(); shown.isValid()) {
+        if (mFixedYear == 0) return shown;
+        // Day and month are picked in this year's calendar (29 February of a common year: the 28th).
+        const QDate first(today.year(), shown.month(), 1);
+        return first.addDays(std::min(shown.day(), first.daysInMonth()) - 1);
+    }
+    if (mFixedYear == 0 && inRange(mCalendarStart)) return mCalendarStart;
+    return today;
 }
 
 void TDateField::showEvent(QShowEvent* event)

@@ -19,6 +19,12 @@ QString DateFieldFormat(const QLocale& locale);
 // text read in format, with days and months of one or two digits; a null date when the text is
 // no date of the calendar.
 QDate ParseDateField(const QString& text, const QString& format);
+// format without its year and the separator beside it: "dd.MM.yyyy" gives "dd.MM", "M/d/yyyy"
+// "M/d", "yyyy-MM-dd" "MM-dd".
+QString DayMonthFormat(const QString& format);
+// Day and month read in a format without a year, the date set in year; null when that year has
+// no such day.
+QDate ParseDayMonthField(const QString& text, const QString& format, int year);
 
 class TDateField : public QLineEdit {
     Q_OBJECT
@@ -35,12 +41,19 @@ public:
     QDate date() const;
     // Shows date in the field's format; a null date empties the field.
     void setDate(QDate date);
+    // Day and month only (a birthday whose year nobody knows): the field shows and reads them
+    // without a year, and its date lies in year, which should be a leap year so that 29 February
+    // stands. 0 asks for the whole date again: a day and month shown stay, with the year left
+    // to type at the cursor.
+    void setFixedYear(int year);
+    int fixedYear() const { return mFixedYear; }
     bool isEmpty() const { return text().trimmed().isEmpty(); }
     // Whether the field is empty or holds a date within the range; false for anything else.
     bool isValid() const;
     // The format typed and shown.
     QString displayFormat() const { return mFormat; }
-    // A sample of the format (the last day of 1990) for messages.
+    // A sample of the format (the last day of 1990, without its year while that is fixed) for
+    // messages.
     QString example() const;
     // The message that refuses the field's text, in the user's language.
     QString invalidMessage() const;
@@ -69,7 +82,8 @@ private:
     void createCalendar();
     void pick(QDate date);
 
-    QString mFormat;
+    QString mFormat; // as typed and shown: without the year while the year is fixed
+    int mFixedYear = 0;
     QDate mCalendarStart;
     QAction* mCalendarAction = nullptr;
     QPointer<QFrame> mPopup;

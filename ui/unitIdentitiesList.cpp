@@ -4,6 +4,7 @@
 #include "app/unitProject.h"
 #include "platform/platformCodePage.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDateField.h"
 #include "ui/unitIconCellDelegate.h"
 #include "ui/unitImages.h"
 #include "ui/unitListConventions.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -57,6 +59,13 @@ QString AgeText(TDateTime birthday, TDateTime now)
     return QString::number(static_cast<qint64>(std::floor(std::fabs(now - birthday) / 365.25)));
 }
 
+QString BirthdayText(const TIdentity& person)
+{
+    if (!person.yearUnknown()) return ShortDateText(person.Birthday);
+    const QLocale locale = QLocale::system();
+    return locale.toString(DateTime::ToQDate(person.Birthday), DayMonthFormat(locale.dateFormat(QLocale::ShortFormat)));
+}
+
 TIdentitiesModel::TIdentitiesModel(TIdentityList& persons, QObject* parent)
     : TRecordListModel(persons,
                        {{u"Name "_s, 488, Qt::AlignLeft, TSortKind::Text, true},
@@ -74,8 +83,9 @@ QVariant TIdentitiesModel::CellData(const TNamedObject& record, int column, int 
     if (role != Qt::DisplayRole) return {};
     switch (column) {
     case ColumnName: return person.DisplayName.text();
-    case ColumnBirthday: return ShortDateText(person.Birthday);
-    case ColumnAge: return AgeText(person.Birthday, Clock::Now());
+    case ColumnBirthday: return BirthdayText(person);
+    // Nobody knows the age of a person whose birth year is unknown.
+    case ColumnAge: return person.yearUnknown() ? QString() : AgeText(person.Birthday, Clock::Now());
     default: return {};
     }
 }
@@ -92,16 +102,19 @@ QByteArray TIdentitiesModel::SortText(const TNamedObject& record, int) const
     return AnsiSortText(static_cast<const TIdentity&>(record).DisplayName);
 }
 
-double TIdentitiesModel::SortNumber(const TNamedObject& record, int) const
+double TIdentitiesModel::SortNumber(const TNamedObject& record, int column) const
 {
-    // Both the birthday and the age sort by the birthday: forward "Age" lists the oldest first.
-    return static_cast<const TIdentity&>(record).Birthday;
+    // Both the birthday and the age sort by the birthday: forward "Age" lists the oldest first,
+    // and those without an age last, as those without a birthday.
+    const auto& person = static_cast<const TIdentity&>(record);
+    if (column == ColumnAge && person.yearUnknown()) return 0;
+    return person.Birthday;
 }
 
 QString TIdentitiesModel::SearchText(const TNamedObject& record) const
 {
     const auto& person = static_cast<const TIdentity&>(record);
-    return AnsiLowerText(person.DisplayName) + u'\n' + ShortDateText(person.Birthday).toLower();
+    return AnsiLowerText(person.DisplayName) + u'\n' + BirthdayText(person).toLower();
 }
 
 QStringList TIdentitiesModel::FilterTerms(const TNamedObject& record) const

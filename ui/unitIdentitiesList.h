@@ -26,6 +26,9 @@ QByteArray IdentityIconLetters(const TIdentity& person);
 QString IdentityIconHint(const TIdentity& person, char letter);
 // The whole part of the days between now and birthday (taken positive) / 365.25; empty for 0.
 QString AgeText(TDateTime birthday, TDateTime now);
+// The person's birthday in the system's short date format, without the year when it is unknown;
+// empty for none.
+QString BirthdayText(const TIdentity& person);
 
 class TIdentitiesModel : public TRecordListModel {
     Q_OBJECT

@@ -19,6 +19,7 @@
 
 #include "ui_unitdlgEditIdentity.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolTip>
@@ -185,6 +187,7 @@ void TdlgEditIdentity::takeWidgets()
     btnCancel = mUi->btnCancel;
     editName = mUi->editName;
     deBirthday = mUi->deBirthday;
+    cbYearUnknown = mUi->cbYearUnknown;
     cbSex = mUi->cbSex;
     editEmail = mUi->editEmail;
     cbGroups = mUi->cbGroups;
@@ -211,6 +214,7 @@ void TdlgEditIdentity::connectFields()
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(pcMain, &QTabWidget::currentChanged, this, &TdlgEditIdentity::pageChanged);
     connect(cbSex, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
+    connect(cbYearUnknown, &QCheckBox::toggled, this, &TdlgEditIdentity::yearUnknownToggled);
     connect(vtHolidays->verticalScrollBar(), &QScrollBar::valueChanged, this, &TdlgEditIdentity::endDateEdit);
     connect(cbCountries, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
     connect(cbCategories, &QComboBox::currentIndexChanged, this, &TdlgEditIdentity::ApplyFilter);
@@ -236,6 +240,11 @@ void TdlgEditIdentity::Fill(const TIdentity& person, const TIdentityList& person
     cbGroups->addItems(GroupsOfPersons(persons));
     if (existing) {
         editName->setText(person.DisplayName);
+        {
+            const QSignalBlocker quiet(cbYearUnknown);
+            cbYearUnknown->setChecked(person.yearUnknown());
+        }
+        deBirthday->setFixedYear(person.yearUnknown() ? kYearUnknownYear : 0);
         deBirthday->setDate(person.Birthday == 0 ? QDate() : DateTime::ToQDate(person.Birthday));
         cbSex->setCurrentIndex(person.Sex == psMale || person.Sex == psFemale ? person.Sex : psUnknown);
         cbGroups->setEditText(person.Groups);
@@ -244,6 +253,11 @@ void TdlgEditIdentity::Fill(const TIdentity& person, const TIdentityList& person
         editEmail->setText(CodePage::wideFromAnsi(person.Email));
     } else {
         editName->clear();
+        {
+            const QSignalBlocker quiet(cbYearUnknown);
+            cbYearUnknown->setChecked(false);
+        }
+        deBirthday->setFixedYear(0);
         deBirthday->setDate(QDate());
         cbSex->setCurrentIndex(psUnknown);
         cbGroups->setEditText(QString());
@@ -266,6 +280,7 @@ void TdlgEditIdentity::WriteTo(TIdentity& person)
     // An empty field is no birthday (0).
     const QDate birthday = deBirthday->date();
     person.Birthday = birthday.isValid() ? DateTime::FromQDate(birthday) : 0;
+    person.setYearUnknown(cbYearUnknown->isChecked());
     person.Sex = cbSex->currentIndex();
     for (const QByteArray& key : OtherSexHolidayKeys(mModel->Calendar(), person.Sex)) {
         SetOption(mPrivateDates, key, {});
@@ -310,6 +325,13 @@ void TdlgEditIdentity::pageChanged()
     QToolTip::hideText();
     lCaption->setText(LoadMessage(pcMain->currentWidget() == tsHolidays ? "msgDlgIdentityHolidays"_ba
                                                                          : "msgDlgIdentityGeneral"_ba));
+}
+
+void TdlgEditIdentity::yearUnknownToggled(bool unknown)
+{
+    // Checked: the field takes day and month alone; unchecked, it wants the year typed again.
+    deBirthday->setFixedYear(unknown ? kYearUnknownYear : 0);
+    if (!unknown && !deBirthday->isEmpty()) deBirthday->setFocus();
 }
 
 void TdlgEditIdentity::endDateEdit()

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,7 @@ public:
     QPushButton* btnCancel = nullptr;
     QLineEdit* editName = nullptr;
     TDateField* deBirthday = nullptr;
+    QCheckBox* cbYearUnknown = nullptr;
     QComboBox* cbSex = nullptr;
     QLineEdit* editEmail = nullptr;
     QComboBox* cbGroups = nullptr;
@@ -99,6 +101,7 @@ private:
     void connectFields();
     void pageChanged();
     void endDateEdit();
+    void yearUnknownToggled(bool unknown);
     bool showTitleHint(const QPoint& pos, const QPoint& globalPos);
 
     std::unique_ptr<Ui::TdlgEditIdentity> mUi;

@@ -85,17 +85,22 @@ private slots:
         QVERIFY(window.trayIcon()->LastBalloon().Text.contains(u"2 unchanged"_s));
     }
 
-    // A birthday the import cannot keep is named in the report, not hidden behind "0 skipped".
+    // A birthday the import cannot read is named in the report, not hidden behind "0 skipped";
+    // one without a year is kept.
     void importReportNamesValuesNotTaken()
     {
         TfrmMain window(quietProject());
         QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/import/birthdays.csv"));
         window.actImportContacts->trigger();
-        QCOMPARE(window.project()->Persons.Count(), 3);
+        QCOMPARE(window.project()->Persons.Count(), 4);
         const QString text = window.trayIcon()->LastBalloon().Text;
         QVERIFY2(text.contains(u"0 skipped"_s) && text.contains(u"Values not taken: 1"_s), qPrintable(text));
-        QVERIFY2(text.contains(u"Anna Berg, Birthday \"--05-17\": a birthday without a year cannot be kept yet"_s),
+        QVERIFY2(text.contains(u"Dora Fox, Birthday \"im Mai\": not a date in a form the program reads"_s),
                  qPrintable(text));
+        QVERIFY2(!text.contains(u"Anna Berg"_s), qPrintable(text));
+        const TIdentityList& persons = window.project()->Persons;
+        for (int i = 0; i < persons.Count(); ++i)
+            QCOMPARE(persons.Item(i)->yearUnknown(), QString(persons.Item(i)->DisplayName) == u"Anna Berg"_s);
     }
 
     void importOfUnreadableFileShowsError()

@@ -45,6 +45,57 @@ private slots:
         QCOMPARE(DateFieldFormat(QLocale(locale)), format);
     }
 
+    // Day and month alone, for a birthday whose year is unknown: the year and the separator
+    // beside it leave the format, wherever the year stands.
+    void dayMonthFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("dayMonth");
+        QTest::newRow("day first") << u"dd.MM.yyyy"_s << u"dd.MM"_s;
+        QTest::newRow("month first") << u"M/d/yyyy"_s << u"M/d"_s;
+        QTest::newRow("year first") << u"yyyy-MM-dd"_s << u"MM-dd"_s;
+        QTest::newRow("blanks after dots") << u"d. M. yyyy"_s << u"d. M"_s;
+        QTest::newRow("year first, closing dot") << u"yyyy. MM. dd."_s << u"MM. dd."_s;
+        QTest::newRow("no year") << u"dd.MM"_s << u"dd.MM"_s;
+    }
+
+    void dayMonthFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, dayMonth);
+        QCOMPARE(DayMonthFormat(format), dayMonth);
+    }
+
+    // With a fixed year the field reads day and month into it: 29 February stands in a leap year
+    // and is no day in a common one.
+    void fixedYearReadsDayAndMonth_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("plain") << 1904 << u"17.05"_s << QDate(1904, 5, 17);
+        QTest::newRow("closing dot") << 1904 << u"17.5."_s << QDate(1904, 5, 17);
+        QTest::newRow("leap day") << 1904 << u"29.02"_s << QDate(1904, 2, 29);
+        QTest::newRow("leap day, common year") << 1903 << u"29.02"_s << QDate();
+        QTest::newRow("whole date") << 1904 << u"17.05.1990"_s << QDate();
+        QTest::newRow("half") << 1904 << u"17"_s << QDate();
+    }
+
+    void fixedYearReadsDayAndMonth()
+    {
+        QFETCH(int, year);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        QCOMPARE(ParseDayMonthField(typed, u"dd.MM"_s, year), date);
+        TDateField field;
+        field.setLocale(QLocale(u"de_DE"_s));
+        field.setFixedYear(year);
+        QCOMPARE(field.displayFormat(), u"dd.MM"_s);
+        field.setText(typed);
+        QCOMPARE(field.date(), date);
+        QCOMPARE(field.isValid(), date.isValid());
+    }
+
     void typedDates_data()
     {
         QTest::addColumn<QString>("locale");

@@ -9,6 +9,7 @@
 #include "infra/unitUserText.h"
 #include "support/testSupport.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDateField.h"
 #include "ui/unitListConventions.h"
 #include "ui/unitMain.h"
 #include "ui/unitdlgEditIdentity.h"
@@ -280,6 +281,34 @@ private slots:
         QFETCH(double, now);
         QFETCH(QString, age);
         QCOMPARE(AgeText(birthday, now), age);
+    }
+
+    // A birthday without a year shows its day and month and no age; by age such a person comes
+    // last, as one without a birthday does.
+    void yearUnknownShowsNoAge()
+    {
+        openWindow();
+        TIdentity* carl = addPerson(u"Carl"_s, DateTime::EncodeDate(1990, 5, 1));
+        TIdentity* dora = addPerson(u"Dora"_s, YearUnknownBirthday(5, 1));
+        dora->setYearUnknown(true);
+        project().Persons.Notify(dora, leChanged);
+        const auto cell = [&](const TIdentity* person, int column) { return shownIndex(person, column).data().toString(); };
+        QCOMPARE(cell(carl, TIdentitiesModel::ColumnAge), u"33"_s);
+        QCOMPARE(cell(dora, TIdentitiesModel::ColumnAge), QString());
+        const QLocale locale = QLocale::system();
+        QCOMPARE(cell(dora, TIdentitiesModel::ColumnBirthday),
+                 locale.toString(QDate(2000, 5, 1), DayMonthFormat(locale.dateFormat(QLocale::ShortFormat))));
+        QVERIFY(!cell(dora, TIdentitiesModel::ColumnBirthday).contains(u"04"_s));
+        QCOMPARE(cell(carl, TIdentitiesModel::ColumnBirthday), ShortDateText(carl->Birthday));
+        QHeaderView* header = mWindow->vtIdentities->header();
+        header->setSortIndicator(0, Qt::AscendingOrder);
+        header->setSortIndicator(TIdentitiesModel::ColumnAge, Qt::AscendingOrder);
+        QCOMPARE(shownNames(), (QStringList{u"Carl"_s, u"Dora"_s}));
+        // The year found again: the age is back.
+        dora->Birthday = DateTime::EncodeDate(1970, 5, 1);
+        dora->setYearUnknown(false);
+        project().Persons.Notify(dora, leChanged);
+        QCOMPARE(cell(dora, TIdentitiesModel::ColumnAge), u"53"_s);
     }
 
     void groupFilterHidesRowsAndDropsTheSelection()

@@ -11,12 +11,14 @@
 #include "model/unitHoliday.h"
 #include "model/unitIdentity.h"
 #include "platform/platformCodePage.h"
+#include "support/testSupport.h"
 #include "ui/unitAlphaDialogs.h"
 #include "ui/unitDateField.h"
 #include "ui/unitHolidayChoiceModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -458,6 +460,105 @@ private slots:
         QCOMPARE(written.Birthday, birthday.isValid() ? DateTime::FromQDate(birthday) : 0.0);
     }
 
+    // "Year unknown": day and month alone are typed, "OK" gives the marked person; what is no day
+    // of any year is refused with a message that asks for day and month.
+    void yearUnknownTakesDayAndMonth_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("birthday"); // null: refused
+        QTest::newRow("German") << u"de_DE"_s << u"17.05"_s << QDate(kYearUnknownYear, 5, 17);
+        QTest::newRow("German with the closing dot") << u"de_DE"_s << u"17.05."_s << QDate(kYearUnknownYear, 5, 17);
+        QTest::newRow("US order") << u"en_US"_s << u"5/17"_s << QDate(kYearUnknownYear, 5, 17);
+        QTest::newRow("year first") << u"sv_SE"_s << u"05-17"_s << QDate(kYearUnknownYear, 5, 17);
+        QTest::newRow("29 February") << u"ru_RU"_s << u"29.02"_s << QDate(kYearUnknownYear, 2, 29);
+        QTest::newRow("no such day") << u"de_DE"_s << u"30.02"_s << QDate();
+    }
+
+    void yearUnknownTakesDayAndMonth()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QDate, birthday);
+        TdlgEditIdentity dialog(mCalendar, 0);
+        dialog.Fill(TIdentity(), mPersons, false);
+        dialog.deBirthday->setLocale(QLocale(locale));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.editName->setText(u"Eva"_s);
+        QVERIFY(!dialog.cbYearUnknown->isChecked());
+        QTest::mouseClick(dialog.cbYearUnknown, Qt::LeftButton);
+        QVERIFY(dialog.cbYearUnknown->isChecked());
+        // The field asks for day and month: its example has no year.
+        const QString example = QLocale(locale).toString(QDate(1990, 12, 31), dialog.deBirthday->displayFormat());
+        QVERIFY2(!example.contains(u"1990"_s) && !example.contains(u"90"_s), qPrintable(example));
+        QCOMPARE(dialog.deBirthday->placeholderText(), FormatMessage(LoadMessage("msgDateNotSet"_ba), {example}));
+        dialog.deBirthday->setFocus();
+        QTest::keyClicks(dialog.deBirthday, typed);
+        QueueDialogAnswer("OK"_ba);
+        dialog.btnOK->click();
+        if (!birthday.isValid()) {
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(AnsweredDialogs().size(), 1);
+            QCOMPARE(AnsweredDialogs().first().Text,
+                     FormatMessage(LoadMessage("msgInvalidDayMonth"_ba), {typed, example}));
+            QCOMPARE(dialog.focusWidget(), dialog.deBirthday);
+            return;
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(AnsweredDialogs().isEmpty());
+        TIdentity written;
+        dialog.WriteTo(written);
+        QVERIFY(written.yearUnknown());
+        QCOMPARE(DateTime::ToQDate(written.Birthday), birthday);
+        // Saved and read back, the person opens the same way.
+        TIdentity loaded;
+        TestSupport::loadInto(loaded, TestSupport::saved(written));
+        QVERIFY(loaded.yearUnknown());
+        TdlgEditIdentity again(mCalendar, 0);
+        again.deBirthday->setLocale(QLocale(locale));
+        again.Fill(loaded, mPersons, true);
+        QVERIFY(again.cbYearUnknown->isChecked());
+        QCOMPARE(again.deBirthday->date(), birthday);
+        QCOMPARE(again.deBirthday->text(), QLocale(locale).toString(birthday, again.deBirthday->displayFormat()));
+    }
+
+    // Unchecked again, the field keeps day and month and wants the year: "OK" refuses until it
+    // is typed, then the person is an ordinary one with a whole birthday.
+    void uncheckingYearUnknownAsksForTheYear()
+    {
+        TIdentity eva = person(psFemale, {}, {});
+        eva.Birthday = YearUnknownBirthday(5, 17);
+        eva.setYearUnknown(true);
+        TdlgEditIdentity dialog(mCalendar, 0);
+        dialog.deBirthday->setLocale(QLocale(u"de_DE"_s));
+        dialog.Fill(eva, mPersons, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.cbYearUnknown->isChecked());
+        QCOMPARE(dialog.deBirthday->text(), u"17.05"_s);
+        QTest::mouseClick(dialog.cbYearUnknown, Qt::LeftButton);
+        QVERIFY(!dialog.cbYearUnknown->isChecked());
+        QCOMPARE(dialog.deBirthday->text(), u"17.05."_s);
+        QCOMPARE(dialog.focusWidget(), dialog.deBirthday);
+        QCOMPARE(dialog.deBirthday->cursorPosition(), 6);
+        QueueDialogAnswer("OK"_ba);
+        dialog.btnOK->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(AnsweredDialogs().size(), 1);
+        QCOMPARE(AnsweredDialogs().first().Text,
+                 FormatMessage(LoadMessage("msgInvalidDate"_ba), {u"17.05."_s, u"31.12.1990"_s}));
+        dialog.deBirthday->setCursorPosition(6);
+        QTest::keyClicks(dialog.deBirthday, u"1990"_s);
+        dialog.btnOK->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        TIdentity written;
+        dialog.WriteTo(written);
+        QVERIFY(!written.yearUnknown());
+        QCOMPARE(DateTime::ToQDate(written.Birthday), QDate(1990, 5, 17));
+        QVERIFY(!TestSupport::saved(written).contains(kBirthYearUnknownKey));
+    }
+
     void okRefusals_data()
     {
         QTest::addColumn<int>("codePage");
@@ -535,14 +636,14 @@ private slots:
         QCOMPARE(dialog.focusWidget(), dialog.editName);
         QStringList order;
         QWidget* widget = dialog.editName;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             do
                 widget = widget->nextInFocusChain();
             while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(&dialog) ||
                    (qobject_cast<QLineEdit*>(widget) && widget->parentWidget() != dialog.tsGeneral));
             order.append(widget->objectName());
         }
-        QCOMPARE(order, (QStringList{u"deBirthday"_s, u"cbSex"_s, u"editEmail"_s, u"cbGroups"_s}));
+        QCOMPARE(order, (QStringList{u"deBirthday"_s, u"cbYearUnknown"_s, u"cbSex"_s, u"editEmail"_s, u"cbGroups"_s}));
     }
 
     void everyTextHasAnObjectName()

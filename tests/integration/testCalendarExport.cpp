@@ -100,6 +100,7 @@ private slots:
     void recurrenceRules();
     void rulesGiveTheSchedulersDays();
     void realReadersAcceptTheFile();
+    void yearlessBirthdaysKeepTheirDays();
 
 private:
     bool mPythonReady = false;
@@ -288,6 +289,61 @@ void TestCalendarExport::realReadersAcceptTheFile()
     QVERIFY(run(u"khal"_s, {u"-c"_s, config, u"printics"_s, path}, out, &errors));
     QVERIFY2(!errors.contains("rror") && !errors.contains("Traceback"), errors.constData());
     QVERIFY(out.contains(QString::number(first.size()).toUtf8() + " events found"));
+}
+
+// A birthday without a year is a yearly all-day event on its day (29 February on the 28th in
+// common years, as for anybody born that day) and tells no birth year.
+void TestCalendarExport::yearlessBirthdaysKeepTheirDays()
+{
+    if (!mPythonReady) QSKIP("python3-icalendar and python3-dateutil are not installed for /usr/bin/python3");
+    TIdentityList persons;
+    const auto add = [&](const QByteArray& key, TDateTime birthday, bool yearUnknown) {
+        auto* person = new TIdentity();
+        person->Name = key;
+        person->DisplayName = QString::fromLatin1(key);
+        person->Birthday = birthday;
+        person->setYearUnknown(yearUnknown);
+        persons.Add(person);
+    };
+    add("nora", YearUnknownBirthday(2, 29), true);
+    add("eva", YearUnknownBirthday(5, 17), true);
+    add("leo", at(u"2000-02-29"_s), false);
+    const TDateTime from = at(u"2026-01-01 00:00:00"_s);
+    const QByteArray text = ExportCalendar(persons, TReminderList(), THolidayList(), {}, 0, from, kZone);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = writeFile(dir, u"birthdays.ics"_s, text);
+    QByteArray out;
+    QVERIFY(run(kPython, {QStringLiteral(PELORA_SOURCE_DIR "/tests/integration/icsExpand.py"), path,
+                          u"2026-01-01 00:00"_s, u"2028-12-31 23:59"_s},
+                out));
+    QHash<QString, QStringList> expanded;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty()) continue;
+        const QList<QByteArray> parts = line.split(' ');
+        expanded[QString::fromUtf8(parts.at(0))].append(QString::fromUtf8(parts.at(1)));
+    }
+    const auto uid = [](const char* key) {
+        return u"birthday-"_s + QString::fromLatin1(key) + u'@' + QString::fromLatin1(kCalendarUidDomain);
+    };
+    const QStringList leapDays{u"2026-02-28"_s, u"2027-02-28"_s, u"2028-02-29"_s};
+    QCOMPARE(expanded.value(uid("nora")), leapDays);
+    QCOMPARE(expanded.value(uid("leo")), leapDays);
+    QCOMPARE(expanded.value(uid("eva")), (QStringList{u"2026-05-17"_s, u"2027-05-17"_s, u"2028-05-17"_s}));
+
+    // Each event's own lines: the description with the birth year only where it is known.
+    QByteArray unfolded = text;
+    unfolded.replace("\r\n ", "");
+    const QString calendar = QString::fromUtf8(unfolded);
+    for (const char* key : {"nora", "eva", "leo"}) {
+        const qsizetype found = calendar.indexOf(u"UID:"_s + uid(key));
+        QVERIFY(found > 0);
+        const qsizetype begin = calendar.lastIndexOf(u"BEGIN:VEVENT"_s, found);
+        const QString event = calendar.mid(begin, calendar.indexOf(u"END:VEVENT"_s, found) - begin);
+        const bool known = QByteArray(key) == "leo";
+        QCOMPARE(event.contains(u"DESCRIPTION:Born in 2000"_s), known);
+        if (!known) QVERIFY2(!event.contains(u"DESCRIPTION"_s) && !event.contains(u"Born"_s), qPrintable(event));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCalendarExport)

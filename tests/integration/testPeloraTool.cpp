@@ -374,23 +374,25 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         TRun run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
         QCOMPARE(run.err, QString());
-        QCOMPARE(QString::fromUtf8(run.out), u"2 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
-                                             u"Tom Baker, BDAY \"--0503\": a birthday without a year cannot be kept yet\n"_s);
+        // Tom Baker's birthday has no year: it is kept so, not named as left out.
+        QCOMPARE(QString::fromUtf8(run.out), u"2 added, 0 updated, 0 unchanged, 0 skipped\n"_s);
         run = tool({u"import"_s, fixture("vcard/web-3.0.vcf"), folder});
-        QVERIFY(run.out.startsWith("3 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 2\n"));
-        QVERIFY(run.out.contains("BDAY \"--0214\""));
-        QVERIFY(run.out.contains("Jonas Peter Schmidt, BDAY \"circa 1990\""));
+        QCOMPARE(QString::fromUtf8(run.out), u"3 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
+                                             u"Jonas Peter Schmidt, BDAY \"circa 1990\": not a date in a form the program reads\n"_s);
         run = tool({u"import"_s, fixture("vcard/contacts-4.0.vcf"), folder});
-        QVERIFY(run.out.startsWith("0 added, 0 updated, 2 unchanged, 0 skipped\nnot taken: 1\n"));
+        QCOMPARE(QString::fromUtf8(run.out), u"0 added, 0 updated, 2 unchanged, 0 skipped\n"_s);
 
         const QString ics = dir.filePath(u"out.ics"_s);
         run = tool({u"export-ics"_s, u"--countries"_s, u"Germany"_s, u"--years"_s, u"1"_s, u"-o"_s, ics, folder});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
-        QVERIFY(run.out.startsWith("0 reminders, 2 birthdays, 2 private holidays, "));
+        QVERIFY2(run.out.startsWith("0 reminders, 4 birthdays, 2 private holidays, "), run.out.constData());
         const QString text = QString::fromUtf8(readFile(ics)).replace(u"\r\n "_s, QString());
         QVERIFY(text.startsWith(u"BEGIN:VCALENDAR\r\n"_s));
         QVERIFY(text.contains(u"SUMMARY:Birthday: Sophie Martin\r\n"_s));
+        QVERIFY(text.contains(u"DESCRIPTION:Born in 1985\r\n"_s));
+        QVERIFY(text.contains(u"SUMMARY:Birthday: Tom Baker\r\n"_s));
+        QVERIFY(!text.contains(u"Born in 1904"_s));
         QVERIFY(text.contains(u"SUMMARY:Wedding Anniversary: Sophie Martin\r\n"_s));
         QVERIFY(text.contains(u"DTSTART;VALUE=DATE:20100918\r\n"_s));
         QVERIFY(text.contains(u"SUMMARY:Christmas Day\r\n"_s));
@@ -404,9 +406,9 @@ private slots:
         QVERIFY(run.err.contains(u"Atlantis"_s));
     }
 
-    // Birthdays the import cannot take are named, not lost behind "0 skipped"; Cyrillic groups
-    // imported under the Western code page read back under the Cyrillic one.
-    void importNamesTheValuesItDidNotTake()
+    // A birthday without a year is kept with the year unknown, and dump and pack keep it so;
+    // Cyrillic groups imported under the Western code page read back under the Cyrillic one.
+    void importKeepsBirthdaysWithoutAYear()
     {
         QTemporaryDir dir;
         const TRun run = tool({u"import"_s, fixture("import/birthdays.csv"), dir.path()},
@@ -414,20 +416,33 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
         QCOMPARE(QString::fromUtf8(run.out),
-                 u"3 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
-                 u"Anna Berg, Birthday \"--05-17\": a birthday without a year cannot be kept yet\n"_s);
+                 u"4 added, 0 updated, 0 unchanged, 0 skipped\nnot taken: 1\n"
+                 u"Dora Fox, Birthday \"im Mai\": not a date in a form the program reads\n"_s);
         const TRun dump = tool({u"dump"_s, dir.filePath(u"people.dat"_s)}, {u"PELORA_CODEPAGE=1251"_s});
         QCOMPARE(dump.status, 0);
         QHash<QString, QJsonObject> persons;
         for (const QJsonValue& person : QJsonDocument::fromJson(dump.out).array())
             persons.insert(person[u"DisplayName"_s].toString(), person.toObject());
-        QCOMPARE(persons.size(), 3);
+        QCOMPARE(persons.size(), 4);
         const auto day = [](int year, int month, int day) { return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day))); };
-        QCOMPARE(persons[u"Anna Berg"_s][u"Birthday"_s].toDouble(), 0.0);
+        QCOMPARE(persons[u"Anna Berg"_s][u"Birthday"_s].toDouble(), day(1904, 5, 17));
+        QVERIFY(persons[u"Anna Berg"_s][u"Extra"_s].toString().contains(u"BirthYearUnknown=1\r\n"_s));
         QCOMPARE(persons[u"Bob Lee"_s][u"Birthday"_s].toDouble(), day(1990, 12, 24));
+        QVERIFY(!persons[u"Bob Lee"_s][u"Extra"_s].toString().contains(u"BirthYearUnknown"_s));
         QCOMPARE(persons[u"Carl Roe"_s][u"Birthday"_s].toDouble(), day(1985, 7, 14));
         QCOMPARE(persons[u"Anna Berg"_s][u"Groups"_s].toString(), u"Семья"_s);
         QCOMPARE(persons[u"Bob Lee"_s][u"Groups"_s].toString(), u"Школа"_s);
+
+        // Packed from the dump, the file is the same bytes: the mark lives in Extra alone.
+        const QString json = dir.filePath(u"people.json"_s);
+        writeFile(json, dump.out);
+        const QString repacked = dir.filePath(u"repacked.dat"_s);
+        QCOMPARE(tool({u"pack"_s, u"--type"_s, u"person"_s, json, repacked}, {u"PELORA_CODEPAGE=1251"_s}).status, 0);
+        QCOMPARE(readFile(repacked), readFile(dir.filePath(u"people.dat"_s)));
+        // The same file again adds nobody.
+        const TRun again = tool({u"import"_s, fixture("import/birthdays.csv"), dir.path()},
+                                {u"LC_ALL=de_DE.UTF-8"_s, u"PELORA_CODEPAGE=1252"_s});
+        QVERIFY2(again.out.startsWith("0 added, 0 updated, 4 unchanged, 0 skipped\n"), again.out.constData());
     }
 
     void agendaShowsWhatIsComingAndWritesNothing()

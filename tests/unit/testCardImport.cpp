@@ -5,6 +5,7 @@
 #include "data/unitOptionsList.h"
 #include "formats/unitPersonCard.h"
 #include "platform/platformCodePage.h"
+#include "support/testSupport.h"
 
 #include <QFile>
 #include <QTest>
@@ -41,6 +42,8 @@ private slots:
     void importsExports();
     void mapsFieldsOntoPersons();
     void matchesByUidThenByName();
+    void yearlessCardsWithoutUidMatchByName_data();
+    void yearlessCardsWithoutUidMatchByName();
     void choosesTheReaderByContent();
 };
 
@@ -68,17 +71,26 @@ void TestCardImport::importsExports()
     QTEST(first.BirthdaysUnreadable, "unreadable");
     QCOMPARE(first.Persons.Updated, 0);
     QCOMPARE(persons.Count(), first.Persons.Added);
-    // Each birthday left out is named with its reason, as the CSV import names them.
+    // Birthdays without a year are kept with the year unknown; each one left out is named with
+    // its reason, as the CSV import names them.
     QFETCH(int, withoutYear);
     QFETCH(int, unreadable);
-    QCOMPARE(first.Persons.NotTaken.size(), withoutYear + unreadable);
+    int yearless = 0;
+    for (int i = 0; i < persons.Count(); ++i) yearless += persons.Item(i)->yearUnknown() ? 1 : 0;
+    QCOMPARE(yearless, withoutYear);
+    QCOMPARE(first.Persons.NotTaken.size(), unreadable);
     for (const TNotTakenValue& value : first.Persons.NotTaken) {
         QCOMPARE(value.Column, u"BDAY"_s);
         QVERIFY(!value.Person.isEmpty());
-        QCOMPARE(value.Reason, value.Value.startsWith(u"--"_s) ? TNotTakenReason::NoYear : TNotTakenReason::UnknownDate);
+        QCOMPARE(value.Reason, TNotTakenReason::UnknownDate);
     }
 
-    // The same file again adds nobody and changes nothing.
+    // Saved and read back, then the same file again: it adds nobody and changes nothing.
+    for (int i = 0; i < persons.Count(); ++i) {
+        TIdentity loaded;
+        TestSupport::loadInto(loaded, TestSupport::saved(*persons.Item(i)));
+        persons.Item(i)->Assign(&loaded);
+    }
     const TContactFileCounts again = ImportContactFile(persons, fixture(file), kAnniversary);
     QCOMPARE(again.Persons.Added, 0);
     QCOMPARE(again.Persons.Updated, 0);
@@ -104,15 +116,18 @@ void TestCardImport::mapsFieldsOntoPersons()
     QCOMPARE(GetOption(dates, kAnniversary), "+|" + QByteArray::number(qint64(DateTime::EncodeDate(2010, 9, 18))));
     QCOMPARE(GetOptionFromText(sophie->Extra, kCardUidKey), "urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1");
 
-    // No year: the person is added without a birthday (the model cannot hold one yet).
+    // No year: day and month are kept with the year unknown.
     const TIdentity* tom = byName(persons, u"Tom Baker"_s);
     QVERIFY(tom);
-    QCOMPARE(tom->Birthday, 0.0);
+    QCOMPARE(DateTime::ToQDate(tom->Birthday), QDate(kYearUnknownYear, 5, 3));
+    QVERIFY(tom->yearUnknown());
     QCOMPARE(tom->Sex, qint32(psMale));
 
     const TIdentity* anna = byName(persons, u"Anna-Lena Müller-Lüdenscheidt von und zu Hohenstein-Ernstthal und Oberlahnstein"_s);
     QVERIFY(anna);
     QCOMPARE(QString(anna->Groups), u"myContacts, Freunde, Kollegen Berlin"_s);
+    QCOMPARE(DateTime::ToQDate(anna->Birthday), QDate(kYearUnknownYear, 2, 14));
+    QVERIFY(anna->yearUnknown());
     QCOMPARE(anna->Sex, qint32(psUnknown));
 
     const TIdentity* ivan = byName(persons, u"Иван Петров"_s);
@@ -129,6 +144,52 @@ void TestCardImport::mapsFieldsOntoPersons()
     const TContactFileCounts counts = ImportContactFile(others, fixture(u"contacts-4.0.vcf"_s), QByteArray());
     QCOMPARE(counts.AnniversariesNotTaken, 1);
     QVERIFY(byName(others, u"Sophie Martin"_s)->PrivateDates.isEmpty());
+}
+
+// Cards without a UID, as phones export them, are found again by name; their year-less
+// birthdays in every form vCard allows are kept, and the card written back says the same.
+void TestCardImport::yearlessCardsWithoutUidMatchByName_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QDate>("birthday");
+    QTest::addColumn<QString>("written"); // BDAY of the card made from the person
+    QTest::newRow("3.0 basic") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eva\r\nBDAY:--0214\r\nEND:VCARD\r\n"_ba
+                               << QDate(kYearUnknownYear, 2, 14) << u"--0214"_s;
+    QTest::newRow("4.0 extended, 29 February")
+        << "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Eva\r\nBDAY:--02-29\r\nEND:VCARD\r\n"_ba
+        << QDate(kYearUnknownYear, 2, 29) << u"--02-29"_s;
+    QTest::newRow("Apple's placeholder year")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eva\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\r\nEND:VCARD\r\n"_ba
+        << QDate(kYearUnknownYear, 5, 17) << u"1604-05-17"_s;
+}
+
+void TestCardImport::yearlessCardsWithoutUidMatchByName()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QDate, birthday);
+    QFETCH(QString, written);
+    TIdentityList persons;
+    const TContactFileCounts first = ImportContactFile(persons, card, kAnniversary);
+    QCOMPARE(first.Persons.Added, 1);
+    QCOMPARE(first.BirthdaysWithoutYear, 1);
+    QVERIFY(first.Persons.NotTaken.isEmpty());
+    TIdentity* eva = persons.Item(0);
+    QCOMPARE(DateTime::ToQDate(eva->Birthday), birthday);
+    QVERIFY(eva->yearUnknown());
+    // The card the person came from keeps its own form; a new card says month and day alone.
+    const TVCard base = ReadVCards(card).value(0);
+    QCOMPARE(CardFromPerson(*eva, kAnniversary, &base).find("BDAY")->text(), written);
+    QCOMPARE(CardFromPerson(*eva, kAnniversary).find("BDAY")->text(), DateTime::ToQDate(eva->Birthday).toString(u"--MMdd"_s));
+
+    TIdentity loaded;
+    TestSupport::loadInto(loaded, TestSupport::saved(*eva));
+    eva->Assign(&loaded);
+    const TContactFileCounts again = ImportContactFile(persons, card, kAnniversary);
+    QCOMPARE(persons.Count(), 1);
+    QCOMPARE(again.Persons.Added, 0);
+    QCOMPARE(again.Persons.Updated, 0);
+    QCOMPARE(again.Persons.Unchanged, 1);
+    QVERIFY(persons.Item(0)->yearUnknown());
 }
 
 void TestCardImport::matchesByUidThenByName()

@@ -209,30 +209,38 @@ private slots:
         }
     }
 
-    // Birthdays in the forms address books write; one that is not taken is named with its reason
-    // and leaves the person's birthday as it was.
+    // Birthdays in the forms address books write; one without a year is kept with the year
+    // unknown; one that is not taken is named with its reason and leaves the person's birthday as
+    // it was. Importing the same lines again, after a save, changes nobody.
     void birthdays_data()
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("taken"); // none: not taken
+        QTest::addColumn<bool>("yearUnknown");
         QTest::addColumn<TNotTakenReason>("reason");
         using R = TNotTakenReason;
-        QTest::newRow("ISO") << kGerman << u"1990-05-17"_s << QDate(1990, 5, 17) << R::UnknownDate;
-        QTest::newRow("locale's own") << kGerman << u"17.05.1990"_s << QDate(1990, 5, 17) << R::UnknownDate;
-        QTest::newRow("day.month.year under the US locale") << kUS << u"17.05.1990"_s << QDate(1990, 5, 17) << R::UnknownDate;
-        QTest::newRow("US date under a German locale") << kGerman << u"12/24/1990"_s << QDate(1990, 12, 24) << R::UnknownDate;
-        QTest::newRow("US locale's own") << kUS << u"3/4/1990"_s << QDate(1990, 3, 4) << R::UnknownDate;
-        QTest::newRow("no year") << kGerman << u"--05-17"_s << QDate() << R::NoYear;
-        QTest::newRow("either way round") << kGerman << u"03/04/1990"_s << QDate() << R::AmbiguousDate;
-        QTest::newRow("no such day") << kGerman << u"31.02.1990"_s << QDate() << R::NoSuchDay;
-        QTest::newRow("words") << kGerman << u"im Mai"_s << QDate() << R::UnknownDate;
+        QTest::newRow("ISO") << kGerman << u"1990-05-17"_s << QDate(1990, 5, 17) << false << R::UnknownDate;
+        QTest::newRow("locale's own") << kGerman << u"17.05.1990"_s << QDate(1990, 5, 17) << false << R::UnknownDate;
+        QTest::newRow("day.month.year under the US locale") << kUS << u"17.05.1990"_s << QDate(1990, 5, 17) << false << R::UnknownDate;
+        QTest::newRow("US date under a German locale") << kGerman << u"12/24/1990"_s << QDate(1990, 12, 24) << false << R::UnknownDate;
+        QTest::newRow("US locale's own") << kUS << u"3/4/1990"_s << QDate(1990, 3, 4) << false << R::UnknownDate;
+        QTest::newRow("no year") << kGerman << u"--05-17"_s << QDate(kYearUnknownYear, 5, 17) << true << R::UnknownDate;
+        QTest::newRow("no year, basic") << kUS << u"--0517"_s << QDate(kYearUnknownYear, 5, 17) << true << R::UnknownDate;
+        QTest::newRow("no year, 29 February") << kGerman << u"--02-29"_s << QDate(kYearUnknownYear, 2, 29) << true << R::UnknownDate;
+        QTest::newRow("no year written as 1604") << kUS << u"1604-05-17"_s << QDate(kYearUnknownYear, 5, 17) << true << R::UnknownDate;
+        QTest::newRow("born in the placeholder year") << kGerman << u"1904-05-17"_s << QDate(1904, 5, 17) << false << R::UnknownDate;
+        QTest::newRow("either way round") << kGerman << u"03/04/1990"_s << QDate() << false << R::AmbiguousDate;
+        QTest::newRow("no such day") << kGerman << u"31.02.1990"_s << QDate() << false << R::NoSuchDay;
+        QTest::newRow("no such day without a year") << kGerman << u"--02-30"_s << QDate() << false << R::NoSuchDay;
+        QTest::newRow("words") << kGerman << u"im Mai"_s << QDate() << false << R::UnknownDate;
     }
     void birthdays()
     {
         QFETCH(QLocale, locale);
         QFETCH(QString, text);
         QFETCH(QDate, taken);
+        QFETCH(bool, yearUnknown);
         QFETCH(TNotTakenReason, reason);
         TIdentityList persons;
         auto* anna = new TIdentity;
@@ -240,15 +248,30 @@ private slots:
         anna->DisplayName = u"Anna"_s;
         anna->Birthday = DateTime::EncodeDate(1980, 1, 2);
         persons.Add(anna);
-        const TImportCounts counts =
-            ImportContacts(persons, (u"Name;Birthday\nAnna;"_s + text + u"\nBob;"_s + text + u'\n').toUtf8(), locale);
+        const QByteArray file = (u"Name;Birthday\nAnna;"_s + text + u"\nBob;"_s + text + u'\n').toUtf8();
+        const TImportCounts counts = ImportContacts(persons, file, locale);
         QCOMPARE(counts.Updated + counts.Unchanged, 1);
         QCOMPARE(counts.Added, 1);
         QCOMPARE(counts.Skipped, 0);
         const TIdentity& bob = *persons.Item(1);
+
+        // Saved and read back, as the program does between two imports.
+        for (int i = 0; i < persons.Count(); ++i) {
+            TIdentity loaded;
+            TestSupport::loadInto(loaded, TestSupport::saved(*persons.Item(i)));
+            persons.Item(i)->Assign(&loaded);
+        }
+        const TImportCounts again = ImportContacts(persons, file, locale);
+        QCOMPARE(persons.Count(), 2);
+        QCOMPARE(again.Added, 0);
+        QCOMPARE(again.Updated, 0);
+        QCOMPARE(again.Unchanged, 2);
+
         if (taken.isValid()) {
             QCOMPARE(birthday(*anna), taken);
             QCOMPARE(birthday(bob), taken);
+            QCOMPARE(anna->yearUnknown(), yearUnknown);
+            QCOMPARE(bob.yearUnknown(), yearUnknown);
             QVERIFY(counts.NotTaken.isEmpty());
             return;
         }
@@ -271,10 +294,28 @@ private slots:
         const TImportCounts counts = ImportContacts(
             persons, "Display Name\tBirth Year\tBirth Month\tBirth Day\nA\t1990\t5\t17\nB\t\t5\t17\n", QLocale::c());
         QCOMPARE(birthday(*persons.Item(0)), QDate(1990, 5, 17));
-        QCOMPARE(persons.Item(1)->Birthday, 0.0);
-        QCOMPARE(counts.NotTaken.size(), 1);
-        QCOMPARE(counts.NotTaken.first().Value, u"--05-17"_s);
-        QCOMPARE(counts.NotTaken.first().Reason, TNotTakenReason::NoYear);
+        QVERIFY(!persons.Item(0)->yearUnknown());
+        QCOMPARE(birthday(*persons.Item(1)), QDate(kYearUnknownYear, 5, 17));
+        QVERIFY(persons.Item(1)->yearUnknown());
+        QVERIFY(counts.NotTaken.isEmpty());
+    }
+
+    // An address book that lost the year must not take it: a year-less day that agrees with the
+    // whole birthday leaves it whole; another day replaces it.
+    void yearlessBirthdayKeepsAKnownYear()
+    {
+        TIdentityList persons;
+        ImportContacts(persons, "Name;Birthday\nAnna;1980-05-17\nBob;1980-05-17\n", kGerman);
+        const TImportCounts counts = ImportContacts(persons, "Name;Birthday\nAnna;--05-17\nBob;--06-01\n", kGerman);
+        QCOMPARE(birthday(*persons.Item(0)), QDate(1980, 5, 17));
+        QVERIFY(!persons.Item(0)->yearUnknown());
+        QCOMPARE(birthday(*persons.Item(1)), QDate(kYearUnknownYear, 6, 1));
+        QVERIFY(persons.Item(1)->yearUnknown());
+        QCOMPARE(counts.Updated, 2); // the Birthday column kept in Extra changed for both
+        // A whole date later gives the year back.
+        ImportContacts(persons, "Name;Birthday\nBob;1975-06-01\n", kGerman);
+        QCOMPARE(birthday(*persons.Item(1)), QDate(1975, 6, 1));
+        QVERIFY(!persons.Item(1)->yearUnknown());
     }
 
     // "0 skipped" must not hide a value that was left out: the summary counts and names each.
@@ -284,7 +325,7 @@ private slots:
         TIdentityList persons;
         const TImportCounts counts = ImportContacts(persons,
                                                     u"Name,Birthday,Gender,E-mail\n"
-                                                    u"Anna,--05-17,W,anna@example.org\n"
+                                                    u"Anna,--13-17,W,anna@example.org\n"
                                                     u"Bob,12/24/1990,m,bob@example.org,surplus\n"
                                                     u"Carl,03/04/1990,,карл@example.org\n"_s.toUtf8(),
                                                     kGerman);
@@ -293,7 +334,7 @@ private slots:
         QCOMPARE(birthday(*persons.Item(1)), QDate(1990, 12, 24));
         QVERIFY(persons.Item(2)->Email.isEmpty());
         const QList<std::pair<QString, TNotTakenReason>> expected = {
-            {u"Anna, Birthday \"--05-17\": a birthday without a year cannot be kept yet"_s, TNotTakenReason::NoYear},
+            {u"Anna, Birthday \"--13-17\": there is no such day"_s, TNotTakenReason::NoSuchDay},
             {u"Anna, Gender \"W\": not a sex the program knows"_s, TNotTakenReason::UnknownSex},
             {u"Bob, 5 \"surplus\": no column for it in the header line"_s, TNotTakenReason::NoColumn},
             {u"Carl, Birthday \"03/04/1990\": day and month can be read either way round"_s, TNotTakenReason::AmbiguousDate},

@@ -60,6 +60,11 @@ private slots:
     void groupsSurviveAnyCodePage_data();
     void groupsSurviveAnyCodePage();
     void olderBuildsCyrillicRecordStillReads();
+    void yearUnknownRoundTrips_data();
+    void yearUnknownRoundTrips();
+    void markedRecordReadsFieldByField();
+    void markCountsOnlyInThePlaceholderYear_data();
+    void markCountsOnlyInThePlaceholderYear();
     void damagedRecordRaisesReadError_data();
     void damagedRecordRaisesReadError();
     void clearEmptiesEveryField();
@@ -299,6 +304,134 @@ void TestIdentity::olderBuildsCyrillicRecordStillReads()
     TIdentity loaded;
     loadInto(loaded, changed);
     QCOMPARE(loaded.Groups, u"Семья, Школа"_s);
+}
+
+// Day and month with the year unknown: the mark lives in Extra beside the other keys and goes
+// when the year is known again, leaving the bytes of a person who never had it.
+void TestIdentity::yearUnknownRoundTrips_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<QString>("groups");
+    QTest::newRow("plain") << 5 << 17 << QByteArray() << QString();
+    QTest::newRow("29 February") << 2 << 29 << QByteArray() << QString();
+    QTest::newRow("beside imported columns and groups") << 12 << 31 << "Phone=1\r\nBirthday=--12-31\r\n"_ba << u"Café"_s;
+}
+
+void TestIdentity::yearUnknownRoundTrips()
+{
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QByteArray, extra);
+    QFETCH(QString, groups);
+    const auto make = [&] {
+        TIdentity person;
+        person.Name = "0001010000"_ba;
+        person.DisplayName = u"Anna"_s;
+        person.Extra = extra;
+        person.Groups = groups;
+        return person;
+    };
+    TIdentity unmarked = make();
+    unmarked.Birthday = DateTime::EncodeDate(1980, month, day);
+    const QByteArray unmarkedBytes = saved(unmarked);
+
+    TIdentity person = make();
+    person.Birthday = DateTime::EncodeDate(1980, month, day);
+    person.setYearUnknown(true);
+    QCOMPARE(person.Birthday, DateTime::EncodeDate(kYearUnknownYear, month, day));
+    QCOMPARE(person.Birthday, YearUnknownBirthday(month, day));
+    const qint32 size = person.DataSize();
+    const QByteArray bytes = saved(person);
+    QCOMPARE(size, qint32(bytes.size()));
+    QCOMPARE(GetOptionFromText(person.Extra, kBirthYearUnknownKey), "1"_ba);
+
+    TIdentity loaded;
+    loadInto(loaded, bytes);
+    QVERIFY(loaded.yearUnknown());
+    QCOMPARE(loaded.Birthday, YearUnknownBirthday(month, day));
+    QCOMPARE(loaded.Groups, groups);
+    QCOMPARE(TestSupport::toHex(saved(loaded)), TestSupport::toHex(bytes));
+    TIdentity copy;
+    copy.Assign(&loaded);
+    QVERIFY(copy.yearUnknown());
+
+    // The year found: the mark goes, and the record is the one never marked.
+    loaded.Birthday = DateTime::EncodeDate(1980, month, day);
+    loaded.setYearUnknown(false);
+    QCOMPARE(TestSupport::toHex(saved(loaded)), TestSupport::toHex(unmarkedBytes));
+    loaded.Clear();
+    QVERIFY(!loaded.yearUnknown());
+}
+
+// An older build reads the record as it always did: every field in place, the birthday a day of
+// 1904 that it shows, edits and keeps, the mark an Extra key it carries along.
+void TestIdentity::markedRecordReadsFieldByField()
+{
+    TIdentity person;
+    person.ID = 3;
+    person.Name = "00a0101234"_ba;
+    person.DisplayName = u"Zoë"_s;
+    person.Sex = psFemale;
+    person.Birthday = YearUnknownBirthday(2, 29);
+    person.setYearUnknown(true);
+    person.Email = "zoe@example.org"_ba;
+    person.Extra = "Phone=1\r\n"_ba;
+    person.Groups = u"Chor"_s;
+    const QByteArray bytes = saved(person);
+
+    TMemoryStream stream;
+    stream.SetAsString(bytes);
+    stream.SetPosition(0);
+    QCOMPARE(ReadInteger(stream), 3);
+    QCOMPARE(ReadAnsi(stream), "00a0101234"_ba);
+    QCOMPARE(ReadWide(stream), u"Zoë"_s);
+    QCOMPARE(ReadInteger(stream), qint32(psFemale));
+    QCOMPARE(ReadDouble(stream), DateTime::EncodeDate(1904, 2, 29));
+    for (const QByteArray& expected : {QByteArray(), QByteArray(), "zoe@example.org"_ba, QByteArray()})
+        QCOMPARE(ReadAnsi(stream), expected);
+    QCOMPARE(ReadAnsi(stream), "Phone=1\r\nGroups=Chor\r\nBirthYearUnknown=1\r\n"_ba);
+    QCOMPARE(stream.Position(), qint64(bytes.size()));
+}
+
+void TestIdentity::markCountsOnlyInThePlaceholderYear_data()
+{
+    QTest::addColumn<double>("birthday");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<bool>("yearUnknown");
+    QTest::addColumn<QByteArray>("extraAfterSave");
+    const QByteArray marked = "A=1\r\nBirthYearUnknown=1\r\n"_ba;
+    QTest::newRow("marked") << YearUnknownBirthday(5, 17) << marked << true << marked;
+    // An older build that was given the whole date kept the mark: the year is known again.
+    QTest::newRow("whole date from an older build") << DateTime::EncodeDate(1985, 5, 17) << marked << false << "A=1\r\n"_ba;
+    QTest::newRow("birthday cleared") << 0.0 << marked << false << "A=1\r\n"_ba;
+    QTest::newRow("born in 1904, unmarked") << DateTime::EncodeDate(1904, 5, 17) << "A=1\r\n"_ba << false << "A=1\r\n"_ba;
+    QTest::newRow("other value") << YearUnknownBirthday(5, 17) << "BirthYearUnknown=0\r\n"_ba << false
+                                 << "BirthYearUnknown=0\r\n"_ba;
+}
+
+void TestIdentity::markCountsOnlyInThePlaceholderYear()
+{
+    QFETCH(double, birthday);
+    QFETCH(QByteArray, extra);
+    QFETCH(bool, yearUnknown);
+    QFETCH(QByteArray, extraAfterSave);
+    TMemoryStream stream;
+    WriteInteger(stream, 1);
+    WriteAnsi(stream, "k"_ba);
+    WriteWide(stream, u"Anna"_s);
+    WriteInteger(stream, psUnknown);
+    WriteDouble(stream, birthday);
+    for (int i = 0; i < 4; ++i)
+        WriteAnsi(stream, QByteArray());
+    WriteAnsi(stream, extra);
+    stream.SetPosition(0);
+    TIdentity person;
+    person.LoadFromStream(stream);
+    QCOMPARE(person.yearUnknown(), yearUnknown);
+    saved(person);
+    QCOMPARE(person.Extra, extraAfterSave);
 }
 
 void TestIdentity::damagedRecordRaisesReadError_data()

@@ -3,6 +3,8 @@
 // pause seams, the mail exchange handlers' queue states, and the order of shutdown.
 
 #include "app/unitCongratulation.h"
+#include "app/unitHoliminderRebuild.h"
+#include "app/unitNotifications.h"
 #include "app/unitProject.h"
 #include "data/unitUtf8.h"
 #include "infra/unitUserText.h"
@@ -202,6 +204,7 @@ private slots:
     void pauseSwitchesTheTrayIcon();
     void findPersonByNameHash();
     void congratulationStartsFromThePersonsOwnText();
+    void yearlessBirthdayIsCongratulatedWithoutAnAge();
     void shutdownOrder();
 
     void congratulationQueueStates();
@@ -742,6 +745,40 @@ void TestProject::congratulationStartsFromThePersonsOwnText()
     const TCongratulationPlan plan = PlanCongratulation(*project, participant);
     QCOMPARE(plan.Drafts.size(), 1);
     QCOMPARE(plan.Drafts.first().Text, u"Дорогая Ольга, с днём рождения! 🎂"_s);
+}
+
+// Born on 29 February, year unknown: congratulated on the 28th in a common year like anybody born
+// that day, and neither the pop-up nor the letter tells an age or the stored year.
+void TestProject::yearlessBirthdayIsCongratulatedWithoutAnAge()
+{
+    Profile profile;
+    auto project = profile.project(false);
+    TIdentity* nora = person("k1"_ba, u"Nora"_s);
+    nora->Email = "nora@example.org"_ba;
+    nora->Birthday = YearUnknownBirthday(2, 29);
+    nora->setYearUnknown(true);
+    project->Persons.Add(nora);
+    project->Persons.Add(person("k2"_ba, u"Leo"_s, u"2000-02-29 00:00:00"_s));
+    const TDateTime now = DateTime::EncodeDate(2023, 2, 28) + DateTime::EncodeTime(9, 0, 0);
+    RebuildHoliminders(project->Holiminders, project->Persons, project->Holidays, now);
+    QCOMPARE(project->Holiminders.Count(), 1);
+    const THoliminder& birthday = *project->Holiminders.Item(0);
+    QCOMPARE(DateTime::ToQDate(birthday.Date), QDate(2023, 2, 28));
+    QCOMPARE(birthday.Names, u"Nora, Leo"_s);
+
+    const QString age = QString::number(2023 - kYearUnknownYear);
+    const TNotification popup = HolidayNotification(birthday, now);
+    QVERIFY(popup.Html.contains(u"Nora"_s));
+    QVERIFY(popup.Html.contains(birthday.Title));
+    const TCongratulationPlan plan = PlanCongratulation(*project, birthday);
+    QCOMPARE(plan.Drafts.size(), 2);
+    const TGreetingDraft& letter = plan.Drafts.at(1);
+    QCOMPARE(letter.Name, u"Nora"_s);
+    QCOMPARE(letter.Subject, u"Birthday"_s);
+    QVERIFY(letter.Checked);
+    for (const QString& text : {popup.Html, letter.Subject, letter.Text}) {
+        QVERIFY2(!text.contains(age) && !text.contains(u"1904"_s), qPrintable(text));
+    }
 }
 
 void TestProject::shutdownOrder()

@@ -103,7 +103,7 @@ void TestVCard::readsExports()
         QCOMPARE(person.Birthday, 0.0);
     } else if (birthday.startsWith(u"--"_s)) {
         QCOMPARE(person.BirthdayState, TCardDateState::WithoutYear);
-        QCOMPARE(person.Birthday, 0.0);
+        QCOMPARE(person.Birthday, YearUnknownBirthday(person.BirthdayDate.Month, person.BirthdayDate.Day));
         QCOMPARE(u"--%1-%2"_s.arg(person.BirthdayDate.Month, 2, 10, QChar(u'0')).arg(person.BirthdayDate.Day, 2, 10, QChar(u'0')),
                  birthday);
     } else if (birthday.isEmpty()) {
@@ -201,6 +201,7 @@ void TestVCard::keepsUnknownPropertiesThroughARoundTrip()
         person.Name = "00c0517abcd";
         person.DisplayName = read.Name;
         person.Birthday = read.Birthday;
+        person.setYearUnknown(read.BirthdayState == TCardDateState::WithoutYear);
         person.Sex = read.Sex;
         person.Email = CodePage::ansiFromWide(read.Email);
         person.Groups = read.Groups.join(u", "_s);
