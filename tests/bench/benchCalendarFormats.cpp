@@ -4,6 +4,7 @@
 //
 //   build/tests/bench/benchCalendarFormats
 
+#include "app/unitCalendarExport.h"
 #include "app/unitCardImport.h"
 #include "benchProfile.h"
 #include "formats/unitCalendarEvents.h"
@@ -49,7 +50,8 @@ void BM_ExportCalendar(benchmark::State& state)
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray text =
-            ExportCalendar(d.persons, d.reminders, d.holidays, kCountries, 2, kBenchNow, "Europe/Berlin", {}, &counts);
+            ExportCalendar(d.persons, d.reminders, d.holidays, kCountries, 2, kBenchNow, "Europe/Berlin",
+                           LoadCalendarTexts(), &counts);
         FileIO::WriteWholeFile(path, text);
         bytes = text.size();
     }

@@ -2,6 +2,7 @@
 // exported file, and python3-dateutil expands each exported RRULE to the very days and times
 // Pelora's scheduler gives the same reminders.
 
+#include "app/unitCalendarExport.h"
 #include "app/unitScheduler.h"
 #include "formats/unitCalendarEvents.h"
 #include "model/unitHoliday.h"
@@ -169,7 +170,7 @@ void TestCalendarExport::rulesGiveTheSchedulersDays()
     const TDateTime from = at(u"2026-01-01 00:00:00"_s);
     const TDateTime end = from + 730;
     const QByteArray text =
-        ExportCalendar(TIdentityList(), reminders, THolidayList(), {}, 0, from, kZone);
+        ExportCalendar(TIdentityList(), reminders, THolidayList(), {}, 0, from, kZone, LoadCalendarTexts());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeFile(dir, u"reminders.ics"_s, text);
@@ -230,7 +231,7 @@ void TestCalendarExport::realReadersAcceptTheFile()
     const TDateTime now = at(u"2026-06-01 12:00:00"_s);
     TCalendarCounts counts;
     const QByteArray text = ExportCalendar(persons, reminders, holidays, {u"Germany"_s, u"France"_s}, 2, now,
-                                           kZone, {}, &counts);
+                                           kZone, LoadCalendarTexts(), &counts);
     QCOMPARE(counts.Reminders, 3);
     QCOMPARE(counts.Birthdays, 3);
     QCOMPARE(counts.PrivateHolidays, anniversary.isEmpty() ? 0 : 1);
@@ -258,7 +259,8 @@ void TestCalendarExport::realReadersAcceptTheFile()
         for (auto match = uid.globalMatch(calendar); match.hasNext();) found.insert(match.next().captured(1));
         return found;
     };
-    QByteArray later = ExportCalendar(persons, reminders, holidays, {u"Germany"_s, u"France"_s}, 2, now + 0.5, kZone);
+    QByteArray later = ExportCalendar(persons, reminders, holidays, {u"Germany"_s, u"France"_s}, 2, now + 0.5, kZone,
+                                      LoadCalendarTexts());
     later.replace("\r\n ", "");
     const QSet<QString> first = uids(decoded);
     QCOMPARE(first.size(), counts.Reminders + counts.Birthdays + counts.PrivateHolidays + counts.Holidays);
