@@ -298,12 +298,16 @@ void TfrmMain::createActions()
         if (!mProject || MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) Exit();
     });
     connect(actImportContacts, &QAction::triggered, this, [this] {
+        // A card's anniversary is kept under the calendar's private holiday.
+        LoadHolidaysNow();
         ImportContactsFromFile(this, *mProject, [this](const QString& text) { reportTransfer(text); });
     });
     connect(actImportCalendar, &QAction::triggered, this, [this] {
         ImportCalendarFromFile(this, *mProject, settingsList(), [this](const QString& text) { reportTransfer(text); });
     });
     connect(actExportCalendar, &QAction::triggered, this, [this] {
+        // The holidays are written too, also when asked for before the calendar came.
+        LoadHolidaysNow();
         ExportCalendarToFile(this, *mProject, settingsList(), [this](const QString& text) { reportTransfer(text); });
     });
     connect(actBackupData, &QAction::triggered, this, [this] { BackupDataToFile(this, *mProject); });
