@@ -263,6 +263,7 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
                                                                                        : TEventSkip::Unreadable);
     }
     icaltimetype start = *zonedStart;
+    if (!dateOf(start).isValid() || start.year < 1900) return skip(TEventSkip::Unreadable);
     const bool floating = start.is_date || !start.zone;
 
     // The first alarm: an offset from the start (or from the end), or a moment of its own.
@@ -328,6 +329,7 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
     }
     const bool firingFloating = absolute && rules == 0 ? !(absolute->zone || icaltime_is_utc(*absolute)) : floating;
     const TWallTime when = wallTime(firing, firingFloating, local);
+    if (!when.Date.isValid() || when.Date.year() < 1900 || when.Date.year() > 9999) return skip(TEventSkip::Unreadable);
     const qint64 shift = rule.First.daysTo(when.Date);
 
     switch (rule.Kind) {

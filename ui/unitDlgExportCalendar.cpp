@@ -1,7 +1,7 @@
 #include "ui/unitDlgExportCalendar.h"
 
-#include "app/unitMessages.h"
 #include "ui/unitDialogParts.h"
+#include "ui/unitLocalizator.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,11 +12,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The language template lists the dialog's texts.
+const bool registered = RegisterTranslatedWindow("dlgExportCalendar", [] {
+    return std::make_unique<TdlgExportCalendar>(QStringList(), QStringList(), 2);
+});
+} // namespace
+
 TdlgExportCalendar::TdlgExportCalendar(const QStringList& known, const QStringList& chosen, int years, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(u"dlgExportCalendar"_s);
-    setWindowTitle(LoadMessage("msgExportCalendarTitle"_ba));
+    setWindowTitle(u"Export Calendar"_s);
     seYears = new QSpinBox(this);
     seYears->setObjectName(u"seYears"_s);
     seYears->setRange(0, 100);
@@ -30,18 +37,18 @@ TdlgExportCalendar::TdlgExportCalendar(const QStringList& known, const QStringLi
     }
 
     auto* grid = new QGridLayout;
-    grid->addWidget(DialogLabel("lblYears", LoadMessage("msgExportCalendarYears"_ba), seYears), 0, 0);
+    grid->addWidget(DialogLabel("lblYears", u"Holidays for years:"_s, seYears), 0, 0);
     grid->addWidget(seYears, 0, 1, Qt::AlignLeft);
-    grid->addWidget(DialogLabel("lblCountries", LoadMessage("msgExportCalendarCountries"_ba), lbCountries), 1, 0,
+    grid->addWidget(DialogLabel("lblCountries", u"Holidays of:"_s, lbCountries), 1, 0,
                     Qt::AlignTop);
     grid->addWidget(lbCountries, 1, 1);
     grid->setColumnStretch(1, 1);
-    const TDialogButtons buttons = DialogButtons(this, "btnOK", LoadMessage("OK"_ba));
-    buttons.Cancel->setText(LoadMessage("Cancel"_ba));
+    const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s);
     connect(buttons.Accept, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons.Row);
+    TranslateWindow(this);
 }
 
 int TdlgExportCalendar::years() const

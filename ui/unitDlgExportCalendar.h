@@ -1,6 +1,5 @@
 #pragma once
-// The choices of "Export Calendar...": how many years of holidays, and whose. Its texts come from
-// the message table, so the interface language reaches them without a window section.
+// The choices of "Export Calendar...": how many years of holidays, and whose.
 
 #include <QDialog>
 #include <QStringList>

@@ -168,7 +168,7 @@ void TestLanguageFiles::cyrillicLanguagesLeaveNoEnglish()
     TMultiOptions translation;
     readLanguage(language, translation);
     // Names and file patterns that stay as they are in any language.
-    static const QRegularExpression kept(u"Pelora|SMTP|SSL|TLS|\\*\\.[a-z]+|[a-z]+\\.dat"_s);
+    static const QRegularExpression kept(u"Pelora|SMTP|SSL|TLS|vCard|iCalendar|\\*\\.[a-z]+|[a-z]+\\.dat"_s);
     static const QRegularExpression latin(u"[A-Za-z]{2,}"_s);
     QStringList english;
     for (int s = 0; s < translation.Count(); ++s) {

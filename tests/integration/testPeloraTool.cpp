@@ -230,6 +230,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("pack") << QStringList{u"pack"_s, u"{dir}/in.json"_s, u"{dir}/people.dat"_s} << 1;
         QTest::newRow("import") << QStringList{u"import"_s, fixture("import/google.csv"), u"{dir}"_s} << 1;
+        QTest::newRow("import-ics") << QStringList{u"import-ics"_s, fixture("calendar/phone.ics"), u"{dir}"_s} << 1;
         QTest::newRow("restore") << QStringList{u"restore"_s, u"{dir}/in.pbk"_s, u"{dir}"_s} << 1;
         QTest::newRow("backup") << QStringList{u"backup"_s, u"{dir}/out.pbk"_s, u"{dir}"_s} << 0;
     }

@@ -130,8 +130,6 @@ const TExpectedMessage kTable[] = {
     {"msgEventSkipOtherRule", u"its repetition is one a reminder cannot hold"},
     {"msgEventSkipPeloraDates", u"a birthday or holiday Pelora shows from its own lists"},
     {"msgEventSkipInThePast", u"a one-time event in the past"},
-    {"msgExportCalendarYears", u"Holidays for years:"},
-    {"msgExportCalendarCountries", u"Holidays of:"},
     {"msgCalendarExported", u"The calendar was written to %s:\r\n%d reminders, %d birthdays, %d private holidays, %d holidays."},
     {"msgCalendarExportFailed", u"The calendar could not be written to %s: %s"},
     {"msgCalendarBirthday", u"Birthday: %1"},
