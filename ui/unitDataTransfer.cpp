@@ -33,6 +33,12 @@ void showFailure(const QString& what, const QString& text)
     ShowError(text, "OK"_ba);
 }
 
+// A summary as one line of the log.
+QString oneLine(QString text)
+{
+    return text.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ');
+}
+
 // The busy cursor while a file is read, merged or written.
 class TBusyCursor {
 public:
@@ -102,7 +108,7 @@ void ImportCalendarFromFile(QWidget* parent, TProject& project, const TStringLis
         return;
     }
     const QString summary = CalendarImportSummary(QFileInfo(path).fileName(), counts);
-    LogMessage(u"Calendar import of %1: "_s.arg(path) + QString(summary).replace(u'\n', u' '));
+    LogMessage(u"Calendar import of %1: "_s.arg(path) + oneLine(summary));
     if (report) report(summary);
 }
 
@@ -130,7 +136,7 @@ void ExportCalendarToFile(QWidget* parent, const TProject& project, const TStrin
                                           {QFileInfo(path).fileName(), QString::number(counts.Reminders),
                                            QString::number(counts.Birthdays), QString::number(counts.PrivateHolidays),
                                            QString::number(counts.Holidays)});
-    LogMessage(u"Calendar export to %1: "_s.arg(path) + QString(summary).replace(u'\n', u' '));
+    LogMessage(u"Calendar export to %1: "_s.arg(path) + oneLine(summary));
     if (report) report(summary);
 }
 
