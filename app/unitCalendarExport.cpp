@@ -37,14 +37,15 @@ QStringList CalendarCountries(const THolidayList& holidays)
     for (int i = 0; i < holidays.Count(); ++i) {
         const QString names = QString::fromLatin1(holidays.Item(i)->Countries);
         for (const QString& name : names.split(u',', Qt::SkipEmptyParts))
-            if (!name.trimmed().isEmpty() && !countries.contains(name.trimmed())) countries.append(name.trimmed());
+            if (!name.trimmed().isEmpty() && !countries.contains(name.trimmed()))
+                countries.append(name.trimmed());
     }
     return countries;
 }
 
 const QStringList& HolidayCountryItems()
 {
-    static const QStringList items{u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s,
+    static const QStringList items{u"All countries"_s, u"France"_s,  u"Germany"_s,        u"Italy"_s,
                                    u"Russia"_s,        u"Ukraine"_s, u"United Kingdom"_s, u"USA"_s};
     return items;
 }
@@ -64,11 +65,13 @@ int StoredFilterItem(const QList<QByteArray>& fields, int field, int count)
 
 int StoredHolidayCountry(const TStringList& settings, const QString& language)
 {
-    const int stored = StoredFilterItem(StoredListFilters(settings), kCountryField, int(HolidayCountryItems().size()));
+    const int stored =
+        StoredFilterItem(StoredListFilters(settings), kCountryField, int(HolidayCountryItems().size()));
     return stored >= 0 ? stored : countryItemForLanguage(language);
 }
 
-QStringList DefaultExportCountries(const TStringList& settings, const QString& language, const QStringList& known)
+QStringList DefaultExportCountries(const TStringList& settings, const QString& language,
+                                   const QStringList& known)
 {
     const int item = StoredHolidayCountry(settings, language);
     if (item <= 0) return known;

@@ -29,4 +29,5 @@ int StoredHolidayCountry(const TStringList& settings, const QString& language);
 
 // The export's countries when none are named: the holiday list's country, or every country of
 // the calendar (known) for "All countries".
-QStringList DefaultExportCountries(const TStringList& settings, const QString& language, const QStringList& known);
+QStringList DefaultExportCountries(const TStringList& settings, const QString& language,
+                                   const QStringList& known);

@@ -38,7 +38,8 @@ bool sameSchedule(const TReminder& reminder, const TEventReminder& event)
 {
     if (reminder.Kind != event.Kind) return false;
     if (event.Kind == rkOnce)
-        return sameMoment(reminder.Start, event.Start) || (reminder.NextDue != 0 && sameMoment(reminder.NextDue, event.Start));
+        return sameMoment(reminder.Start, event.Start) ||
+               (reminder.NextDue != 0 && sameMoment(reminder.NextDue, event.Start));
     if (secondOfDay(reminder.Start) != secondOfDay(event.Start)) return false;
     const QDate ours = DateTime::ToQDate(reminder.Start);
     const QDate theirs = DateTime::ToQDate(event.Start);
@@ -104,7 +105,8 @@ public:
         }
         auto created = std::make_unique<TReminder>();
         QByteArray key = MakeRecordKey();
-        while (mByName.contains(key)) key = MakeRecordKey();
+        while (mByName.contains(key))
+            key = MakeRecordKey();
         created->Name = key;
         created->Enabled = 1;
         created->Sound = mDefaultSound;
@@ -152,19 +154,21 @@ private:
 int TCalendarImportCounts::skippedTotal() const
 {
     int total = 0;
-    for (const auto& [reason, count] : Skipped) total += count;
+    for (const auto& [reason, count] : Skipped)
+        total += count;
     return total;
 }
 
-TCalendarImportCounts MergeCalendarEvents(TReminderList& reminders, const QList<TEventReminder>& events, TDateTime now,
-                                          const QByteArray& defaultSound)
+TCalendarImportCounts MergeCalendarEvents(TReminderList& reminders, const QList<TEventReminder>& events,
+                                          TDateTime now, const QByteArray& defaultSound)
 {
     TCalendarImportCounts counts;
     if (events.isEmpty()) return counts;
     TEventMerger merger(reminders, now, defaultSound);
     reminders.BeginUpdate();
     try {
-        for (const TEventReminder& event : events) merger.merge(event, counts);
+        for (const TEventReminder& event : events)
+            merger.merge(event, counts);
     } catch (...) {
         reminders.EndUpdate();
         throw;
@@ -173,8 +177,8 @@ TCalendarImportCounts MergeCalendarEvents(TReminderList& reminders, const QList<
     return counts;
 }
 
-bool ImportCalendarFile(TReminderList& reminders, const QByteArray& fileBytes, const QByteArray& zoneId, TDateTime now,
-                        const QByteArray& defaultSound, TCalendarImportCounts& counts)
+bool ImportCalendarFile(TReminderList& reminders, const QByteArray& fileBytes, const QByteArray& zoneId,
+                        TDateTime now, const QByteArray& defaultSound, TCalendarImportCounts& counts)
 {
     const TCalendarReading reading = ReadCalendarEvents(fileBytes, zoneId);
     if (!reading.IsCalendar) return false;
@@ -187,19 +191,45 @@ QString EventSkipText(TEventSkip reason)
     const char* key = "msgEventSkipOtherRule";
     switch (reason) {
     case TEventSkip::None:
-    case TEventSkip::OtherRule: key = "msgEventSkipOtherRule"; break;
-    case TEventSkip::Unreadable: key = "msgEventSkipUnreadable"; break;
-    case TEventSkip::NoStart: key = "msgEventSkipNoStart"; break;
-    case TEventSkip::Cancelled: key = "msgEventSkipCancelled"; break;
-    case TEventSkip::UnknownZone: key = "msgEventSkipUnknownZone"; break;
-    case TEventSkip::AllDayWithoutAlarm: key = "msgEventSkipAllDay"; break;
-    case TEventSkip::Interval: key = "msgEventSkipInterval"; break;
-    case TEventSkip::CountOrUntil: key = "msgEventSkipCountOrUntil"; break;
-    case TEventSkip::SeveralDays: key = "msgEventSkipSeveralDays"; break;
-    case TEventSkip::Exceptions: key = "msgEventSkipExceptions"; break;
-    case TEventSkip::DayNotInEveryMonth: key = "msgEventSkipDayNotInEveryMonth"; break;
-    case TEventSkip::PeloraDates: key = "msgEventSkipPeloraDates"; break;
-    case TEventSkip::InThePast: key = "msgEventSkipInThePast"; break;
+    case TEventSkip::OtherRule:
+        key = "msgEventSkipOtherRule";
+        break;
+    case TEventSkip::Unreadable:
+        key = "msgEventSkipUnreadable";
+        break;
+    case TEventSkip::NoStart:
+        key = "msgEventSkipNoStart";
+        break;
+    case TEventSkip::Cancelled:
+        key = "msgEventSkipCancelled";
+        break;
+    case TEventSkip::UnknownZone:
+        key = "msgEventSkipUnknownZone";
+        break;
+    case TEventSkip::AllDayWithoutAlarm:
+        key = "msgEventSkipAllDay";
+        break;
+    case TEventSkip::Interval:
+        key = "msgEventSkipInterval";
+        break;
+    case TEventSkip::CountOrUntil:
+        key = "msgEventSkipCountOrUntil";
+        break;
+    case TEventSkip::SeveralDays:
+        key = "msgEventSkipSeveralDays";
+        break;
+    case TEventSkip::Exceptions:
+        key = "msgEventSkipExceptions";
+        break;
+    case TEventSkip::DayNotInEveryMonth:
+        key = "msgEventSkipDayNotInEveryMonth";
+        break;
+    case TEventSkip::PeloraDates:
+        key = "msgEventSkipPeloraDates";
+        break;
+    case TEventSkip::InThePast:
+        key = "msgEventSkipInThePast";
+        break;
     }
     return LoadMessage(QByteArray(key));
 }
@@ -210,6 +240,7 @@ QString CalendarImportSummary(const QString& fileName, const TCalendarImportCoun
                                  {fileName, QString::number(counts.Added), QString::number(counts.Updated),
                                   QString::number(counts.Unchanged), QString::number(counts.skippedTotal())});
     for (const auto& [reason, count] : counts.Skipped)
-        text += u'\n' + FormatMessage(LoadMessage("msgEventsSkippedBecause"_ba), {QString::number(count), EventSkipText(reason)});
+        text += u'\n' + FormatMessage(LoadMessage("msgEventsSkippedBecause"_ba),
+                                      {QString::number(count), EventSkipText(reason)});
     return text;
 }

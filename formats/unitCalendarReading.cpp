@@ -26,7 +26,8 @@ struct TWallTime {
 QList<short> byValues(const short* values, int size)
 {
     QList<short> list;
-    for (int i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) list.append(values[i]);
+    for (int i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        list.append(values[i]);
     return list;
 }
 
@@ -48,7 +49,8 @@ icaltimetype withDate(icaltimetype time, QDate date)
 qint64 secondsOf(const icaltimetype& time)
 {
     if (time.zone && !time.is_date) return static_cast<qint64>(icaltime_as_timet_with_zone(time, time.zone));
-    const QDateTime naive(dateOf(time), time.is_date ? QTime(0, 0) : QTime(time.hour, time.minute, time.second),
+    const QDateTime naive(dateOf(time),
+                          time.is_date ? QTime(0, 0) : QTime(time.hour, time.minute, time.second),
                           QTimeZone::utc());
     return naive.toSecsSinceEpoch();
 }
@@ -91,8 +93,8 @@ int propertyCount(icalcomponent* component, icalproperty_kind kind)
 bool isPeloraDatesUid(const QString& uid)
 {
     const QString domain = u"@"_s + QString::fromLatin1(kCalendarUidDomain);
-    return uid.endsWith(domain)
-        && (uid.startsWith(u"birthday-"_s) || uid.startsWith(u"private-"_s) || uid.startsWith(u"holiday-"_s));
+    return uid.endsWith(domain) &&
+           (uid.startsWith(u"birthday-"_s) || uid.startsWith(u"private-"_s) || uid.startsWith(u"holiday-"_s));
 }
 
 // A weekday of a rule's BYDAY, 1 Monday … 7 Sunday; 0 for one with a position ("2MO").
@@ -142,9 +144,11 @@ TRuleReading readRule(const icalrecurrencetype& rule, QDate start)
     if (rule.freq == ICAL_NO_RECURRENCE) return skip(TEventSkip::Unreadable);
     if (rule.interval > 1) return skip(TEventSkip::Interval);
     if (rule.count > 0 || !icaltime_is_null_time(rule.until)) return skip(TEventSkip::CountOrUntil);
-    if (!byValues(rule.by_second, ICAL_BY_SECOND_SIZE).isEmpty() || !byValues(rule.by_minute, ICAL_BY_MINUTE_SIZE).isEmpty()
-        || !byValues(rule.by_hour, ICAL_BY_HOUR_SIZE).isEmpty() || !byValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE).isEmpty()
-        || !byValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE).isEmpty())
+    if (!byValues(rule.by_second, ICAL_BY_SECOND_SIZE).isEmpty() ||
+        !byValues(rule.by_minute, ICAL_BY_MINUTE_SIZE).isEmpty() ||
+        !byValues(rule.by_hour, ICAL_BY_HOUR_SIZE).isEmpty() ||
+        !byValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE).isEmpty() ||
+        !byValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE).isEmpty())
         return skip(TEventSkip::OtherRule);
     const QList<short> byDay = byValues(rule.by_day, ICAL_BY_DAY_SIZE);
     const QList<short> monthDays = byValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
@@ -158,12 +162,14 @@ TRuleReading readRule(const icalrecurrencetype& rule, QDate start)
 
     switch (rule.freq) {
     case ICAL_DAILY_RECURRENCE:
-        if (!monthDays.isEmpty() || !months.isEmpty() || !positions.isEmpty()) return skip(TEventSkip::OtherRule);
+        if (!monthDays.isEmpty() || !months.isEmpty() || !positions.isEmpty())
+            return skip(TEventSkip::OtherRule);
         // Every day, but only on some weekdays: the weekly kind.
         reading.Kind = byDay.isEmpty() ? rkDaily : rkDaysOfWeek;
         break;
     case ICAL_WEEKLY_RECURRENCE:
-        if (!monthDays.isEmpty() || !months.isEmpty() || !positions.isEmpty()) return skip(TEventSkip::OtherRule);
+        if (!monthDays.isEmpty() || !months.isEmpty() || !positions.isEmpty())
+            return skip(TEventSkip::OtherRule);
         reading.Kind = rkDaysOfWeek;
         if (reading.Weekdays.isEmpty()) reading.Weekdays.append(start.dayOfWeek());
         break;
@@ -181,7 +187,8 @@ TRuleReading readRule(const icalrecurrencetype& rule, QDate start)
         }
         reading.Kind = rkMonthly;
         reading.Day = day;
-        while (reading.First.day() != day) reading.First = reading.First.addDays(1);
+        while (reading.First.day() != day)
+            reading.First = reading.First.addDays(1);
         break;
     }
     case ICAL_YEARLY_RECURRENCE: {
@@ -193,7 +200,8 @@ TRuleReading readRule(const icalrecurrencetype& rule, QDate start)
             day = 29;
             month = 2;
         } else {
-            if (!positions.isEmpty() || months.size() > 1 || monthDays.size() > 1) return skip(TEventSkip::SeveralDays);
+            if (!positions.isEmpty() || months.size() > 1 || monthDays.size() > 1)
+                return skip(TEventSkip::SeveralDays);
             if (!months.isEmpty()) month = months.first();
             if (!monthDays.isEmpty()) day = monthDays.first();
             if (month < 1 || month > 12 || day < 1 || day > QDate(2028, month, 1).daysInMonth())
@@ -204,7 +212,8 @@ TRuleReading readRule(const icalrecurrencetype& rule, QDate start)
         reading.Day = month * 100 + day;
         int year = start.year();
         QDate first(year, month, std::min(day, QDate(year, month, 1).daysInMonth()));
-        if (first < start) first = QDate(year + 1, month, std::min(day, QDate(year + 1, month, 1).daysInMonth()));
+        if (first < start)
+            first = QDate(year + 1, month, std::min(day, QDate(year + 1, month, 1).daysInMonth()));
         if (!leapDayForm && first.day() != day) return skip(TEventSkip::OtherRule);
         reading.First = first;
         break;
@@ -221,8 +230,8 @@ bool yearlyShiftHolds(int month, int day, qint64 shift)
     if (month == 2 && day == 29) return false;
     const QDate common = QDate(2027, month, day).addDays(shift);
     const QDate leap = QDate(2028, month, day).addDays(shift);
-    return common.month() == leap.month() && common.day() == leap.day()
-        && !(common.month() == 2 && common.day() == 29);
+    return common.month() == leap.month() && common.day() == leap.day() &&
+           !(common.month() == 2 && common.day() == 29);
 }
 
 QString fallbackUid(const QString& summary, icalcomponent* event)
@@ -259,8 +268,9 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
     if (!startProperty) return skip(TEventSkip::NoStart);
     const std::optional<icaltimetype> zonedStart = zonedValue(startProperty, event);
     if (!zonedStart) {
-        return skip(icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER) ? TEventSkip::UnknownZone
-                                                                                       : TEventSkip::Unreadable);
+        return skip(icalproperty_get_first_parameter(startProperty, ICAL_TZID_PARAMETER)
+                        ? TEventSkip::UnknownZone
+                        : TEventSkip::Unreadable);
     }
     icaltimetype start = *zonedStart;
     if (!dateOf(start).isValid() || start.year < 1900) return skip(TEventSkip::Unreadable);
@@ -285,8 +295,10 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
             if (related && icalparameter_get_related(related) == ICAL_RELATED_END) {
                 qint64 length = start.is_date ? 86400 : 0;
                 if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-                    if (const auto zonedEnd = zonedValue(end, event)) length = secondsOf(*zonedEnd) - secondsOf(start);
-                } else if (icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+                    if (const auto zonedEnd = zonedValue(end, event))
+                        length = secondsOf(*zonedEnd) - secondsOf(start);
+                } else if (icalproperty* duration =
+                               icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
                     length = icaldurationtype_as_int(icalproperty_get_duration(duration));
                 }
                 *offset += length;
@@ -303,7 +315,8 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
     TRuleReading rule;
     rule.First = dateOf(start);
     if (rules == 1) {
-        rule = readRule(icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)), dateOf(start));
+        rule = readRule(icalproperty_get_rrule(icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)),
+                        dateOf(start));
         if (rule.Skip != TEventSkip::None) return skip(rule.Skip);
     }
     if (extraDates > 0) {
@@ -312,8 +325,8 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
         icalproperty* extra = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
         const std::optional<icaltimetype> first = extraDates == 1 ? zonedValue(extra, event) : std::nullopt;
         const qint64 before = first ? dateOf(*first).daysTo(dateOf(start)) : 0;
-        if (rule.Kind != rkDaysOfWeek || !first || before < 1 || before > 6 || first->hour != start.hour
-            || first->minute != start.minute || first->second != start.second || first->is_date != start.is_date)
+        if (rule.Kind != rkDaysOfWeek || !first || before < 1 || before > 6 || first->hour != start.hour ||
+            first->minute != start.minute || first->second != start.second || first->is_date != start.is_date)
             return skip(TEventSkip::Exceptions);
         rule.First = dateOf(*first);
     }
@@ -327,15 +340,18 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
     } else {
         firing = secondsOf(withDate(start, rule.First)) + offset.value_or(0);
     }
-    const bool firingFloating = absolute && rules == 0 ? !(absolute->zone || icaltime_is_utc(*absolute)) : floating;
+    const bool firingFloating =
+        absolute && rules == 0 ? !(absolute->zone || icaltime_is_utc(*absolute)) : floating;
     const TWallTime when = wallTime(firing, firingFloating, local);
-    if (!when.Date.isValid() || when.Date.year() < 1900 || when.Date.year() > 9999) return skip(TEventSkip::Unreadable);
+    if (!when.Date.isValid() || when.Date.year() < 1900 || when.Date.year() > 9999)
+        return skip(TEventSkip::Unreadable);
     const qint64 shift = rule.First.daysTo(when.Date);
 
     switch (rule.Kind) {
     case rkDaysOfWeek: {
         QList<int> days;
-        for (const int day : std::as_const(rule.Weekdays)) days.append(int(((day - 1 + shift) % 7 + 7) % 7) + 1);
+        for (const int day : std::as_const(rule.Weekdays))
+            days.append(int(((day - 1 + shift) % 7 + 7) % 7) + 1);
         result.Days = daysText(days);
         break;
     }
@@ -344,14 +360,16 @@ TEventReminder readEvent(icalcomponent* event, const QTimeZone& local)
             return skip(TEventSkip::DayNotInEveryMonth);
         break;
     case rkYearly:
-        if (shift != 0 && !yearlyShiftHolds(rule.Day / 100, rule.Day % 100, shift)) return skip(TEventSkip::DayNotInEveryMonth);
+        if (shift != 0 && !yearlyShiftHolds(rule.Day / 100, rule.Day % 100, shift))
+            return skip(TEventSkip::DayNotInEveryMonth);
         break;
     default:
         break;
     }
     result.Kind = rule.Kind;
-    result.Start = DateTime::Combine(DateTime::FromQDate(when.Date),
-                                     DateTime::EncodeTime(when.Time.hour(), when.Time.minute(), when.Time.second()));
+    result.Start =
+        DateTime::Combine(DateTime::FromQDate(when.Date),
+                          DateTime::EncodeTime(when.Time.hour(), when.Time.minute(), when.Time.second()));
     return result;
 }
 
@@ -361,8 +379,10 @@ bool LooksLikeCalendar(const QByteArray& bytes)
 {
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
-    while (!text.isEmpty() && static_cast<unsigned char>(text.front()) <= ' ') text = text.sliced(1);
-    return text.size() >= 15 && QByteArrayView(text.first(15)).compare("BEGIN:VCALENDAR", Qt::CaseInsensitive) == 0;
+    while (!text.isEmpty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text = text.sliced(1);
+    return text.size() >= 15 &&
+           QByteArrayView(text.first(15)).compare("BEGIN:VCALENDAR", Qt::CaseInsensitive) == 0;
 }
 
 TCalendarReading ReadCalendarEvents(const QByteArray& bytes, const QByteArray& zoneId)
@@ -371,8 +391,8 @@ TCalendarReading ReadCalendarEvents(const QByteArray& bytes, const QByteArray& z
     if (!LooksLikeCalendar(bytes)) return reading;
     icalerror_set_errors_are_fatal(0);
     // libical reads one calendar at a time: a file may hold several after one another.
-    const std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
-                                                                          icalcomponent_free);
+    const std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(
+        icalparser_parse_string(bytes.constData()), icalcomponent_free);
     if (!root) return reading;
     reading.IsCalendar = true;
     QList<icalcomponent*> calendars;
@@ -392,7 +412,8 @@ TCalendarReading ReadCalendarEvents(const QByteArray& bytes, const QByteArray& z
         for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
              event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
-                if (const char* uid = icalcomponent_get_uid(event)) changedSeries.insert(QString::fromUtf8(uid).trimmed());
+                if (const char* uid = icalcomponent_get_uid(event))
+                    changedSeries.insert(QString::fromUtf8(uid).trimmed());
             } else {
                 events.append(event);
             }
@@ -400,7 +421,8 @@ TCalendarReading ReadCalendarEvents(const QByteArray& bytes, const QByteArray& z
     }
     for (icalcomponent* event : std::as_const(events)) {
         TEventReminder reminder = readEvent(event, local);
-        if (reminder.Skip == TEventSkip::None && changedSeries.contains(reminder.Uid)) reminder.Skip = TEventSkip::Exceptions;
+        if (reminder.Skip == TEventSkip::None && changedSeries.contains(reminder.Uid))
+            reminder.Skip = TEventSkip::Exceptions;
         reading.Events.append(reminder);
     }
     return reading;

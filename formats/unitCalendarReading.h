@@ -40,7 +40,7 @@ struct TEventReminder {
 };
 
 struct TCalendarReading {
-    bool IsCalendar = false; // false: the bytes are no iCalendar text
+    bool IsCalendar = false;      // false: the bytes are no iCalendar text
     QList<TEventReminder> Events; // every VEVENT (changed instances only mark their series), in file order
 };
 

@@ -19,7 +19,8 @@ const bool registered = RegisterTranslatedWindow("dlgExportCalendar", [] {
 });
 } // namespace
 
-TdlgExportCalendar::TdlgExportCalendar(const QStringList& known, const QStringList& chosen, int years, QWidget* parent)
+TdlgExportCalendar::TdlgExportCalendar(const QStringList& known, const QStringList& chosen, int years,
+                                       QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(u"dlgExportCalendar"_s);
@@ -39,8 +40,7 @@ TdlgExportCalendar::TdlgExportCalendar(const QStringList& known, const QStringLi
     auto* grid = new QGridLayout;
     grid->addWidget(DialogLabel("lblYears", u"Holidays for years:"_s, seYears), 0, 0);
     grid->addWidget(seYears, 0, 1, Qt::AlignLeft);
-    grid->addWidget(DialogLabel("lblCountries", u"Holidays of:"_s, lbCountries), 1, 0,
-                    Qt::AlignTop);
+    grid->addWidget(DialogLabel("lblCountries", u"Holidays of:"_s, lbCountries), 1, 0, Qt::AlignTop);
     grid->addWidget(lbCountries, 1, 1);
     grid->setColumnStretch(1, 1);
     const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s);
@@ -60,6 +60,7 @@ QStringList TdlgExportCalendar::countries() const
 {
     QStringList checked;
     for (int row = 0; row < lbCountries->count(); ++row)
-        if (lbCountries->item(row)->checkState() == Qt::Checked) checked.append(lbCountries->item(row)->text());
+        if (lbCountries->item(row)->checkState() == Qt::Checked)
+            checked.append(lbCountries->item(row)->text());
     return checked;
 }

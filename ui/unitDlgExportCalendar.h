@@ -10,7 +10,8 @@ class QSpinBox;
 class TdlgExportCalendar : public QDialog {
 public:
     // known: the calendar's countries; chosen: those checked at first.
-    TdlgExportCalendar(const QStringList& known, const QStringList& chosen, int years, QWidget* parent = nullptr);
+    TdlgExportCalendar(const QStringList& known, const QStringList& chosen, int years,
+                       QWidget* parent = nullptr);
 
     int years() const;
     QStringList countries() const;

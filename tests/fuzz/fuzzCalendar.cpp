@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const QByteArray input = FuzzPayload(data, size);
     const TDateTime now = 46369.5; // 13 December 2026, noon
     try {

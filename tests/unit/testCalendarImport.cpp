@@ -21,7 +21,8 @@ const QByteArray kZone = "Europe/Berlin"_ba;
 QByteArray calendar(const QStringList& events)
 {
     QString text = u"BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n"_s;
-    for (const QString& event : events) text += u"BEGIN:VEVENT\n"_s + event.trimmed() + u"\nEND:VEVENT\n"_s;
+    for (const QString& event : events)
+        text += u"BEGIN:VEVENT\n"_s + event.trimmed() + u"\nEND:VEVENT\n"_s;
     text += u"END:VCALENDAR\n"_s;
     return text.replace(u"\n"_s, u"\r\n"_s).toUtf8();
 }
@@ -84,70 +85,85 @@ private slots:
         };
         const QString alarm15 = u"\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM"_s;
 
-        fires("once, alarm 15 minutes before", u"UID:a\nSUMMARY:x\nDTSTART;TZID=Europe/Berlin:20270115T090000"_s + alarm15,
-              rkOnce, u"2027-01-15 08:45:00"_s);
+        fires("once, alarm 15 minutes before",
+              u"UID:a\nSUMMARY:x\nDTSTART;TZID=Europe/Berlin:20270115T090000"_s + alarm15, rkOnce,
+              u"2027-01-15 08:45:00"_s);
         fires("UTC in winter", u"UID:a\nDTSTART:20270115T090000Z"_s, rkOnce, u"2027-01-15 10:00:00"_s);
         fires("UTC in summer", u"UID:a\nDTSTART:20270715T090000Z"_s, rkOnce, u"2027-07-15 11:00:00"_s);
         fires("floating time stays", u"UID:a\nDTSTART:20270115T090000"_s, rkOnce, u"2027-01-15 09:00:00"_s);
         fires("zone of the zone data, weekdays move with the day",
-              u"UID:a\nDTSTART;TZID=America/New_York:20270111T230000\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE"_s, rkDaysOfWeek,
-              u"2027-01-12 05:00:00"_s, "24"_ba);
+              u"UID:a\nDTSTART;TZID=America/New_York:20270111T230000\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE"_s,
+              rkDaysOfWeek, u"2027-01-12 05:00:00"_s, "24"_ba);
         fires("daily", u"UID:a\nDTSTART;TZID=Europe/Berlin:20270101T073000\nRRULE:FREQ=DAILY"_s, rkDaily,
               u"2027-01-01 07:30:00"_s);
         fires("daily on weekdays is weekly",
               u"UID:a\nDTSTART;TZID=Europe/Berlin:20270104T073000\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR"_s,
               rkDaysOfWeek, u"2027-01-04 07:30:00"_s, "12345"_ba);
-        fires("weekly on the start's weekday", u"UID:a\nDTSTART:20270115T180000\nRRULE:FREQ=WEEKLY"_s, rkDaysOfWeek,
-              u"2027-01-15 18:00:00"_s, "5"_ba);
+        fires("weekly on the start's weekday", u"UID:a\nDTSTART:20270115T180000\nRRULE:FREQ=WEEKLY"_s,
+              rkDaysOfWeek, u"2027-01-15 18:00:00"_s, "5"_ba);
         fires("weekly, alarm the evening before moves the days",
               u"UID:a\nDTSTART:20270111T080000\nRRULE:FREQ=WEEKLY;BYDAY=MO,SU\n"
               u"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT12H\nEND:VALARM"_s,
               rkDaysOfWeek, u"2027-01-10 20:00:00"_s, "67"_ba);
         fires("monthly", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=15"_s, rkMonthly,
               u"2027-01-15 09:00:00"_s);
-        fires("monthly, alarm a day before",
-              u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=MONTHLY\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P1D\nEND:VALARM"_s,
-              rkMonthly, u"2027-01-14 09:00:00"_s);
-        fires("the export's 31st", u"UID:a\nDTSTART:20270131T090000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-1"_s,
+        fires(
+            "monthly, alarm a day before",
+            u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=MONTHLY\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-P1D\nEND:VALARM"_s,
+            rkMonthly, u"2027-01-14 09:00:00"_s);
+        fires("the export's 31st",
+              u"UID:a\nDTSTART:20270131T090000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30,31;BYSETPOS=-1"_s,
               rkMonthly, u"2027-01-31 09:00:00"_s);
-        fires("yearly", u"UID:a\nDTSTART:20270520T090000\nRRULE:FREQ=YEARLY"_s, rkYearly, u"2027-05-20 09:00:00"_s);
+        fires("yearly", u"UID:a\nDTSTART:20270520T090000\nRRULE:FREQ=YEARLY"_s, rkYearly,
+              u"2027-05-20 09:00:00"_s);
         fires("the export's 29 February",
-              u"UID:a\nDTSTART:20280229T090000\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1"_s, rkYearly,
-              u"2028-02-29 09:00:00"_s);
+              u"UID:a\nDTSTART:20280229T090000\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1"_s,
+              rkYearly, u"2028-02-29 09:00:00"_s);
         fires("alarm before the end",
               u"UID:a\nDTSTART:20270115T090000\nDTEND:20270115T100000\n"
               u"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;RELATED=END:-PT30M\nEND:VALARM"_s,
               rkOnce, u"2027-01-15 09:30:00"_s);
         fires("alarm at a moment of its own",
-              u"UID:a\nDTSTART:20270115T090000Z\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;VALUE=DATE-TIME:20270114T070000Z\n"
+              u"UID:a\nDTSTART:20270115T090000Z\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER;VALUE=DATE-TIME:"
+              u"20270114T070000Z\n"
               u"END:VALARM"_s,
               rkOnce, u"2027-01-14 08:00:00"_s);
-        fires("all day with an alarm",
-              u"UID:a\nDTSTART;VALUE=DATE:20270120\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15H\nEND:VALARM"_s, rkOnce,
-              u"2027-01-19 09:00:00"_s);
+        fires(
+            "all day with an alarm",
+            u"UID:a\nDTSTART;VALUE=DATE:20270120\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15H\nEND:VALARM"_s,
+            rkOnce, u"2027-01-19 09:00:00"_s);
 
-        skips("every second week", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=WEEKLY;INTERVAL=2"_s, TEventSkip::Interval);
-        skips("ten times", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=DAILY;COUNT=10"_s, TEventSkip::CountOrUntil);
+        skips("every second week", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=WEEKLY;INTERVAL=2"_s,
+              TEventSkip::Interval);
+        skips("ten times", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=DAILY;COUNT=10"_s,
+              TEventSkip::CountOrUntil);
         skips("until a date", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=DAILY;UNTIL=20270301T000000Z"_s,
               TEventSkip::CountOrUntil);
-        skips("two days of the month", u"UID:a\nDTSTART:20270101T090000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1,15"_s,
+        skips("two days of the month",
+              u"UID:a\nDTSTART:20270101T090000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1,15"_s,
               TEventSkip::SeveralDays);
-        skips("second Monday", u"UID:a\nDTSTART:20270111T090000\nRRULE:FREQ=MONTHLY;BYDAY=2MO"_s, TEventSkip::SeveralDays);
+        skips("second Monday", u"UID:a\nDTSTART:20270111T090000\nRRULE:FREQ=MONTHLY;BYDAY=2MO"_s,
+              TEventSkip::SeveralDays);
         skips("left-out date", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=DAILY\nEXDATE:20270116T090000"_s,
               TEventSkip::Exceptions);
-        skips("added date", u"UID:a\nDTSTART:20270115T090000\nRDATE:20270301T090000"_s, TEventSkip::Exceptions);
-        skips("all day without an alarm", u"UID:a\nDTSTART;VALUE=DATE:20270120"_s, TEventSkip::AllDayWithoutAlarm);
-        skips("monthly on the 31st as RFC 5545 skips", u"UID:a\nDTSTART:20270131T090000\nRRULE:FREQ=MONTHLY"_s,
-              TEventSkip::DayNotInEveryMonth);
+        skips("added date", u"UID:a\nDTSTART:20270115T090000\nRDATE:20270301T090000"_s,
+              TEventSkip::Exceptions);
+        skips("all day without an alarm", u"UID:a\nDTSTART;VALUE=DATE:20270120"_s,
+              TEventSkip::AllDayWithoutAlarm);
+        skips("monthly on the 31st as RFC 5545 skips",
+              u"UID:a\nDTSTART:20270131T090000\nRRULE:FREQ=MONTHLY"_s, TEventSkip::DayNotInEveryMonth);
         skips("yearly, the alarm crosses the end of February",
-              u"UID:a\nDTSTART;VALUE=DATE:20270301\nRRULE:FREQ=YEARLY\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT3H\n"
+              u"UID:a\nDTSTART;VALUE=DATE:20270301\nRRULE:FREQ=YEARLY\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:"
+              u"-PT3H\n"
               u"END:VALARM"_s,
               TEventSkip::DayNotInEveryMonth);
         skips("hourly", u"UID:a\nDTSTART:20270115T090000\nRRULE:FREQ=HOURLY"_s, TEventSkip::OtherRule);
         skips("cancelled", u"UID:a\nDTSTART:20270115T090000\nSTATUS:CANCELLED"_s, TEventSkip::Cancelled);
         skips("no start", u"UID:a\nSUMMARY:x"_s, TEventSkip::NoStart);
-        skips("unknown zone", u"UID:a\nDTSTART;TZID=Mars/Olympus_Mons:20270115T090000"_s, TEventSkip::UnknownZone);
-        skips("Pelora's own birthday", u"UID:birthday-123@pelora.quorel\nDTSTART;VALUE=DATE:19800517\nRRULE:FREQ=YEARLY"_s,
+        skips("unknown zone", u"UID:a\nDTSTART;TZID=Mars/Olympus_Mons:20270115T090000"_s,
+              TEventSkip::UnknownZone);
+        skips("Pelora's own birthday",
+              u"UID:birthday-123@pelora.quorel\nDTSTART;VALUE=DATE:19800517\nRRULE:FREQ=YEARLY"_s,
               TEventSkip::PeloraDates);
     }
 
@@ -172,7 +188,8 @@ private slots:
         QVERIFY(LooksLikeCalendar("\xEF\xBB\xBF\r\n begin:vcalendar\r\n"_ba));
         TReminderList reminders;
         TCalendarImportCounts counts;
-        QVERIFY(!ImportCalendarFile(reminders, "Name,Birthday\r\n"_ba, kZone, at(u"2026-12-13 12:00:00"_s), {}, counts));
+        QVERIFY(!ImportCalendarFile(reminders, "Name,Birthday\r\n"_ba, kZone, at(u"2026-12-13 12:00:00"_s),
+                                    {}, counts));
         QCOMPARE(reminders.Count(), 0);
     }
 
@@ -257,8 +274,10 @@ private slots:
         TReminderList reminders;
         addReminder(reminders, "once", rkOnce, u"2027-02-01 10:15:00"_s);
         addReminder(reminders, "daily", rkDaily, u"2026-03-01 07:00:00"_s);
-        addReminder(reminders, "weekly-start-off-rule", rkDaysOfWeek, u"2026-12-15 18:00:00"_s, "135"_ba); // a Tuesday
-        TReminder* fired = addReminder(reminders, "weekly-fired", rkDaysOfWeek, u"2026-12-01 06:00:00"_s, "67"_ba);
+        addReminder(reminders, "weekly-start-off-rule", rkDaysOfWeek, u"2026-12-15 18:00:00"_s,
+                    "135"_ba); // a Tuesday
+        TReminder* fired =
+            addReminder(reminders, "weekly-fired", rkDaysOfWeek, u"2026-12-01 06:00:00"_s, "67"_ba);
         fired->NextDue = at(u"2026-12-19 06:00:00"_s);
         addReminder(reminders, "monthly-31", rkMonthly, u"2026-01-31 09:00:00"_s);
         addReminder(reminders, "leap-day", rkYearly, u"2024-02-29 08:00:00"_s);
