@@ -3,6 +3,7 @@
 // Pelora's scheduler gives the same reminders.
 
 #include "app/unitCalendarExport.h"
+#include "app/unitCalendarImport.h"
 #include "app/unitScheduler.h"
 #include "formats/unitCalendarEvents.h"
 #include "model/unitHoliday.h"
@@ -101,6 +102,7 @@ private slots:
     void recurrenceRules();
     void rulesGiveTheSchedulersDays();
     void realReadersAcceptTheFile();
+    void importReadsAnotherWritersCalendar();
 
 private:
     bool mPythonReady = false;
@@ -290,6 +292,44 @@ void TestCalendarExport::realReadersAcceptTheFile()
     QVERIFY(run(u"khal"_s, {u"-c"_s, config, u"printics"_s, path}, out, &errors));
     QVERIFY2(!errors.contains("rror") && !errors.contains("Traceback"), errors.constData());
     QVERIFY(out.contains(QString::number(first.size()).toUtf8() + " events found"));
+}
+
+// A calendar written by python3-icalendar, as another program writes one: zones by TZID alone
+// (the zone data knows them), alarms as durations, a rule Pelora cannot hold.
+void TestCalendarExport::importReadsAnotherWritersCalendar()
+{
+    if (!mPythonReady) QSKIP("python3-icalendar is not installed");
+    QByteArray text;
+    QVERIFY(run(kPython,
+                {u"-c"_s, u"import icalendar, datetime, pytz\n"
+                          "ny = pytz.timezone('America/New_York')\n"
+                          "cal = icalendar.Calendar(); cal.add('prodid', '-//writer//EN'); cal.add('version', '2.0')\n"
+                          "def event(uid, start, rule=None, alarm=None):\n"
+                          "    e = icalendar.Event(); e.add('uid', uid); e.add('summary', uid)\n"
+                          "    e.add('dtstamp', datetime.datetime(2026, 12, 1, tzinfo=datetime.timezone.utc))\n"
+                          "    e.add('dtstart', ny.localize(start))\n"
+                          "    if rule: e.add('rrule', rule)\n"
+                          "    if alarm is not None:\n"
+                          "        a = icalendar.Alarm(); a.add('action', 'DISPLAY'); a.add('trigger', alarm); e.add_component(a)\n"
+                          "    cal.add_component(e)\n"
+                          "event('standup', datetime.datetime(2027, 1, 4, 9, 30), {'freq': 'weekly', 'byday': ['MO', 'TH']},"
+                          " datetime.timedelta(minutes=-10))\n"
+                          "event('summer', datetime.datetime(2027, 7, 1, 12, 0), None, datetime.timedelta(hours=-1))\n"
+                          "event('fortnight', datetime.datetime(2027, 1, 5, 8, 0), {'freq': 'weekly', 'interval': 2})\n"
+                          "import sys; sys.stdout.buffer.write(cal.to_ical())"_s},
+                text));
+    TReminderList reminders;
+    TCalendarImportCounts counts;
+    QVERIFY(ImportCalendarFile(reminders, text, kZone, at(u"2026-12-13 12:00:00"_s), {}, counts));
+    QCOMPARE(counts.Added, 2);
+    QCOMPARE(counts.skippedTotal(), 1);
+    QCOMPARE(counts.Skipped.constFirst().first, TEventSkip::Interval);
+    // 09:20 in New York in winter is 15:20 in Berlin; 11:00 in summer is 17:00.
+    QCOMPARE(reminders.Item(0)->Kind, int(rkDaysOfWeek));
+    QCOMPARE(reminders.Item(0)->Days, "14"_ba);
+    QCOMPARE(wallClock(reminders.Item(0)->Start), u"2027-01-04 15:20"_s);
+    QCOMPARE(reminders.Item(1)->Kind, int(rkOnce));
+    QCOMPARE(wallClock(reminders.Item(1)->Start), u"2027-07-01 17:00"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCalendarExport)
