@@ -28,12 +28,12 @@ QString ReminderRecurrence(const TReminder& reminder);
 // NextDue); 0 when the reminder never fires (a one-time reminder done, no usable weekday).
 TDateTime ReminderFirstOccurrence(const TReminder& reminder);
 
-// The texts of the events, in the user's language; "%1" the person's name, "%2" the holiday's
-// title, the year for BornIn.
+// The texts of the events, in the user's language (the message table's, see LoadCalendarTexts);
+// "%1" the person's name, "%2" the holiday's title, the year for BornIn.
 struct TCalendarTexts {
-    QString Birthday = QStringLiteral("Birthday: %1");
-    QString BornIn = QStringLiteral("Born in %1");
-    QString PrivateHoliday = QStringLiteral("%2: %1");
+    QString Birthday;
+    QString BornIn;
+    QString PrivateHoliday;
 };
 
 struct TCalendarCounts {
@@ -79,7 +79,7 @@ private:
 // taken when one of them occurs in its Countries) for years years from the year of now.
 QByteArray ExportCalendar(const TIdentityList& persons, const TReminderList& reminders,
                           const THolidayList& holidays, const QStringList& countries, int years,
-                          TDateTime now, const QByteArray& zoneId, const TCalendarTexts& texts = {},
+                          TDateTime now, const QByteArray& zoneId, const TCalendarTexts& texts,
                           TCalendarCounts* counts = nullptr);
 
 // The IANA name of the system's local time zone.

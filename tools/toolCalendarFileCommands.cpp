@@ -1,13 +1,18 @@
 // export-ics: the data folder's reminders, birthdays, private holidays and the holidays of chosen
-// countries as one iCalendar file, for desktop and web calendars.
+// countries as one iCalendar file, for desktop and web calendars. import-ics: the events of an
+// iCalendar file as reminders of the data folder.
 
+#include "app/unitCalendarExport.h"
+#include "app/unitCalendarImport.h"
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "formats/unitCalendarEvents.h"
 #include "platform/platformError.h"
 #include "platform/platformFileStream.h"
+#include "platform/platformSystemInfo.h"
 #include "tools/toolCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -50,18 +55,6 @@ QString parseArguments(const QStringList& arguments, TExportArguments& parsed)
     return {};
 }
 
-// The countries the calendar names, in the order of their first holiday.
-QStringList calendarCountries(const THolidayList& holidays)
-{
-    QStringList countries;
-    for (int i = 0; i < holidays.Count(); ++i) {
-        const QString names = QString::fromLatin1(holidays.Item(i)->Countries);
-        for (const QString& name : names.split(u',', Qt::SkipEmptyParts))
-            if (!name.trimmed().isEmpty() && !countries.contains(name.trimmed())) countries.append(name.trimmed());
-    }
-    return countries;
-}
-
 } // namespace
 
 int RunExportIcs(const QStringList& arguments)
@@ -70,7 +63,7 @@ int RunExportIcs(const QStringList& arguments)
     if (const QString error = parseArguments(arguments, parsed); !error.isEmpty()) return UsageError(error);
     if (!QFileInfo(parsed.folder).isDir()) return Fail(u"%1: no such data folder"_s.arg(parsed.folder));
 
-    const TStringList settings;
+    const TStringList settings = DataFolderSettings(parsed.folder);
     TProjectOptions options;
     options.StartTimer = false;
     options.ReadOnly = true;
@@ -83,15 +76,17 @@ int RunExportIcs(const QStringList& arguments)
     if (!LoadHolidayCalendar(holidays, calendar))
         return Fail(u"%1: the holiday calendar cannot be read"_s.arg(calendar));
 
-    const QStringList known = calendarCountries(holidays);
-    QStringList countries = parsed.countriesGiven ? parsed.countries : known;
+    const QStringList known = CalendarCountries(holidays);
+    // Without --countries, the country the holiday list shows, as the window's export does.
+    QStringList countries = parsed.countriesGiven ? parsed.countries
+                                                  : DefaultExportCountries(settings, SystemInfo::languageName(), known);
     for (const QString& country : countries)
         if (!known.contains(country, Qt::CaseInsensitive))
             return UsageError(u"the calendar has no country \"%1\"; it has %2"_s.arg(country, known.join(u", "_s)));
 
     TCalendarCounts counts;
     const QByteArray text = ExportCalendar(project.Persons, project.Reminders, holidays, countries, parsed.years,
-                                           Clock::Now(), SystemZoneId(), {}, &counts);
+                                           Clock::Now(), SystemZoneId(), LoadCalendarTexts(), &counts);
     const QString summary = u"%1 reminders, %2 birthdays, %3 private holidays, %4 holidays exported"_s
                                 .arg(counts.Reminders).arg(counts.Birthdays).arg(counts.PrivateHolidays)
                                 .arg(counts.Holidays);
@@ -109,5 +104,48 @@ int RunExportIcs(const QStringList& arguments)
         return Fail(error.message());
     }
     PrintOut((summary + neverDue + u'\n').toUtf8());
+    return 0;
+}
+
+TStringList DataFolderSettings(const QString& folder)
+{
+    TStringList settings;
+    const QString path = QDir(folder).filePath(u"config.dat"_s);
+    if (!QFileInfo::exists(path)) return settings;
+    try {
+        settings.LoadFromFile(path);
+    } catch (const EPeloraError& error) {
+        fprintf(stderr, "pelora-tool: %s\n", error.message().toUtf8().constData());
+    }
+    return settings;
+}
+
+int RunImportIcs(const QStringList& arguments)
+{
+    if (arguments.isEmpty() || arguments.size() > 2) return UsageError(u"import-ics needs FILE [DATA-FOLDER]"_s);
+    for (const QString& argument : arguments)
+        if (argument.startsWith(u'-')) return UsageError(u"unexpected argument \"%1\""_s.arg(argument));
+    const QString file = arguments.at(0);
+    const QString folder = arguments.size() > 1 ? arguments.at(1) : DefaultUserFolder();
+    QByteArray bytes;
+    try {
+        bytes = FileIO::ReadWholeFile(file);
+    } catch (const EPeloraError& error) {
+        return Fail(error.message());
+    }
+    if (!LooksLikeCalendar(bytes)) return Fail(u"%1: not an iCalendar file"_s.arg(file));
+    const TStringList settings = DataFolderSettings(folder);
+    const auto project = OpenDataFolder(folder, false, settings);
+    if (!project) return 1;
+    TCalendarImportCounts counts;
+    if (!ImportCalendarFile(project->Reminders, bytes, SystemZoneId(), Clock::Now(),
+                            GetOption(settings, SettingKeys::DefaultSound), counts))
+        return Fail(u"%1: not an iCalendar file"_s.arg(file));
+    if (counts.Added + counts.Updated > 0 && !SaveDataFolder(*project)) return 1;
+    QString summary = u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
+                          .arg(counts.Updated).arg(counts.Unchanged).arg(counts.skippedTotal());
+    for (const auto& [reason, count] : counts.Skipped)
+        summary += u"skipped %1: %2\n"_s.arg(count).arg(EventSkipText(reason));
+    PrintOut(summary.toUtf8());
     return 0;
 }

@@ -107,10 +107,28 @@ const std::vector<TToolCommand>& ToolCommands()
          "output without -o. Only reads the data folder, so it works while Pelora runs.",
          {{"--years N", "the holidays of N years from this year (2 by default)"},
           {"--countries NAMES", "the countries whose holidays are written, as the calendar spells them, "
-                                "comma-separated (every country of the calendar by default)"},
+                                "comma-separated (by default the country the holiday list shows, as stored in the data "
+                                "folder's settings; every country when that is \"All countries\")"},
           {"-o FILE", "write the calendar into FILE instead of standard output"}},
          {{"pelora-tool export-ics -o pelora.ics", "everything, for a desktop calendar"},
           {"pelora-tool export-ics --countries Germany,France --years 3", "three years of German and French holidays"}}},
+        {"import-ics",
+         RunImportIcs,
+         "FILE [DATA-FOLDER]",
+         "turn the events of an iCalendar file into reminders of the data folder",
+         "Reads an iCalendar file (RFC 5545) and merges its events into the reminders of the data "
+         "folder (the user's own folder by default). An event becomes a reminder where a reminder's "
+         "kind holds it: once, daily, on days of the week, monthly on one day, yearly. The reminder "
+         "fires when the event's first alarm would (an event at 09:00 with an alarm 15 minutes "
+         "before gives 08:45), in the local time zone. Every other event is skipped and counted with "
+         "its reason: repetitions at longer intervals or that end, several days of the month, left "
+         "out or changed dates, all-day events without an alarm, one-time events in the past, and "
+         "the birthdays and holidays Pelora exported itself. A reminder keeps its event's UID, so "
+         "importing the same file again changes nothing, and an event Pelora exported maps back "
+         "onto its own reminder. Prints how many reminders were added, updated and unchanged and how "
+         "many events were skipped, by reason. Refused while Pelora runs on the data folder.",
+         {},
+         {{"pelora-tool import-ics calendar.ics", "the events of a calendar as reminders"}}},
         {"backup",
          RunBackup,
          "OUT.pbk [DATA-FOLDER]",

@@ -43,10 +43,9 @@ QString parseArguments(const QStringList& arguments, const QStringList& allowed,
     return {};
 }
 
-// The data folder's project with its persons and reminders loaded; null after an error message.
-// A command that writes holds the folder's lock, as a running Pelora does: the program would not
-// see the change and would write over it with its next save.
-std::unique_ptr<TProject> openProfile(const QString& folder, bool readOnly, const TStringList& settings)
+} // namespace
+
+std::unique_ptr<TProject> OpenDataFolder(const QString& folder, bool readOnly, const TStringList& settings)
 {
     if (!QFileInfo(folder).isDir()) {
         Fail(u"%1: no such data folder"_s.arg(folder));
@@ -83,14 +82,12 @@ std::unique_ptr<TProject> openProfile(const QString& folder, bool readOnly, cons
     return project;
 }
 
-bool save(TProject& project)
+bool SaveDataFolder(TProject& project)
 {
     if (project.SavePersons() && project.SaveReminders()) return true;
     Fail(u"the data files cannot be written"_s);
     return false;
 }
-
-} // namespace
 
 int RunImport(const QStringList& arguments)
 {
@@ -103,14 +100,14 @@ int RunImport(const QStringList& arguments)
         return Fail(error.message());
     }
     const TStringList settings;
-    const auto project = openProfile(parsed.folder, false, settings);
+    const auto project = OpenDataFolder(parsed.folder, false, settings);
     if (!project) return 1;
     // The calendar names the private holiday a card's anniversary is kept under.
     THolidayList holidays;
     LoadHolidayCalendar(holidays, ShippedCalendarPath());
     const TContactFileCounts file = ImportContactFile(project->Persons, bytes, WeddingAnniversaryKey(holidays));
     const TImportCounts& counts = file.Persons;
-    if (counts.Added + counts.Updated > 0 && !save(*project)) return 1;
+    if (counts.Added + counts.Updated > 0 && !SaveDataFolder(*project)) return 1;
     QString summary = u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)
                           .arg(counts.Updated).arg(counts.Unchanged).arg(counts.Skipped);
     if (!counts.NotTaken.isEmpty())
@@ -130,7 +127,7 @@ int RunBackup(const QStringList& arguments)
     TProfileArguments parsed;
     if (const QString error = parseArguments(arguments, {}, parsed); !error.isEmpty()) return UsageError(error);
     const TStringList settings;
-    const auto project = openProfile(parsed.folder, true, settings);
+    const auto project = OpenDataFolder(parsed.folder, true, settings);
     if (!project) return 1;
     try {
         BackupProjectData(*project, parsed.file);
@@ -152,7 +149,7 @@ int RunRestore(const QStringList& arguments)
     // Without a word from the user, matching records are kept: a script never overwrites by chance.
     const bool overwrite = parsed.options.contains(u"--overwrite"_s);
     const TStringList settings;
-    const auto project = openProfile(parsed.folder, false, settings);
+    const auto project = OpenDataFolder(parsed.folder, false, settings);
     if (!project) return 1;
     TRestoreCounts counts;
     QString failure;
@@ -164,7 +161,7 @@ int RunRestore(const QStringList& arguments)
     // What was merged before an error is saved, as the window does.
     const int merged = counts.Persons.Added + counts.Persons.Replaced + counts.Reminders.Added
                      + counts.Reminders.Replaced;
-    if (merged > 0 && !save(*project)) return 1;
+    if (merged > 0 && !SaveDataFolder(*project)) return 1;
     PrintOut(u"persons: %1 added, %2 overwritten, %3 kept; reminders: %4 added, %5 overwritten, %6 kept\n"_s
                  .arg(counts.Persons.Added).arg(counts.Persons.Replaced).arg(counts.Persons.Kept)
                  .arg(counts.Reminders.Added).arg(counts.Reminders.Replaced).arg(counts.Reminders.Kept)

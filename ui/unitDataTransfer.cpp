@@ -1,16 +1,25 @@
 #include "ui/unitDataTransfer.h"
 
 #include "app/unitBackupRestore.h"
+#include "app/unitCalendarExport.h"
+#include "app/unitCalendarImport.h"
+#include "app/unitCardImport.h"
 #include "app/unitContactImport.h"
 #include "app/unitMessages.h"
+#include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "infra/unitLog.h"
 #include "platform/platformError.h"
 #include "platform/platformFileStream.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDlgExportCalendar.h"
 #include "ui/unitFileDialogs.h"
+#include "ui/unitModalRun.h"
 
+#include <QApplication>
 #include <QFileInfo>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +33,33 @@ void showFailure(const QString& what, const QString& text)
     ShowError(text, "OK"_ba);
 }
 
+// A summary as one line of the log.
+QString oneLine(QString text)
+{
+    return text.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ');
+}
+
+// The busy cursor while a file is read, merged or written.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The file's bytes; empty after telling the user that it cannot be read.
+std::optional<QByteArray> readChosenFile(const QString& what, const QString& path)
+{
+    try {
+        return FileIO::ReadWholeFile(path);
+    } catch (const EPeloraError& error) {
+        LogMessage(what + u": "_s + error.message());
+        ShowError(FormatMessage(LoadMessage("msgCannotOpenFile"_ba), {path}), "OK"_ba);
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void ImportContactsFromFile(QWidget* parent, TProject& project, const TImportReport& report)
@@ -31,17 +67,12 @@ void ImportContactsFromFile(QWidget* parent, TProject& project, const TImportRep
     const QString path = AskOpenFileName(
         parent, LoadMessage("msgImportContactsTitle"_ba), LoadMessage("msgImportFilter"_ba), u"csv"_s);
     if (path.isEmpty()) return;
-    QByteArray bytes;
-    try {
-        bytes = FileIO::ReadWholeFile(path);
-    } catch (const EPeloraError& error) {
-        LogMessage(u"Import: "_s + error.message());
-        ShowError(FormatMessage(LoadMessage("msgCannotOpenFile"_ba), {path}), "OK"_ba);
-        return;
-    }
+    const std::optional<QByteArray> bytes = readChosenFile(u"Import"_s, path);
+    if (!bytes) return;
     TImportCounts counts;
     try {
-        counts = ImportContacts(project.Persons, bytes);
+        const TBusyCursor busy;
+        counts = ImportContactFile(project.Persons, *bytes, WeddingAnniversaryKey(project.Holidays)).Persons;
     } catch (const EPeloraError& error) {
         showFailure(u"Import"_s, error.message());
         return;
@@ -52,6 +83,61 @@ void ImportContactsFromFile(QWidget* parent, TProject& project, const TImportRep
     for (const TNotTakenValue& value : std::as_const(counts.NotTaken))
         LogMessage(u"Import: not taken: "_s + NotTakenText(value));
     if (report) report(ImportSummary(QFileInfo(path).fileName(), counts));
+}
+
+void ImportCalendarFromFile(QWidget* parent, TProject& project, const TStringList& settings, const TImportReport& report)
+{
+    const QString path = AskOpenFileName(parent, LoadMessage("msgImportCalendarTitle"_ba),
+                                         LoadMessage("msgCalendarFilter"_ba), u"ics"_s);
+    if (path.isEmpty()) return;
+    const std::optional<QByteArray> bytes = readChosenFile(u"Calendar import"_s, path);
+    if (!bytes) return;
+    TCalendarImportCounts counts;
+    bool calendar = false;
+    try {
+        const TBusyCursor busy;
+        calendar = ImportCalendarFile(project.Reminders, *bytes, SystemZoneId(), Clock::Now(),
+                                      GetOption(settings, SettingKeys::DefaultSound), counts);
+    } catch (const EPeloraError& error) {
+        showFailure(u"Calendar import"_s, error.message());
+        return;
+    }
+    if (!calendar) {
+        LogMessage(u"Calendar import: %1 is not an iCalendar file"_s.arg(path));
+        ShowError(FormatMessage(LoadMessage("msgNotCalendarFile"_ba), {QFileInfo(path).fileName()}), "OK"_ba);
+        return;
+    }
+    const QString summary = CalendarImportSummary(QFileInfo(path).fileName(), counts);
+    LogMessage(u"Calendar import of %1: "_s.arg(path) + oneLine(summary));
+    if (report) report(summary);
+}
+
+void ExportCalendarToFile(QWidget* parent, const TProject& project, const TStringList& settings,
+                          const TImportReport& report)
+{
+    const QStringList known = CalendarCountries(project.Holidays);
+    TdlgExportCalendar dialog(known, DefaultExportCountries(settings, LanguageName, known), 2, parent);
+    if (RunModal(dialog) != QDialog::Accepted) return;
+    const QString path = AskSaveFileName(parent, LoadMessage("msgExportCalendarTitle"_ba),
+                                         LoadMessage("msgCalendarFilter"_ba), u"ics"_s);
+    if (path.isEmpty()) return;
+    TCalendarCounts counts;
+    try {
+        const TBusyCursor busy;
+        const QByteArray text = ExportCalendar(project.Persons, project.Reminders, project.Holidays, dialog.countries(),
+                                               dialog.years(), Clock::Now(), SystemZoneId(), LoadCalendarTexts(), &counts);
+        FileIO::WriteWholeFile(path, text);
+    } catch (const EPeloraError& error) {
+        LogMessage(u"Calendar export: "_s + error.message());
+        ShowError(FormatMessage(LoadMessage("msgCalendarExportFailed"_ba), {path, error.message()}), "OK"_ba);
+        return;
+    }
+    const QString summary = FormatMessage(LoadMessage("msgCalendarExported"_ba),
+                                          {QFileInfo(path).fileName(), QString::number(counts.Reminders),
+                                           QString::number(counts.Birthdays), QString::number(counts.PrivateHolidays),
+                                           QString::number(counts.Holidays)});
+    LogMessage(u"Calendar export to %1: "_s.arg(path) + oneLine(summary));
+    if (report) report(summary);
 }
 
 void BackupDataToFile(QWidget* parent, const TProject& project)

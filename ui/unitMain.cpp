@@ -263,6 +263,8 @@ void TfrmMain::createActions()
     actCongratulate = makeAction("actCongratulate", u"Congratulate..."_s, u"Congratulate..."_s, "mail_next_24");
     actCheckIdentities = makeAction("actCheckIdentities", u"People..."_s, {}, "clients_ok_24");
     actImportContacts = makeAction("actImportContacts", u"&Import Contacts..."_s, {}, "clients_back_24");
+    actImportCalendar = makeAction("actImportCalendar", u"Import &Calendar..."_s, {}, "calendar_24");
+    actExportCalendar = makeAction("actExportCalendar", u"&Export Calendar..."_s, {}, "calendar_refresh_24");
     actBackupData = makeAction("actBackupData", u"&Backup Data..."_s, {}, "diskette_24");
     actRestoreData = makeAction("actRestoreData", u"&Restore Data..."_s, {}, "filesystem_24");
     actPreferences = makeAction("actPreferences", u"&Preferences..."_s, u"Preferences..."_s, "config_24");
@@ -296,11 +298,17 @@ void TfrmMain::createActions()
         if (!mProject || MayExitWithUnsavedChanges(*mProject, [this](const QString& q) { return Confirm(q); })) Exit();
     });
     connect(actImportContacts, &QAction::triggered, this, [this] {
-        ImportContactsFromFile(this, *mProject, [this](const QString& text) {
-            if (mTray)
-                mTray->ShowBalloon(MakeBalloon(BalloonCaption(TBalloonIcon::Information), text,
-                                               TBalloonIcon::Information, 10, btNone));
-        });
+        // A card's anniversary is kept under the calendar's private holiday.
+        LoadHolidaysNow();
+        ImportContactsFromFile(this, *mProject, [this](const QString& text) { reportTransfer(text); });
+    });
+    connect(actImportCalendar, &QAction::triggered, this, [this] {
+        ImportCalendarFromFile(this, *mProject, settingsList(), [this](const QString& text) { reportTransfer(text); });
+    });
+    connect(actExportCalendar, &QAction::triggered, this, [this] {
+        // The holidays are written too, also when asked for before the calendar came.
+        LoadHolidaysNow();
+        ExportCalendarToFile(this, *mProject, settingsList(), [this](const QString& text) { reportTransfer(text); });
     });
     connect(actBackupData, &QAction::triggered, this, [this] { BackupDataToFile(this, *mProject); });
     connect(actRestoreData, &QAction::triggered, this, [this] { RestoreDataFromFile(this, *mProject); });
@@ -311,11 +319,20 @@ void TfrmMain::createActions()
             [this] { OpenPreferences(std::exchange(mPreferencesPage, 0)); });
 }
 
+void TfrmMain::reportTransfer(const QString& text)
+{
+    if (mTray)
+        mTray->ShowBalloon(
+            MakeBalloon(BalloonCaption(TBalloonIcon::Information), text, TBalloonIcon::Information, 10, btNone));
+}
+
 void TfrmMain::createMenus()
 {
     QMenu* file = menuBar()->addMenu(u"&File"_s);
     file->setObjectName(u"mnFile"_s);
     file->addAction(actImportContacts);
+    file->addAction(actImportCalendar);
+    file->addAction(actExportCalendar);
     file->addSeparator();
     file->addAction(actBackupData);
     file->addAction(actRestoreData);

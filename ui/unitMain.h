@@ -255,6 +255,8 @@ public:
     QAction* actCongratulate = nullptr;
     QAction* actCheckIdentities = nullptr;
     QAction* actImportContacts = nullptr;
+    QAction* actImportCalendar = nullptr;
+    QAction* actExportCalendar = nullptr;
     QAction* actBackupData = nullptr;
     QAction* actRestoreData = nullptr;
     QAction* actPreferences = nullptr;
@@ -297,6 +299,8 @@ private:
     void restoreFilters(int index);
     void saveListColumns();
     void createMenus();
+    // The tray balloon telling what an import or export did.
+    void reportTransfer(const QString& text);
     void createStatusBar();
     static TStringList& settingsList();
     void createSkin();

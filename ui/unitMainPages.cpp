@@ -5,6 +5,7 @@
 
 #include "ui/unitMain.h"
 
+#include "app/unitCalendarExport.h"
 #include "app/unitOptions.h"
 #include "infra/unitUserText.h"
 #include "model/unitIdentity.h"
@@ -48,46 +49,6 @@ constexpr TListKeys kListKeys[TfrmMain::kPageCount] = {
 // "Filters": the reminders filter | the country | the holidays period | the group filter (the
 // rest of the value, bars included).
 enum TFilterField { ffReminders, ffCountry, ffPeriod, ffGroups };
-
-// The group filter is the user's text: the value is kept in full beside its code-page form.
-QList<QByteArray> storedFilters(const TStringList& settings)
-{
-    return UserText::Read(settings, u"Filters"_s).toUtf8().split('|');
-}
-
-// The stored item of a filter with count items; -1 when there is none or it is out of range.
-int storedItem(const QList<QByteArray>& fields, TFilterField field, int count)
-{
-    bool ok = false;
-    const int index = fields.value(field).trimmed().toInt(&ok);
-    return ok && index >= 0 && index < count ? index : -1;
-}
-
-// The country filter item for the system language when none was stored.
-int countryItemForLanguage(const QString& language)
-{
-    static const std::pair<const char16_t*, int> kCountries[] = {
-        {u"French", 1}, {u"German", 2}, {u"Italian", 3}, {u"Russian", 4}, {u"Ukrainian", 5}, {u"English", 7},
-    };
-    for (const auto& [name, item] : kCountries) {
-        if (language == QString::fromUtf16(name)) return item;
-    }
-    return 0;
-}
-
-const QStringList& countryItems()
-{
-    static const QStringList items{u"All countries"_s, u"France"_s, u"Germany"_s, u"Italy"_s,
-                                   u"Russia"_s,        u"Ukraine"_s, u"United Kingdom"_s, u"USA"_s};
-    return items;
-}
-
-// The country filter's stored item, or the one for the system language.
-int storedCountry(const QList<QByteArray>& fields)
-{
-    const int stored = storedItem(fields, ffCountry, int(countryItems().size()));
-    return stored >= 0 ? stored : countryItemForLanguage(LanguageName);
-}
 
 // A filter drop-down of a list page, made in its panel.
 template <class Box = QComboBox>
@@ -160,7 +121,7 @@ void TfrmMain::fillPage(int index)
         break;
     default:
         vtHolidays = FillListPage(page, layout, [this](QWidget* panel) -> QList<QComboBox*> {
-            cbHolidaysLanguage = makeFilter(panel, u"cbHolidaysLanguage"_s, countryItems());
+            cbHolidaysLanguage = makeFilter(panel, u"cbHolidaysLanguage"_s, HolidayCountryItems());
             cbHolidaysFilter = makeFilter(panel, u"cbHolidaysFilter"_s,
                                           {u"Todays"_s, u"For the week ahead"_s, u"For the month ahead"_s});
             cbHolidaysFilter->setCurrentIndex(2);
@@ -325,7 +286,7 @@ void TfrmMain::saveListColumns()
 void TfrmMain::StoreFilters()
 {
     // A page not made yet keeps what was stored for it.
-    const QList<QByteArray> stored = storedFilters(settingsList());
+    const QList<QByteArray> stored = StoredListFilters(settingsList());
     const auto field = [&stored](const QComboBox* box, TFilterField index) {
         return box ? QByteArray::number(box->currentIndex()) : stored.value(index);
     };
@@ -338,23 +299,23 @@ void TfrmMain::StoreFilters()
 
 int TfrmMain::HolidaysCountry() const
 {
-    return cbHolidaysLanguage ? cbHolidaysLanguage->currentIndex() : storedCountry(storedFilters(settingsList()));
+    return cbHolidaysLanguage ? cbHolidaysLanguage->currentIndex() : StoredHolidayCountry(settingsList(), LanguageName);
 }
 
 void TfrmMain::restoreFilters(int index)
 {
-    const QList<QByteArray> fields = storedFilters(settingsList());
+    const QList<QByteArray> fields = StoredListFilters(settingsList());
     switch (index) {
     case kContactsPage:
         cbIdentityFilter->setEditText(QString::fromUtf8(fields.mid(ffGroups).join('|')));
         break;
     case kRemindersPage:
-        if (const int item = storedItem(fields, ffReminders, cbRemindersFilter->count()); item >= 0)
+        if (const int item = StoredFilterItem(fields, ffReminders, cbRemindersFilter->count()); item >= 0)
             cbRemindersFilter->setCurrentIndex(item);
         break;
     case kHolidaysPage: {
-        cbHolidaysLanguage->setCurrentIndex(storedCountry(fields));
-        if (const int item = storedItem(fields, ffPeriod, cbHolidaysFilter->count()); item >= 0)
+        cbHolidaysLanguage->setCurrentIndex(StoredHolidayCountry(settingsList(), LanguageName));
+        if (const int item = StoredFilterItem(fields, ffPeriod, cbHolidaysFilter->count()); item >= 0)
             cbHolidaysFilter->setCurrentIndex(item);
         break;
     }

@@ -1,9 +1,12 @@
 // The calendar world's file formats at a long-time user's size: the iCalendar export of 10,000
 // persons and 10,000 reminders with two years of the shipped calendar's holidays (every country),
-// and the import of a 10,000-card vCard file with its one save of people.dat.
+// the import of a 10,000-card vCard file with its one save of people.dat, and that export's
+// reminders imported back from it.
 //
 //   build/tests/bench/benchCalendarFormats
 
+#include "app/unitCalendarExport.h"
+#include "app/unitCalendarImport.h"
 #include "app/unitCardImport.h"
 #include "benchProfile.h"
 #include "formats/unitCalendarEvents.h"
@@ -49,7 +52,8 @@ void BM_ExportCalendar(benchmark::State& state)
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray text =
-            ExportCalendar(d.persons, d.reminders, d.holidays, kCountries, 2, kBenchNow, "Europe/Berlin", {}, &counts);
+            ExportCalendar(d.persons, d.reminders, d.holidays, kCountries, 2, kBenchNow, "Europe/Berlin",
+                           LoadCalendarTexts(), &counts);
         FileIO::WriteWholeFile(path, text);
         bytes = text.size();
     }
@@ -58,6 +62,31 @@ void BM_ExportCalendar(benchmark::State& state)
     state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_ExportCalendar)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The export's 10,000 reminders read back: into an empty list (all added, as from another
+// program) and into the list they came from (each finds its own reminder, nothing changes).
+void BM_ImportCalendar(benchmark::State& state)
+{
+    TData& d = data();
+    const QByteArray file = ExportCalendar(TIdentityList(), d.reminders, THolidayList(), {}, 0, kBenchNow, "Europe/Berlin",
+                                           LoadCalendarTexts());
+    const bool intoOwn = state.range(0) != 0;
+    TCalendarImportCounts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<TReminderList>();
+        state.ResumeTiming();
+        ImportCalendarFile(intoOwn ? d.reminders : *fresh, file, "Europe/Berlin", kBenchNow, {}, counts);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    state.counters["added"] = counts.Added;
+    state.counters["unchanged"] = counts.Unchanged;
+    state.counters["skipped"] = counts.skippedTotal();
+    state.counters["MB"] = double(file.size()) / 1e6;
+}
+BENCHMARK(BM_ImportCalendar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Cards as a phone exports them: folded names, a phone number, a photo line, grouped e-mails.
 QByteArray cardFile(int count)

@@ -6,11 +6,16 @@
 #include "platform/platformDateTime.h"
 #include "support/testSupport.h"
 #include "ui/unitAlphaDialogs.h"
+#include "ui/unitDlgExportCalendar.h"
 #include "ui/unitFileDialogs.h"
 #include "ui/unitMain.h"
+#include "ui/unitModalRun.h"
 #include "ui/unitTrayIcon.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,6 +170,100 @@ private slots:
         }
         QVERIFY(AnsweredDialogs().isEmpty());
         QVERIFY(!QFileInfo::exists(peopleFile()));
+    }
+
+    // The file menu's import and export items, as the user finds them: there, enabled, working.
+    void fileMenuHasTheCalendarItems()
+    {
+        TfrmMain window(quietProject());
+        QMenu* file = window.menuBar()->findChild<QMenu*>(u"mnFile"_s);
+        QVERIFY(file);
+        for (QAction* action : {window.actImportContacts, window.actImportCalendar, window.actExportCalendar}) {
+            QVERIFY2(file->actions().contains(action), qPrintable(action->objectName()));
+            QVERIFY(action->isEnabled());
+        }
+    }
+
+    void importContactsTakesVCards()
+    {
+        TfrmMain window(quietProject());
+        QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/vcard/contacts-4.0.vcf"));
+        window.actImportContacts->trigger();
+        QCOMPARE(storedNames(peopleFile()).size(), 2);
+        QVERIFY(AskedFileFilters().constLast().contains(u"*.vcf"_s));
+        const QString text = window.trayIcon()->LastBalloon().Text;
+        QVERIFY2(text.contains(u"2 added"_s), qPrintable(text));
+        QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/vcard/contacts-4.0.vcf"));
+        window.actImportContacts->trigger();
+        QCOMPARE(window.project()->Persons.Count(), 2);
+    }
+
+    void importCalendarAddsRemindersAndReports()
+    {
+        TfrmMain window(quietProject());
+        QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/calendar/phone.ics"));
+        window.actImportCalendar->trigger();
+        TReminderList stored;
+        stored.LoadFromFile(UserFolder + u"reminders.dat"_s);
+        QCOMPARE(stored.Count(), 3);
+        QString text = window.trayIcon()->LastBalloon().Text;
+        QVERIFY2(text.contains(u"3 added, 0 updated, 0 unchanged, 3 skipped"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"1 skipped: a one-time event in the past"_s), qPrintable(text));
+
+        QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/calendar/phone.ics"));
+        window.actImportCalendar->trigger();
+        QCOMPARE(window.project()->Reminders.Count(), 3);
+        text = window.trayIcon()->LastBalloon().Text;
+        QVERIFY2(text.contains(u"0 added, 0 updated, 3 unchanged"_s), qPrintable(text));
+    }
+
+    void importCalendarRefusesOtherFiles()
+    {
+        TfrmMain window(quietProject());
+        QueueFileDialogAnswer(QStringLiteral(PELORA_TEST_DATA "/vcard/web-3.0.vcf"));
+        QueueDialogAnswer("OK"_ba);
+        window.actImportCalendar->trigger();
+        QCOMPARE(AnsweredDialogs().size(), 1);
+        QCOMPARE(AnsweredDialogs().first().Text, u"web-3.0.vcf is not an iCalendar file."_s);
+        QCOMPARE(window.project()->Reminders.Count(), 0);
+    }
+
+    // The choices start at the holiday list's country; the file holds what was chosen.
+    void exportCalendarWritesTheChosenHolidays()
+    {
+        SetOption(*Settings, "Filters"_ba, "0|2|0|"_ba);
+        TfrmMain window(quietProject());
+        QStringList offered;
+        SetModalRunner([&offered](QDialog& dialog) {
+            auto* choices = dynamic_cast<TdlgExportCalendar*>(&dialog);
+            if (!choices) return int(QDialog::Rejected);
+            offered = choices->countries();
+            choices->seYears->setValue(1);
+            return int(QDialog::Accepted);
+        });
+        const QString path = mProfile->filePath(u"pelora.ics"_s);
+        QueueFileDialogAnswer(path);
+        window.actExportCalendar->trigger();
+        SetModalRunner({});
+        QCOMPARE(offered, QStringList{u"Germany"_s});
+        QByteArray text = TestSupport::readFile(path);
+        text.replace("\r\n ", "");
+        QVERIFY(text.startsWith("BEGIN:VCALENDAR\r\n"));
+        QVERIFY(text.contains("SUMMARY:German Unity Day\r\n"));
+        QVERIFY(!text.contains("SUMMARY:Juneteenth\r\n"));
+        QVERIFY2(window.trayIcon()->LastBalloon().Text.startsWith(u"The calendar was written to pelora.ics"_s),
+                 qPrintable(window.trayIcon()->LastBalloon().Text));
+
+        // A folder that does not exist: the user is told, nothing is written.
+        SetModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+        const QString nowhere = mProfile->filePath(u"missing/pelora.ics"_s);
+        QueueFileDialogAnswer(nowhere);
+        QueueDialogAnswer("OK"_ba);
+        window.actExportCalendar->trigger();
+        SetModalRunner({});
+        QCOMPARE(AnsweredDialogs().size(), 1);
+        QVERIFY2(AnsweredDialogs().first().Text.startsWith(u"The calendar could not be written to "_s + nowhere),
+                 qPrintable(AnsweredDialogs().first().Text));
     }
 };
 

@@ -2,6 +2,8 @@
 // exported file, and python3-dateutil expands each exported RRULE to the very days and times
 // Pelora's scheduler gives the same reminders.
 
+#include "app/unitCalendarExport.h"
+#include "app/unitCalendarImport.h"
 #include "app/unitScheduler.h"
 #include "formats/unitCalendarEvents.h"
 #include "model/unitHoliday.h"
@@ -101,6 +103,7 @@ private slots:
     void rulesGiveTheSchedulersDays();
     void realReadersAcceptTheFile();
     void yearlessBirthdaysKeepTheirDays();
+    void importReadsAnotherWritersCalendar();
 
 private:
     bool mPythonReady = false;
@@ -170,7 +173,7 @@ void TestCalendarExport::rulesGiveTheSchedulersDays()
     const TDateTime from = at(u"2026-01-01 00:00:00"_s);
     const TDateTime end = from + 730;
     const QByteArray text =
-        ExportCalendar(TIdentityList(), reminders, THolidayList(), {}, 0, from, kZone);
+        ExportCalendar(TIdentityList(), reminders, THolidayList(), {}, 0, from, kZone, LoadCalendarTexts());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeFile(dir, u"reminders.ics"_s, text);
@@ -231,7 +234,7 @@ void TestCalendarExport::realReadersAcceptTheFile()
     const TDateTime now = at(u"2026-06-01 12:00:00"_s);
     TCalendarCounts counts;
     const QByteArray text = ExportCalendar(persons, reminders, holidays, {u"Germany"_s, u"France"_s}, 2, now,
-                                           kZone, {}, &counts);
+                                           kZone, LoadCalendarTexts(), &counts);
     QCOMPARE(counts.Reminders, 3);
     QCOMPARE(counts.Birthdays, 3);
     QCOMPARE(counts.PrivateHolidays, anniversary.isEmpty() ? 0 : 1);
@@ -259,7 +262,8 @@ void TestCalendarExport::realReadersAcceptTheFile()
         for (auto match = uid.globalMatch(calendar); match.hasNext();) found.insert(match.next().captured(1));
         return found;
     };
-    QByteArray later = ExportCalendar(persons, reminders, holidays, {u"Germany"_s, u"France"_s}, 2, now + 0.5, kZone);
+    QByteArray later = ExportCalendar(persons, reminders, holidays, {u"Germany"_s, u"France"_s}, 2, now + 0.5, kZone,
+                                      LoadCalendarTexts());
     later.replace("\r\n ", "");
     const QSet<QString> first = uids(decoded);
     QCOMPARE(first.size(), counts.Reminders + counts.Birthdays + counts.PrivateHolidays + counts.Holidays);
@@ -309,7 +313,7 @@ void TestCalendarExport::yearlessBirthdaysKeepTheirDays()
     add("eva", YearUnknownBirthday(5, 17), true);
     add("leo", at(u"2000-02-29"_s), false);
     const TDateTime from = at(u"2026-01-01 00:00:00"_s);
-    const QByteArray text = ExportCalendar(persons, TReminderList(), THolidayList(), {}, 0, from, kZone);
+    const QByteArray text = ExportCalendar(persons, TReminderList(), THolidayList(), {}, 0, from, kZone, LoadCalendarTexts());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeFile(dir, u"birthdays.ics"_s, text);
@@ -344,6 +348,42 @@ void TestCalendarExport::yearlessBirthdaysKeepTheirDays()
         QCOMPARE(event.contains(u"DESCRIPTION:Born in 2000"_s), known);
         if (!known) QVERIFY2(!event.contains(u"DESCRIPTION"_s) && !event.contains(u"Born"_s), qPrintable(event));
     }
+// A calendar written by python3-icalendar, as another program writes one: zones by TZID alone
+// (the zone data knows them), alarms as durations, a rule Pelora cannot hold.
+void TestCalendarExport::importReadsAnotherWritersCalendar()
+{
+    if (!mPythonReady) QSKIP("python3-icalendar is not installed");
+    QByteArray text;
+    QVERIFY(run(kPython,
+                {u"-c"_s, u"import icalendar, datetime, pytz\n"
+                          "ny = pytz.timezone('America/New_York')\n"
+                          "cal = icalendar.Calendar(); cal.add('prodid', '-//writer//EN'); cal.add('version', '2.0')\n"
+                          "def event(uid, start, rule=None, alarm=None):\n"
+                          "    e = icalendar.Event(); e.add('uid', uid); e.add('summary', uid)\n"
+                          "    e.add('dtstamp', datetime.datetime(2026, 12, 1, tzinfo=datetime.timezone.utc))\n"
+                          "    e.add('dtstart', ny.localize(start))\n"
+                          "    if rule: e.add('rrule', rule)\n"
+                          "    if alarm is not None:\n"
+                          "        a = icalendar.Alarm(); a.add('action', 'DISPLAY'); a.add('trigger', alarm); e.add_component(a)\n"
+                          "    cal.add_component(e)\n"
+                          "event('standup', datetime.datetime(2027, 1, 4, 9, 30), {'freq': 'weekly', 'byday': ['MO', 'TH']},"
+                          " datetime.timedelta(minutes=-10))\n"
+                          "event('summer', datetime.datetime(2027, 7, 1, 12, 0), None, datetime.timedelta(hours=-1))\n"
+                          "event('fortnight', datetime.datetime(2027, 1, 5, 8, 0), {'freq': 'weekly', 'interval': 2})\n"
+                          "import sys; sys.stdout.buffer.write(cal.to_ical())"_s},
+                text));
+    TReminderList reminders;
+    TCalendarImportCounts counts;
+    QVERIFY(ImportCalendarFile(reminders, text, kZone, at(u"2026-12-13 12:00:00"_s), {}, counts));
+    QCOMPARE(counts.Added, 2);
+    QCOMPARE(counts.skippedTotal(), 1);
+    QCOMPARE(counts.Skipped.constFirst().first, TEventSkip::Interval);
+    // 09:20 in New York in winter is 15:20 in Berlin; 11:00 in summer is 17:00.
+    QCOMPARE(reminders.Item(0)->Kind, int(rkDaysOfWeek));
+    QCOMPARE(reminders.Item(0)->Days, "14"_ba);
+    QCOMPARE(wallClock(reminders.Item(0)->Start), u"2027-01-04 15:20"_s);
+    QCOMPARE(reminders.Item(1)->Kind, int(rkOnce));
+    QCOMPARE(wallClock(reminders.Item(1)->Start), u"2027-07-01 17:00"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCalendarExport)

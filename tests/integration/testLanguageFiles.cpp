@@ -169,7 +169,7 @@ void TestLanguageFiles::cyrillicLanguagesLeaveNoEnglish()
     readLanguage(language, translation);
     // Names and file patterns that stay as they are in any language.
     static const QRegularExpression kept(
-        u"Pelora|SMTP|SSL|TLS|SHA-256|CardDAV|CalDAV|https?://|\\*\\.[a-z]+|[a-z]+\\.dat"_s);
+        u"Pelora|SMTP|SSL|TLS|SHA-256|CardDAV|CalDAV|vCard|iCalendar|https?://|\\*\\.[a-z]+|[a-z]+\\.dat"_s);
     static const QRegularExpression latin(u"[A-Za-z]{2,}"_s);
     QStringList english;
     for (int s = 0; s < translation.Count(); ++s) {

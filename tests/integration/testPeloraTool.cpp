@@ -230,6 +230,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("pack") << QStringList{u"pack"_s, u"{dir}/in.json"_s, u"{dir}/people.dat"_s} << 1;
         QTest::newRow("import") << QStringList{u"import"_s, fixture("import/google.csv"), u"{dir}"_s} << 1;
+        QTest::newRow("import-ics") << QStringList{u"import-ics"_s, fixture("calendar/phone.ics"), u"{dir}"_s} << 1;
         QTest::newRow("restore") << QStringList{u"restore"_s, u"{dir}/in.pbk"_s, u"{dir}"_s} << 1;
         QTest::newRow("backup") << QStringList{u"backup"_s, u"{dir}/out.pbk"_s, u"{dir}"_s} << 0;
     }
@@ -404,6 +405,50 @@ private slots:
         run = tool({u"export-ics"_s, u"--countries"_s, u"Atlantis"_s, folder});
         QCOMPARE(run.status, 2);
         QVERIFY(run.err.contains(u"Atlantis"_s));
+    }
+
+    // A phone's calendar in as reminders, twice; the export's countries follow the holiday list's.
+    void importsCalendarsAndExportsTheChosenCountry()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"data"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList berlin{u"TZ=Europe/Berlin"_s};
+        TRun run = tool({u"import-ics"_s, fixture("calendar/phone.ics"), folder}, berlin);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        const QString skipped = u"skipped 1: a one-time event in the past\n"
+                                u"skipped 1: it repeats at longer intervals (every second day, week, ...)\n"
+                                u"skipped 1: an all-day event without an alarm has no time to remind at\n"_s;
+        QCOMPARE(QString::fromUtf8(run.out), u"3 added, 0 updated, 0 unchanged, 3 skipped\n"_s + skipped);
+        run = tool({u"import-ics"_s, fixture("calendar/phone.ics"), folder}, berlin);
+        QCOMPARE(QString::fromUtf8(run.out), u"0 added, 0 updated, 3 unchanged, 3 skipped\n"_s + skipped);
+        run = tool({u"dump"_s, QDir(folder).filePath(u"reminders.dat"_s)});
+        const QJsonArray reminders = QJsonDocument::fromJson(run.out).array();
+        QCOMPARE(reminders.size(), 3);
+        QCOMPARE(reminders.at(0).toObject().value(u"Text"_s).toString(), u"Dentist"_s);
+        QCOMPARE(reminders.at(1).toObject().value(u"Days"_s).toString(), u"13"_s);
+
+        // Not a calendar, no such file, no file at all.
+        run = tool({u"import-ics"_s, fixture("vcard/web-3.0.vcf"), folder});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"not an iCalendar file"_s), qPrintable(run.err));
+        QCOMPARE(tool({u"import-ics"_s, dir.filePath(u"missing.ics"_s), folder}).status, 1);
+        QCOMPARE(tool({u"import-ics"_s}).status, 2);
+
+        // The holiday list shows Germany: without --countries, German holidays alone.
+        writeFile(QDir(folder).filePath(u"config.dat"_s), "Filters=0|2|0|\r\n"_ba);
+        run = tool({u"export-ics"_s, u"--years"_s, u"1"_s, folder});
+        QCOMPARE(run.status, 0);
+        QByteArray text = run.out;
+        text.replace("\r\n ", "");
+        QVERIFY(text.contains("SUMMARY:German Unity Day\r\n"));
+        QVERIFY(!text.contains("SUMMARY:Juneteenth\r\n"));
+        // "All countries": every country's.
+        writeFile(QDir(folder).filePath(u"config.dat"_s), "Filters=0|0|0|\r\n"_ba);
+        text = tool({u"export-ics"_s, u"--years"_s, u"1"_s, folder}).out;
+        text.replace("\r\n ", "");
+        QVERIFY(text.contains("SUMMARY:German Unity Day\r\n") && text.contains("SUMMARY:Juneteenth\r\n"));
     }
 
     // A birthday without a year is kept with the year unknown, and dump and pack keep it so;
