@@ -200,7 +200,7 @@ QByteArray TContactSyncKind::matchLocal(const TSyncRemoteRecord& remote, const Q
     return {};
 }
 
-QByteArray TContactSyncKind::bodyFor(const QByteArray& key, const QByteArray& base) const
+QByteArray TContactSyncKind::bodyFor(const QByteArray& key, const QByteArray& base, TDateTime changed) const
 {
     const TIdentity* found = person(key);
     if (!found) return {};
@@ -215,7 +215,7 @@ QByteArray TContactSyncKind::bodyFor(const QByteArray& key, const QByteArray& ba
         }
     }
     WritePeloraFields(card, *found);
-    if (const TDateTime changed = localChangeTime(key); changed > 0) {
+    if (changed > 0) {
         const qsizetype at = card.remove("REV");
         card.Properties.insert(at, MakeVCardProperty("REV", revText(changed, card.Version == "4.0")));
     }

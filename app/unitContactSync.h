@@ -26,7 +26,7 @@ public:
     TDateTime localChangeTime(const QByteArray& key) const override;
     bool readBody(const QByteArray& body, TSyncRemoteRecord& remote) const override;
     QByteArray matchLocal(const TSyncRemoteRecord& remote, const QList<QByteArray>& candidates) const override;
-    QByteArray bodyFor(const QByteArray& key, const QByteArray& base) const override;
+    QByteArray bodyFor(const QByteArray& key, const QByteArray& base, TDateTime changed) const override;
     QString fileNameFor(const QByteArray& key) const override;
     void beginChanges() override;
     bool endChanges() override;

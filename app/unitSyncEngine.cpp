@@ -111,6 +111,22 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
         else if (known->LocalHash != fingerprint)
             changedHere.insert(key);
     }
+    // The moment of each local change as first seen; a bound taken now could postdate it.
+    QHash<QByteArray, TDateTime> changeTimes;
+    for (const QByteArray& key : std::as_const(changedHere)) {
+        const TDateTime bound = mKind.localChangeTime(key);
+        TSyncRecordState& known = mState.Records[key];
+        if (known.ChangedHash != localHash.value(key)) {
+            if (options.DryRun) {
+                changeTimes.insert(key, bound);
+                continue;
+            }
+            known.ChangedHash = localHash.value(key);
+            known.ChangedBound = bound;
+            mStateChanged = true;
+        }
+        changeTimes.insert(key, known.ChangedBound);
+    }
     QSet<QByteArray> removedHere;
     QHash<QString, QByteArray> keyByHref;
     keyByHref.reserve(mState.Records.size());
@@ -295,6 +311,10 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
         return report;
     }
 
+    auto changeTimeOf = [&](const QByteArray& key) {
+        return changeTimes.contains(key) ? changeTimes.value(key) : mKind.localChangeTime(key);
+    };
+
     // Carried out one record at a time; each is recorded as soon as it is done.
     auto record = [this](const QByteArray& key, const QString& href, const QByteArray& etag,
                          const QByteArray& remoteHash, const QByteArray& body) {
@@ -305,6 +325,8 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
         state.ETag = etag;
         state.LocalHash = mKind.localFingerprint(key);
         state.RemoteHash = remoteHash;
+        state.ChangedHash.clear();
+        state.ChangedBound = 0;
         mCache.Set(href, body);
         mStateChanged = true;
     };
@@ -325,7 +347,7 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
     std::function<bool(const TAction&, bool)> resolve;
     push = [&](const QByteArray& key, const QString& href, const QByteArray& base, const QByteArray& ifMatch,
                bool mayResolve) {
-        const QByteArray body = mKind.bodyFor(key, base);
+        const QByteArray body = mKind.bodyFor(key, base, changeTimeOf(key));
         QByteArray newTag;
         const TSyncOutcome outcome = mCollection.put(href, body, ifMatch, newTag);
         if (outcome.ok()) {
@@ -366,9 +388,9 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
             return true;
         }
         const QString conflicts = mKind.conflictsFileName();
-        const bool serverLater = action.Remote.ChangeTime > 0 && action.Remote.ChangeTime > mKind.localChangeTime(key);
+        const bool serverLater = action.Remote.ChangeTime > 0 && action.Remote.ChangeTime > changeTimeOf(key);
         if (serverLater) {
-            if (!keepConflict(mKind.bodyFor(key, action.Item.Body), report)) return true;
+            if (!keepConflict(mKind.bodyFor(key, action.Item.Body, changeTimeOf(key)), report)) return true;
             if (mKind.applyBody(key, action.Item.Body).isEmpty()) {
                 report.Skipped.append(u"%1: %2"_s.arg(name, u"the server's version cannot be taken"_s));
                 return true;
@@ -440,7 +462,7 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
         case TStep::PushNew: {
             const QString href = action.Recreate ? action.Href : mCollection.hrefFor(mKind.fileNameFor(action.Key));
             QByteArray newTag;
-            const QByteArray body = mKind.bodyFor(action.Key, QByteArray());
+            const QByteArray body = mKind.bodyFor(action.Key, QByteArray(), changeTimeOf(action.Key));
             const TSyncOutcome outcome = mCollection.put(href, body, QByteArray(), newTag);
             if (outcome.ok()) {
                 record(action.Key, href, newTag, remoteHashOf(body), body);

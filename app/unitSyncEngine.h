@@ -42,8 +42,9 @@ public:
     virtual bool readBody(const QByteArray& body, TSyncRemoteRecord& remote) const = 0;
     // The unsynced local record a new server body stands for (by key hint or UID); empty when none.
     virtual QByteArray matchLocal(const TSyncRemoteRecord& remote, const QList<QByteArray>& candidates) const = 0;
-    // The body of the record, written over base (the server's last body; empty for a new one).
-    virtual QByteArray bodyFor(const QByteArray& key, const QByteArray& base) const = 0;
+    // The body of the record, written over base (the server's last body; empty for a new one);
+    // changed: when the record was changed, as the body's REV or LAST-MODIFIED tells (0: unknown).
+    virtual QByteArray bodyFor(const QByteArray& key, const QByteArray& base, TDateTime changed) const = 0;
     // The file name of a new record on the server.
     virtual QString fileNameFor(const QByteArray& key) const = 0;
     // Local changes go between these; endChanges answers whether they were saved.

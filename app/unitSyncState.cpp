@@ -80,6 +80,8 @@ void TSyncState::Load(const QString& path)
             record.ETag = fromLatin(fields.at(1));
             record.LocalHash = fromLatin(fields.at(2));
             record.RemoteHash = fromLatin(fields.at(3));
+            record.ChangedHash = fromLatin(fields.at(4));
+            record.ChangedBound = fields.at(5).toDouble();
             collection.Records.insert(r.key().toLatin1(), record);
         }
     }
@@ -91,9 +93,13 @@ void TSyncState::Save(const QString& path) const
     for (auto it = Collections.cbegin(); it != Collections.cend(); ++it) {
         QJsonObject records;
         for (auto r = it->Records.cbegin(); r != it->Records.cend(); ++r) {
-            records.insert(QString::fromLatin1(r.key()),
-                           QJsonArray{r->Href, QString::fromLatin1(r->ETag), QString::fromLatin1(r->LocalHash),
-                                      QString::fromLatin1(r->RemoteHash)});
+            QJsonArray fields{r->Href, QString::fromLatin1(r->ETag), QString::fromLatin1(r->LocalHash),
+                              QString::fromLatin1(r->RemoteHash)};
+            if (!r->ChangedHash.isEmpty()) {
+                fields.append(QString::fromLatin1(r->ChangedHash));
+                fields.append(r->ChangedBound);
+            }
+            records.insert(QString::fromLatin1(r.key()), fields);
         }
         collections.insert(it.key(), QJsonObject{{u"token"_s, QString::fromLatin1(it->Token)}, {u"records"_s, records}});
     }

@@ -15,6 +15,11 @@ struct TSyncRecordState {
     QByteArray ETag;
     QByteArray LocalHash;  // the record in Pelora as last synced
     QByteArray RemoteHash; // the server's body as last synced
+    // A local change a sync saw but could not carry yet (it stopped, or the record lost a
+    // conflict it has to hear of again): its fingerprint and the latest moment it can have been
+    // made, so a later sync does not take the sync's own writes of the data files for it.
+    QByteArray ChangedHash;
+    double ChangedBound = 0;
 };
 
 struct TSyncCollectionState {

@@ -110,6 +110,21 @@ const std::vector<TToolCommand>& ToolCommands()
           {"-o FILE", "write the calendar into FILE instead of standard output"}},
          {{"pelora-tool export-ics -o pelora.ics", "everything, for a desktop calendar"},
           {"pelora-tool export-ics --countries Germany,France --years 3", "three years of German and French holidays"}}},
+        {"sync",
+         RunSync,
+         "[--dry-run] [--confirm-removals] [DATA-FOLDER]",
+         "sync the persons with the address book of the data folder's sync account",
+         "Runs one two-way sync of the data folder (the user's own folder by default) with the "
+         "address book of its sync account and prints the names of the records added, changed and "
+         "removed on each side, the conflicts and what was skipped. A person changed on both sides "
+         "keeps the version changed last; the other is kept in sync-conflicts.vcf beside the data. "
+         "A sync that would remove more than a quarter of the records of either side (at least 10) "
+         "changes nothing, lists what it would remove and exits with status 1. The state of the "
+         "account is kept in sync-ACCOUNT.json, the server's cards in sync-ACCOUNT.cards. Refused "
+         "while Pelora runs on the data folder.",
+         {{"--dry-run", "compute and print everything, change nothing on either side"},
+          {"--confirm-removals", "let a sync go on that removes many records"}},
+         {{"pelora-tool sync --dry-run", "what a sync would do"}}},
         {"backup",
          RunBackup,
          "OUT.pbk [DATA-FOLDER]",

@@ -18,6 +18,7 @@ int RunExportIcs(const QStringList& arguments);
 int RunBackup(const QStringList& arguments);
 int RunRestore(const QStringList& arguments);
 int RunUpdate(const QStringList& arguments);
+int RunSync(const QStringList& arguments);
 
 // Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
 int Fail(const QString& text);
