@@ -199,6 +199,7 @@ const TExpectedMessage kTable[] = {
     {"msgEmptyReminderDate", u"Please specify the date of the reminder, like %s"},
     {"msgStatusListed", u"%s of %s listed"},
     {"msgStatusNextReminder", u"Next reminder: %s, %s"},
+    {"msgSyncStateUnreadable", u"%s is not a sync state the program can read (%s); the sync does not run until it is removed or restored."},
 };
 
 } // namespace
