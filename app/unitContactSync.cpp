@@ -15,15 +15,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An option-list text without its empty lines, as a card gives it back.
-QByteArray normalizedOptions(const QByteArray& text)
+// Each non-empty line of an option-list text, ended by CR LF, as a card gives the text back;
+// lines named by skip are left out. Run for every person at every sync, so no list is built.
+void addOptionLines(QCryptographicHash& hash, const QByteArray& text, const QList<QByteArray>& skip = {})
 {
-    TStringList list;
-    list.SetText(text);
-    QByteArray out;
-    for (const QByteArray& line : list.Lines())
-        if (!line.isEmpty()) out.append(line).append("\r\n");
-    return out;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != '\r' && text.at(end) != '\n') ++end;
+        const QByteArrayView line(text.constData() + start, end - start);
+        bool kept = !line.isEmpty();
+        if (kept && !skip.isEmpty()) {
+            const qsizetype equals = line.indexOf('=');
+            const QByteArrayView name = equals < 0 ? line : line.first(equals);
+            for (const QByteArray& skipped : skip)
+                if (name.compare(skipped, Qt::CaseInsensitive) == 0) kept = false;
+        }
+        if (kept) {
+            hash.addData(line);
+            hash.addData(QByteArrayView("\r\n", 2));
+        }
+        start = end + 1;
+    }
+}
+
+// The Extra entries a card holds in its own properties.
+const QList<QByteArray>& cardHeldOptions()
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const QString& name : {u"Groups"_s, QString::fromLatin1(kCardUidKey)})
+            list << UserText::LegacyKey(name) << UserText::FullKey(name);
+        list.removeAll(QByteArray());
+        return list;
+    }();
+    return names;
 }
 
 const TVCard* firstCard(const QList<TVCard>& cards)
@@ -58,10 +84,14 @@ QByteArray PersonSyncFingerprint(const TIdentity& person)
     field(QByteArray::number(person.Sex));
     field(QByteArray(person.Email).trimmed());
     field(SplitGroups(person.Groups).join(u',').toUtf8());
-    field(normalizedOptions(person.PrivateDates));
-    field(normalizedOptions(person.Holidays));
-    field(normalizedOptions(PersonOptionsForCard(person)));
-    field(normalizedOptions(person.StatusIcons));
+    const QByteArrayView end("\0", 1);
+    addOptionLines(hash, person.PrivateDates);
+    hash.addData(end);
+    addOptionLines(hash, person.Holidays);
+    hash.addData(end);
+    addOptionLines(hash, person.Extra, cardHeldOptions());
+    hash.addData(end);
+    addOptionLines(hash, person.StatusIcons);
     return hash.result().left(12).toBase64();
 }
 

@@ -15,7 +15,7 @@ class TProject;
 
 // The account of a data folder, opened: its collections, or why there are none.
 struct TSyncAccount {
-    QString Name; // names the state file ("sync-NAME.json")
+    QString Name; // names the state file ("sync-NAME.state")
     std::unique_ptr<TSyncCollection> AddressBook;
     std::unique_ptr<TSyncCollection> Calendar; // null until reminders sync
     QString Error; // in the user's language; set when the account cannot be opened

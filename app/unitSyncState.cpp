@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -36,10 +35,6 @@ QJsonObject parseObject(const QString& path, const QByteArray& bytes)
     return document.object();
 }
 
-QByteArray fromLatin(const QJsonValue& value)
-{
-    return value.toString().toLatin1();
-}
 
 } // namespace
 
@@ -56,61 +51,98 @@ QString TSyncState::PathFor(const QString& folder, const QString& account)
     for (QChar& c : name)
         if (!(c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u'@')) c = u'_';
     if (name.isEmpty() || name.startsWith(u'.')) name.prepend(u"account"_s);
-    return QDir(folder).filePath(u"sync-%1.json"_s.arg(name));
+    return QDir(folder).filePath(u"sync-%1.state"_s.arg(name));
 }
+
+// The state is read at every sync, also when nothing changed: a line per record, its fields
+// between tabs, rather than JSON, whose reading costs several times as much.
+//   PeloraSyncState 1
+//   collection<TAB>NAME<TAB>TOKEN
+//   KEY<TAB>HREF<TAB>ETAG<TAB>LOCAL<TAB>REMOTE[<TAB>CHANGED<TAB>BOUND]
+// Fields are percent-escaped where they hold "%", a tab or a line break.
+namespace {
+
+const QByteArray kStateHeader = QByteArrayLiteral("PeloraSyncState 1");
+
+QByteArray escapeField(const QByteArray& field)
+{
+    if (!field.contains('%') && !field.contains('\t') && !field.contains('\n') && !field.contains('\r')) return field;
+    return field.toPercentEncoding(QByteArray(), QByteArray(), '%').replace("%20", " ");
+}
+
+QByteArray unescapeField(QByteArrayView field)
+{
+    return field.contains('%') ? QByteArray::fromPercentEncoding(field.toByteArray()) : field.toByteArray();
+}
+
+} // namespace
 
 void TSyncState::Load(const QString& path)
 {
     Collections.clear();
     const QByteArray bytes = readIfThere(path);
     if (bytes.isEmpty()) return;
-    const QJsonObject root = parseObject(path, bytes);
-    const QJsonObject collections = root.value(u"collections"_s).toObject();
-    for (auto it = collections.constBegin(); it != collections.constEnd(); ++it) {
-        const QJsonObject object = it.value().toObject();
-        TSyncCollectionState& collection = Collections[it.key()];
-        // Tokens and tags are bytes the server chose; kept as Latin-1 so any byte survives.
-        collection.Token = fromLatin(object.value(u"token"_s));
-        const QJsonObject records = object.value(u"records"_s).toObject();
-        collection.Records.reserve(records.size());
-        for (auto r = records.constBegin(); r != records.constEnd(); ++r) {
-            const QJsonArray fields = r.value().toArray();
-            TSyncRecordState record;
-            record.Href = fields.at(0).toString();
-            record.ETag = fromLatin(fields.at(1));
-            record.LocalHash = fromLatin(fields.at(2));
-            record.RemoteHash = fromLatin(fields.at(3));
-            record.ChangedHash = fromLatin(fields.at(4));
-            record.ChangedBound = fields.at(5).toDouble();
-            collection.Records.insert(r.key().toLatin1(), record);
+    auto damaged = [&path](const QString& what) {
+        return EFileError(FormatMessage(LoadMessage("msgSyncStateUnreadable"_ba), {QDir::toNativeSeparators(path), what}));
+    };
+    qsizetype at = bytes.indexOf('\n');
+    if (at < 0 || QByteArrayView(bytes).first(at).trimmed() != kStateHeader) throw damaged(u"header"_s);
+    if (!bytes.endsWith('\n')) throw damaged(u"cut short"_s);
+    TSyncCollectionState* collection = nullptr;
+    int lineNumber = 1;
+    QList<QByteArrayView> fields;
+    while (at + 1 < bytes.size()) {
+        const qsizetype start = at + 1;
+        at = bytes.indexOf('\n', start);
+        ++lineNumber;
+        const QByteArrayView line(bytes.constData() + start, at - start);
+        if (line.isEmpty()) continue;
+        fields.clear();
+        qsizetype from = 0;
+        for (qsizetype tab = line.indexOf('\t'); tab >= 0; tab = line.indexOf('\t', from)) {
+            fields.append(line.sliced(from, tab - from));
+            from = tab + 1;
         }
+        fields.append(line.sliced(from));
+        if (fields.first() == "collection" && fields.size() == 3) {
+            collection = &Collections[QString::fromUtf8(unescapeField(fields.at(1)))];
+            collection->Token = unescapeField(fields.at(2));
+            continue;
+        }
+        if (!collection || (fields.size() != 5 && fields.size() != 7)) throw damaged(u"line %1"_s.arg(lineNumber));
+        TSyncRecordState record;
+        record.Href = QString::fromUtf8(unescapeField(fields.at(1)));
+        record.ETag = unescapeField(fields.at(2));
+        record.LocalHash = unescapeField(fields.at(3));
+        record.RemoteHash = unescapeField(fields.at(4));
+        if (fields.size() == 7) {
+            record.ChangedHash = unescapeField(fields.at(5));
+            record.ChangedBound = fields.at(6).toByteArray().toDouble();
+        }
+        collection->Records.insert(unescapeField(fields.first()), record);
     }
 }
 
 void TSyncState::Save(const QString& path) const
 {
-    QJsonObject collections;
+    QByteArray out = kStateHeader + '\n';
     for (auto it = Collections.cbegin(); it != Collections.cend(); ++it) {
-        QJsonObject records;
+        out += "collection\t" + escapeField(it.key().toUtf8()) + '\t' + escapeField(it->Token) + '\n';
         for (auto r = it->Records.cbegin(); r != it->Records.cend(); ++r) {
-            QJsonArray fields{r->Href, QString::fromLatin1(r->ETag), QString::fromLatin1(r->LocalHash),
-                              QString::fromLatin1(r->RemoteHash)};
-            if (!r->ChangedHash.isEmpty()) {
-                fields.append(QString::fromLatin1(r->ChangedHash));
-                fields.append(r->ChangedBound);
-            }
-            records.insert(QString::fromLatin1(r.key()), fields);
+            out += escapeField(r.key()) + '\t' + escapeField(r->Href.toUtf8()) + '\t' + escapeField(r->ETag) + '\t'
+                 + escapeField(r->LocalHash) + '\t' + escapeField(r->RemoteHash);
+            if (!r->ChangedHash.isEmpty())
+                out += '\t' + escapeField(r->ChangedHash) + '\t' + QByteArray::number(r->ChangedBound, 'g', 17);
+            out += '\n';
         }
-        collections.insert(it.key(), QJsonObject{{u"token"_s, QString::fromLatin1(it->Token)}, {u"records"_s, records}});
     }
-    const QJsonObject root{{u"version"_s, kStateVersion}, {u"collections"_s, collections}};
-    FileIO::WriteWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    FileIO::WriteWholeFile(path, out);
 }
 
 QString TSyncBodyCache::PathFor(const QString& statePath)
 {
     QString path = statePath;
-    if (path.endsWith(u".json"_s)) path.chop(5);
+    if (path.endsWith(u".state"_s)) path.chop(6);
     return path + u".cards"_s;
 }
 

@@ -34,7 +34,7 @@ class TSyncState {
 public:
     QMap<QString, TSyncCollectionState> Collections; // "contacts", "reminders"
 
-    // "sync-ACCOUNT.json" in folder; characters a file name cannot safely hold become "_".
+    // "sync-ACCOUNT.state" in folder; characters a file name cannot safely hold become "_".
     static QString PathFor(const QString& folder, const QString& account);
     // A missing file is an empty state. Raises EFileError (the file cannot be read, or it is not
     // a sync state): the sync must then not run, or it would take every record for new.

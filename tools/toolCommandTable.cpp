@@ -120,7 +120,7 @@ const std::vector<TToolCommand>& ToolCommands()
          "keeps the version changed last; the other is kept in sync-conflicts.vcf beside the data. "
          "A sync that would remove more than a quarter of the records of either side (at least 10) "
          "changes nothing, lists what it would remove and exits with status 1. The state of the "
-         "account is kept in sync-ACCOUNT.json, the server's cards in sync-ACCOUNT.cards. Refused "
+         "account is kept in sync-ACCOUNT.state, the server's cards in sync-ACCOUNT.cards. Refused "
          "while Pelora runs on the data folder.",
          {{"--dry-run", "compute and print everything, change nothing on either side"},
           {"--confirm-removals", "let a sync go on that removes many records"}},

@@ -124,7 +124,7 @@ void TestSyncCommand::guardStopsUntilConfirmed()
     QCOMPARE(status, 0);
     QVERIFY2(out.contains("contacts: added on the server (12): "), out.constData());
     QCOMPARE(server.Items.size(), 12);
-    QVERIFY(QFile::exists(folder.filePath(u"sync-memory.json"_s)));
+    QVERIFY(QFile::exists(folder.filePath(u"sync-memory.state"_s)));
 
     for (int i = 0; i < 10; ++i) {
         const QString href = server.Items.firstKey();

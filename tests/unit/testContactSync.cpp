@@ -175,7 +175,7 @@ void TestContactSync::personsTravelBetweenTwoFolders()
     // What B received is on disk, and the folder's sync state with it.
     b.open();
     QVERIFY(b.find(u"Anna Berg"_s));
-    QVERIFY(QFile::exists(b.path(u"sync-test.json"_s)));
+    QVERIFY(QFile::exists(b.path(u"sync-test.state"_s)));
 
     // A birthday changed on B reaches A.
     b.find(u"Anna Berg"_s)->Birthday = DateTime::EncodeDate(1981, 6, 18);
@@ -348,7 +348,7 @@ void TestContactSync::massRemovalGuard()
     if (removedInPelora) a.save();
     const QStringList localBefore = a.names();
     const QStringList serverBefore = serverNames(server);
-    const QByteArray stateBefore = readFile(a.path(u"sync-test.json"_s));
+    const QByteArray stateBefore = readFile(a.path(u"sync-test.state"_s));
 
     TSyncReport report = a.sync(server);
     QVERIFY(report.Stopped);
@@ -359,7 +359,7 @@ void TestContactSync::massRemovalGuard()
     QVERIFY(summary(report).contains(u"--confirm-removals"_s));
     QCOMPARE(a.names(), localBefore);
     QCOMPARE(serverNames(server), serverBefore);
-    QCOMPARE(readFile(a.path(u"sync-test.json"_s)), stateBefore);
+    QCOMPARE(readFile(a.path(u"sync-test.state"_s)), stateBefore);
 
     TSyncOptions confirmed;
     confirmed.ConfirmRemovals = true;
@@ -476,7 +476,7 @@ void TestContactSync::dryRunChangesNothing()
     a.find(u"Anna"_s)->Birthday = DateTime::EncodeDate(1999, 9, 9);
     a.save();
     server.write(u"/dav/book/clara.vcf"_s, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Clara\r\nEND:VCARD\r\n");
-    const QByteArray state = readFile(a.path(u"sync-test.json"_s));
+    const QByteArray state = readFile(a.path(u"sync-test.state"_s));
     const QByteArray people = readFile(a.path(u"people.dat"_s));
     const auto items = server.Items;
 
@@ -487,7 +487,7 @@ void TestContactSync::dryRunChangesNothing()
     QCOMPARE(report.AddedThere, QStringList{u"Boris"_s});
     QCOMPARE(report.ChangedThere, QStringList{u"Anna"_s});
     QCOMPARE(report.AddedHere, QStringList{u"Clara"_s});
-    QCOMPARE(readFile(a.path(u"sync-test.json"_s)), state);
+    QCOMPARE(readFile(a.path(u"sync-test.state"_s)), state);
     QCOMPARE(readFile(a.path(u"people.dat"_s)), people);
     QCOMPARE(server.Items.keys(), items.keys());
     for (const TSyncItem& item : items) QCOMPARE(server.Items.value(item.Href).Body, item.Body);
@@ -500,10 +500,10 @@ void TestContactSync::damagedStateStopsTheSync()
     Folder a;
     a.add(u"Anna"_s);
     a.save();
-    writeFile(a.path(u"sync-test.json"_s), "{\"version\":1,\"collections\":{\"contacts\":{\"token\":\"x");
+    writeFile(a.path(u"sync-test.state"_s), "PeloraSyncState 1\ncollection\tcontacts\trev-1\nkey\t/a.vcf\n");
     const TSyncReport report = a.sync(server);
     QVERIFY(!report.ok());
-    QVERIFY(report.Error.contains(u"sync-test.json"_s));
+    QVERIFY(report.Error.contains(u"sync-test.state"_s));
     QCOMPARE(server.Calls, 0);
     QVERIFY(server.Items.isEmpty());
 }
