@@ -56,7 +56,8 @@ TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const 
     TSyncBodyCache cache;
     TSyncEngine engine(kind, addressBook, state.Collections[kContacts], cache, cachePath, folder);
     report = engine.run(options);
-    if (options.DryRun || !engine.stateWorthSaving()) return report;
+    // A dry run and a sync the removal guard stopped leave every file as it was.
+    if (options.DryRun || report.Stopped || !engine.stateWorthSaving()) return report;
     try {
         // The bodies first: a state that names a body the cache lacks would write without a base.
         if (cache.Modified()) cache.Save(cachePath);
