@@ -85,6 +85,7 @@ TSyncOutcome TMemorySyncCollection::put(const QString& href, const QByteArray& b
 {
     TSyncOutcome outcome;
     if (fails(outcome)) return outcome;
+    if (BeforePut) BeforePut(href);
     const bool exists = Items.contains(href);
     if (ifMatch.isEmpty() ? exists : !exists || Items.value(href).ETag != ifMatch) {
         outcome.Status = !ifMatch.isEmpty() && !exists ? TSyncStatus::NotFound : TSyncStatus::Conflict;

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 class TMemorySyncCollection : public TSyncCollection {
 public:
     QMap<QString, TSyncItem> Items; // by href, with bodies and tags
@@ -16,6 +18,8 @@ public:
     int FailAt = 0;                 // the request (from 1) that finds the server unreachable; 0: none
     bool Incremental = true;        // answer a known token with the changes since it
     bool GiveETags = true;          // a write answers the new tag
+    // Called before each write is answered: another client's change can come in between.
+    std::function<void(const QString& href)> BeforePut;
 
     TSyncOutcome currentToken(QByteArray& token) override;
     TSyncOutcome changesSince(const QByteArray& token, TSyncListing& listing) override;

@@ -125,6 +125,9 @@ private slots:
     void removalsTravel();
     void laterChangeWinsTheConflict_data();
     void laterChangeWinsTheConflict();
+    void changeWinsOverRemoval_data();
+    void changeWinsOverRemoval();
+    void writeMeetsAChangeMeanwhile();
     void otherClientsFieldsSurvive_data();
     void otherClientsFieldsSurvive();
     void massRemovalGuard_data();
@@ -267,6 +270,79 @@ void TestContactSync::laterChangeWinsTheConflict()
     // Both folders agree afterwards.
     QVERIFY(b.sync(server).ok());
     QCOMPARE(QByteArray(b.find(u"Anna"_s)->Email), winner);
+}
+
+void TestContactSync::changeWinsOverRemoval_data()
+{
+    QTest::addColumn<bool>("removedInPelora");
+    QTest::newRow("removed in Pelora, changed on the server") << true;
+    QTest::newRow("removed on the server, changed in Pelora") << false;
+}
+
+void TestContactSync::changeWinsOverRemoval()
+{
+    QFETCH(bool, removedInPelora);
+    TMemorySyncCollection server;
+    Folder a;
+    a.add(u"Anna"_s);
+    a.add(u"Boris"_s);
+    a.save();
+    QVERIFY(a.sync(server).ok());
+    const QString href = serverItem(server, u"Anna"_s)->Href;
+    if (removedInPelora) {
+        a.project->Persons.Remove(a.find(u"Anna"_s));
+        a.save();
+        QByteArray card = server.Items.value(href).Body;
+        server.write(href, card.replace("BDAY:19800517", "BDAY:19820202"));
+    } else {
+        a.find(u"Anna"_s)->Birthday = DateTime::EncodeDate(1982, 2, 2);
+        a.save();
+        server.erase(href);
+    }
+    const TSyncReport report = a.sync(server);
+    QVERIFY2(report.ok(), qPrintable(summary(report)));
+    QCOMPARE(report.Conflicts.size(), 1);
+    QCOMPARE(a.names(), (QStringList{u"Anna"_s, u"Boris"_s}));
+    QCOMPARE(serverNames(server), (QStringList{u"Anna"_s, u"Boris"_s}));
+    QCOMPARE(a.find(u"Anna"_s)->Birthday, DateTime::EncodeDate(1982, 2, 2));
+    QVERIFY(serverItem(server, u"Anna"_s)->Body.contains("BDAY:19820202"));
+    QVERIFY(a.sync(server).ok());
+    const TSyncReport settled = a.sync(server);
+    QVERIFY2(settled.NothingChanged, qPrintable(summary(settled)));
+}
+
+void TestContactSync::writeMeetsAChangeMeanwhile()
+{
+    // Another client changes the card between the listing and Pelora's write: the write is
+    // refused, the new card is fetched and the conflict rule decides (here the other client's
+    // change is the later one).
+    TMemorySyncCollection server;
+    Folder a;
+    a.add(u"Anna"_s);
+    a.save();
+    QVERIFY(a.sync(server).ok());
+    a.find(u"Anna"_s)->Email = "anna@pelora.example";
+    a.save();
+    a.setChangeTime(QDateTime::currentDateTime().addDays(-1));
+    const QString href = serverItem(server, u"Anna"_s)->Href;
+    bool changed = false;
+    server.BeforePut = [&server, &changed, href](const QString& target) {
+        if (target != href || changed) return;
+        changed = true;
+        QByteArray card = server.Items.value(href).Body;
+        card.replace("anna@example.org", "anna@phone.example");
+        const qsizetype rev = card.indexOf("REV:");
+        card.replace(rev, card.indexOf("\r\n", rev) - rev,
+                     "REV:" + QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'HHmmss'Z'"_s).toLatin1());
+        server.write(href, card);
+    };
+    const TSyncReport report = a.sync(server);
+    QVERIFY2(report.ok(), qPrintable(summary(report)));
+    QVERIFY(changed);
+    QCOMPARE(report.Conflicts.size(), 1);
+    QCOMPARE(QByteArray(a.find(u"Anna"_s)->Email), QByteArray("anna@phone.example"));
+    QVERIFY(server.Items.value(href).Body.contains("EMAIL:anna@phone.example"));
+    QVERIFY(readFile(a.path(u"sync-conflicts.vcf"_s)).contains("EMAIL:anna@pelora.example"));
 }
 
 void TestContactSync::otherClientsFieldsSurvive_data()
@@ -462,6 +538,7 @@ void TestContactSync::nothingChangedIsOneRequest()
     QVERIFY(report.NothingChanged);
     QCOMPARE(server.Calls - before, 1);
     QCOMPARE(report.Unsupported, 1);
+    QCOMPARE(server.Items.value(u"/dav/book/note.txt"_s).Body, QByteArray("not a card"));
     QCOMPARE(a.names(), (QStringList{u"Anna"_s, u"Boris"_s, u"Other"_s}));
 }
 
