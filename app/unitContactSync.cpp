@@ -147,8 +147,9 @@ TDateTime CardChangeTime(const TVCard& card)
 }
 
 TContactSyncKind::TContactSyncKind(TIdentityList& persons, const QByteArray& anniversaryKey, std::function<bool()> save,
-                                   std::function<TDateTime()> changeTime)
-    : mPersons(persons), mAnniversaryKey(anniversaryKey), mSave(std::move(save)), mChangeTime(std::move(changeTime))
+                                   std::function<TDateTime()> changeTime, std::function<QByteArray()> stamp)
+    : mPersons(persons), mAnniversaryKey(anniversaryKey), mSave(std::move(save)), mChangeTime(std::move(changeTime)),
+      mStamp(std::move(stamp))
 {
 }
 

@@ -17,8 +17,11 @@ public:
     // save: writes the persons through the program's save path. changeTime: the latest moment any
     // person can have been changed (the persons file's last write), as the person has no change
     // time of its own.
+    // stamp: what tells that no person changed since (the persons file's checksum); may be empty.
     TContactSyncKind(TIdentityList& persons, const QByteArray& anniversaryKey, std::function<bool()> save,
-                     std::function<TDateTime()> changeTime);
+                     std::function<TDateTime()> changeTime, std::function<QByteArray()> stamp = {});
+
+    QByteArray localStamp() const override { return mStamp ? mStamp() : QByteArray(); }
 
     QList<QByteArray> localKeys() const override;
     QString localName(const QByteArray& key) const override;
@@ -42,6 +45,7 @@ private:
     QByteArray mAnniversaryKey;
     std::function<bool()> mSave;
     std::function<TDateTime()> mChangeTime;
+    std::function<QByteArray()> mStamp;
     bool mChanged = false;
     // The persons by key: the list finds them one by one.
     mutable QHash<QByteArray, TIdentity*> mIndex;

@@ -6,6 +6,7 @@
 #include "platform/platformError.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -51,8 +52,18 @@ TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const 
     // The persons file is written after every change, so its time is the latest any person can
     // have changed: a bound taken before this sync writes it.
     const TDateTime changed = people.exists() ? DateTime::FromQDateTime(people.lastModified()) : 0;
+    // The persons file's checksum and size stand for every person, while every change is written.
+    auto stamp = [&project]() -> QByteArray {
+        if (project.HasUnsavedChanges()) return QByteArray();
+        const QString path = project.Paths().People;
+        const QFileInfo file(path);
+        if (!file.exists()) return QByteArray();
+        QFile checksum(path + u".crc"_s);
+        if (!checksum.open(QIODevice::ReadOnly)) return QByteArray();
+        return checksum.read(32).trimmed() + '/' + QByteArray::number(file.size());
+    };
     TContactSyncKind kind(project.Persons, anniversaryKey, [&project] { return project.SavePersons(); },
-                          [changed] { return changed; });
+                          [changed] { return changed; }, stamp);
     TSyncBodyCache cache;
     TSyncEngine engine(kind, addressBook, state.Collections[kContacts], cache, cachePath, folder);
     report = engine.run(options);

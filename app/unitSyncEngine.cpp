@@ -96,6 +96,32 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
     mStateChanged = false;
     mLocalSaved = true;
 
+    // Nothing changed on either side: one request, and no record is looked at.
+    QByteArray token;
+    const QByteArray stamp = mKind.localStamp();
+    if (!stamp.isEmpty() && stamp == mState.LocalStamp && !mState.Token.isEmpty()) {
+        if (const TSyncOutcome outcome = mCollection.currentToken(token); !outcome.ok()) {
+            fail(report, outcome);
+            return report;
+        }
+        if (token == mState.Token) {
+            report.NothingChanged = true;
+            return report;
+        }
+    }
+    try {
+        mState.parseRecords();
+    } catch (const EPeloraError& error) {
+        report.Status = TSyncStatus::Refused;
+        report.Error = error.message();
+        return report;
+    }
+    // Known again only once this sync has carried everything.
+    if (!mState.LocalStamp.isEmpty() && !options.DryRun) {
+        mState.LocalStamp.clear();
+        mStateChanged = true;
+    }
+
     // Pelora's side against the last sync.
     const QList<QByteArray> keys = mKind.localKeys();
     QHash<QByteArray, QByteArray> localHash;
@@ -141,14 +167,19 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
     const bool localChanges = !addedHere.isEmpty() || !changedHere.isEmpty() || !removedHere.isEmpty();
 
     // The server's side: one request when nothing changed there either.
-    QByteArray token;
-    if (const TSyncOutcome outcome = mCollection.currentToken(token); !outcome.ok()) {
-        fail(report, outcome);
-        return report;
+    if (token.isEmpty()) {
+        if (const TSyncOutcome outcome = mCollection.currentToken(token); !outcome.ok()) {
+            fail(report, outcome);
+            return report;
+        }
     }
     if (!mState.Token.isEmpty() && token == mState.Token && !localChanges) {
         report.NothingChanged = true;
         report.Unsupported = foreign;
+        if (!options.DryRun && mState.LocalStamp != stamp) {
+            mState.LocalStamp = stamp;
+            mStateChanged = true;
+        }
         return report;
     }
     TSyncListing listing;
@@ -509,8 +540,9 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
         return report;
     }
     // The token only once everything listed was taken up: a sync that stopped lists it again.
-    if (going && mState.Token != listing.Token) {
+    if (going) {
         mState.Token = listing.Token;
+        mState.LocalStamp = mKind.localStamp();
         mStateChanged = true;
     }
     return report;

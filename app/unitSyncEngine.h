@@ -31,6 +31,9 @@ class ISyncKind {
 public:
     virtual ~ISyncKind() = default;
 
+    // A short text that changes whenever any record changes (a checksum of the stored list);
+    // empty when it cannot tell, and every record is then compared at every sync.
+    virtual QByteArray localStamp() const { return {}; }
     // The records' keys and what the report calls them.
     virtual QList<QByteArray> localKeys() const = 0;
     virtual QString localName(const QByteArray& key) const = 0;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,7 +59,7 @@ QString TSyncState::PathFor(const QString& folder, const QString& account)
 // The state is read at every sync, also when nothing changed: a line per record, its fields
 // between tabs, rather than JSON, whose reading costs several times as much.
 //   PeloraSyncState 1
-//   collection<TAB>NAME<TAB>TOKEN
+//   collection<TAB>NAME<TAB>TOKEN<TAB>LOCAL-STAMP
 //   KEY<TAB>HREF<TAB>ETAG<TAB>LOCAL<TAB>REMOTE[<TAB>CHANGED<TAB>BOUND]
 // Fields are percent-escaped where they hold "%", a tab or a line break.
 namespace {
@@ -77,39 +79,41 @@ QByteArray unescapeField(QByteArrayView field)
 
 } // namespace
 
-void TSyncState::Load(const QString& path)
+namespace {
+
+QList<QByteArrayView> splitFields(QByteArrayView line)
 {
-    Collections.clear();
-    const QByteArray bytes = readIfThere(path);
-    if (bytes.isEmpty()) return;
-    auto damaged = [&path](const QString& what) {
-        return EFileError(FormatMessage(LoadMessage("msgSyncStateUnreadable"_ba), {QDir::toNativeSeparators(path), what}));
-    };
-    qsizetype at = bytes.indexOf('\n');
-    if (at < 0 || QByteArrayView(bytes).first(at).trimmed() != kStateHeader) throw damaged(u"header"_s);
-    if (!bytes.endsWith('\n')) throw damaged(u"cut short"_s);
-    TSyncCollectionState* collection = nullptr;
-    int lineNumber = 1;
     QList<QByteArrayView> fields;
-    while (at + 1 < bytes.size()) {
-        const qsizetype start = at + 1;
-        at = bytes.indexOf('\n', start);
-        ++lineNumber;
-        const QByteArrayView line(bytes.constData() + start, at - start);
+    qsizetype from = 0;
+    for (qsizetype tab = line.indexOf('\t'); tab >= 0; tab = line.indexOf('\t', from)) {
+        fields.append(line.sliced(from, tab - from));
+        from = tab + 1;
+    }
+    fields.append(line.sliced(from));
+    return fields;
+}
+
+EFileError damagedState(const QString& path, const QString& what)
+{
+    return EFileError(FormatMessage(LoadMessage("msgSyncStateUnreadable"_ba), {QDir::toNativeSeparators(path), what}));
+}
+
+} // namespace
+
+void TSyncCollectionState::parseRecords()
+{
+    if (RawRecords.isEmpty()) return;
+    const QByteArray bytes = std::exchange(RawRecords, QByteArray());
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        start = end + 1;
         if (line.isEmpty()) continue;
-        fields.clear();
-        qsizetype from = 0;
-        for (qsizetype tab = line.indexOf('\t'); tab >= 0; tab = line.indexOf('\t', from)) {
-            fields.append(line.sliced(from, tab - from));
-            from = tab + 1;
-        }
-        fields.append(line.sliced(from));
-        if (fields.first() == "collection" && fields.size() == 3) {
-            collection = &Collections[QString::fromUtf8(unescapeField(fields.at(1)))];
-            collection->Token = unescapeField(fields.at(2));
-            continue;
-        }
-        if (!collection || (fields.size() != 5 && fields.size() != 7)) throw damaged(u"line %1"_s.arg(lineNumber));
+        const QList<QByteArrayView> fields = splitFields(line);
+        if (fields.size() != 5 && fields.size() != 7)
+            throw damagedState(Path, QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 60))));
         TSyncRecordState record;
         record.Href = QString::fromUtf8(unescapeField(fields.at(1)));
         record.ETag = unescapeField(fields.at(2));
@@ -119,7 +123,33 @@ void TSyncState::Load(const QString& path)
             record.ChangedHash = unescapeField(fields.at(5));
             record.ChangedBound = fields.at(6).toByteArray().toDouble();
         }
-        collection->Records.insert(unescapeField(fields.first()), record);
+        Records.insert(unescapeField(fields.first()), record);
+    }
+}
+
+void TSyncState::Load(const QString& path)
+{
+    Collections.clear();
+    const QByteArray bytes = readIfThere(path);
+    if (bytes.isEmpty()) return;
+    qsizetype at = bytes.indexOf('\n');
+    if (at < 0 || QByteArrayView(bytes).first(at).trimmed() != kStateHeader) throw damagedState(path, u"header"_s);
+    if (!bytes.endsWith('\n')) throw damagedState(path, u"cut short"_s);
+    // Each collection's line, then its records' lines up to the next collection's.
+    static const QByteArray marker = QByteArrayLiteral("\ncollection\t");
+    qsizetype next = bytes.indexOf(marker, at);
+    if (next != at && bytes.size() > at + 1) throw damagedState(path, u"records before a collection"_s);
+    while (next >= 0) {
+        const qsizetype lineStart = next + 1;
+        const qsizetype lineEnd = bytes.indexOf('\n', lineStart);
+        const QList<QByteArrayView> fields = splitFields(QByteArrayView(bytes.constData() + lineStart, lineEnd - lineStart));
+        if (fields.size() != 4) throw damagedState(path, u"collection"_s);
+        TSyncCollectionState& collection = Collections[QString::fromUtf8(unescapeField(fields.at(1)))];
+        collection.Token = unescapeField(fields.at(2));
+        collection.LocalStamp = unescapeField(fields.at(3));
+        collection.Path = path;
+        next = bytes.indexOf(marker, lineEnd);
+        collection.RawRecords = bytes.mid(lineEnd + 1, (next < 0 ? bytes.size() : next + 1) - lineEnd - 1);
     }
 }
 
@@ -127,7 +157,9 @@ void TSyncState::Save(const QString& path) const
 {
     QByteArray out = kStateHeader + '\n';
     for (auto it = Collections.cbegin(); it != Collections.cend(); ++it) {
-        out += "collection\t" + escapeField(it.key().toUtf8()) + '\t' + escapeField(it->Token) + '\n';
+        out += "collection\t" + escapeField(it.key().toUtf8()) + '\t' + escapeField(it->Token) + '\t'
+             + escapeField(it->LocalStamp) + '\n';
+        out += it->RawRecords; // lines never read are written back as they were
         for (auto r = it->Records.cbegin(); r != it->Records.cend(); ++r) {
             out += escapeField(r.key()) + '\t' + escapeField(r->Href.toUtf8()) + '\t' + escapeField(r->ETag) + '\t'
                  + escapeField(r->LocalHash) + '\t' + escapeField(r->RemoteHash);

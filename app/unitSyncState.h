@@ -24,10 +24,19 @@ struct TSyncRecordState {
 
 struct TSyncCollectionState {
     QByteArray Token;
-    QHash<QByteArray, TSyncRecordState> Records; // by record key
+    // What stood for Pelora's records when the last sync ended (for persons the persons file's
+    // checksum): unchanged, nothing changed in Pelora either. Empty: unknown.
+    QByteArray LocalStamp;
+    QHash<QByteArray, TSyncRecordState> Records; // by record key; see parseRecords
 
+    // A sync with nothing changed needs the token and the stamp alone: the records' lines are
+    // read once they are asked for. Raises EFileError where a line is damaged.
+    void parseRecords();
     // The key of the record at href; empty when none.
     QByteArray keyOf(const QString& href) const;
+
+    QByteArray RawRecords; // the records' lines not read yet
+    QString Path;          // the state file, for the message of a damaged line
 };
 
 class TSyncState {

@@ -60,7 +60,8 @@ void BM_SyncNothingChanged(benchmark::State& state)
 }
 BENCHMARK(BM_SyncNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The two shares of a sync with nothing changed: every person's fingerprint, and the state read.
+// The two shares of a sync with changes before any request: every person's fingerprint, and the
+// state's records read.
 void BM_Fingerprints(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -83,6 +84,8 @@ void BM_StateLoad(benchmark::State& state)
     for (auto _ : state) {
         TSyncState loaded;
         loaded.Load(TSyncState::PathFor(dir.path(), QStringLiteral("bench")));
+        // Every record's line, as a sync with changes reads them (one with none does not).
+        for (TSyncCollectionState& collection : loaded.Collections) collection.parseRecords();
         benchmark::DoNotOptimize(loaded.Collections.size());
     }
 }

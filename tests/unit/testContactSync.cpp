@@ -136,6 +136,7 @@ private slots:
     void nothingChangedIsOneRequest_data();
     void nothingChangedIsOneRequest();
     void dryRunChangesNothing();
+    void damagedStateStopsTheSync_data();
     void damagedStateStopsTheSync();
 };
 
@@ -531,13 +532,21 @@ void TestContactSync::nothingChangedIsOneRequest()
     for (const QString& name : {u"Anna"_s, u"Boris"_s}) a.add(name);
     a.save();
     QVERIFY(a.sync(server).ok());
-    QVERIFY(a.sync(server).ok()); // its own writes come back once
-    const int before = server.Calls;
-    const TSyncReport report = a.sync(server);
-    QVERIFY(report.ok());
-    QVERIFY(report.NothingChanged);
-    QCOMPARE(server.Calls - before, 1);
-    QCOMPARE(report.Unsupported, 1);
+    const TSyncReport second = a.sync(server); // its own writes come back once
+    QVERIFY(second.ok());
+    QCOMPARE(second.Unsupported, 1);
+    for (int round = 0; round < 2; ++round) {
+        const int before = server.Calls;
+        const TSyncReport report = a.sync(server);
+        QVERIFY(report.ok());
+        QVERIFY(report.NothingChanged);
+        QCOMPARE(server.Calls - before, 1);
+    }
+    // A change in Pelora alone is seen without a word from the server.
+    a.find(u"Boris"_s)->Birthday = DateTime::EncodeDate(1977, 7, 7);
+    a.save();
+    const TSyncReport changed = a.sync(server);
+    QCOMPARE(changed.ChangedThere, QStringList{u"Boris"_s});
     QCOMPARE(server.Items.value(u"/dav/book/note.txt"_s).Body, QByteArray("not a card"));
     QCOMPARE(a.names(), (QStringList{u"Anna"_s, u"Boris"_s, u"Other"_s}));
 }
@@ -571,18 +580,28 @@ void TestContactSync::dryRunChangesNothing()
     QCOMPARE(a.names(), (QStringList{u"Anna"_s, u"Boris"_s}));
 }
 
+void TestContactSync::damagedStateStopsTheSync_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::newRow("not a state") << QByteArray("{\"version\":1}\n");
+    QTest::newRow("cut short") << QByteArray("PeloraSyncState 1\ncollection\tcontacts\trev-1\t");
+    QTest::newRow("damaged record line") << QByteArray("PeloraSyncState 1\ncollection\tcontacts\trev-1\t\nkey\t/a.vcf\n");
+}
+
 void TestContactSync::damagedStateStopsTheSync()
 {
+    QFETCH(QByteArray, state);
     TMemorySyncCollection server;
     Folder a;
     a.add(u"Anna"_s);
     a.save();
-    writeFile(a.path(u"sync-test.state"_s), "PeloraSyncState 1\ncollection\tcontacts\trev-1\nkey\t/a.vcf\n");
+    writeFile(a.path(u"sync-test.state"_s), state);
     const TSyncReport report = a.sync(server);
     QVERIFY(!report.ok());
-    QVERIFY(report.Error.contains(u"sync-test.state"_s));
+    QVERIFY2(report.Error.contains(u"sync-test.state"_s), qPrintable(report.Error));
     QCOMPARE(server.Calls, 0);
     QVERIFY(server.Items.isEmpty());
+    QCOMPARE(readFile(a.path(u"sync-test.state"_s)), state);
 }
 
 QTEST_GUILESS_MAIN(TestContactSync)
