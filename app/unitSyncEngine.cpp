@@ -63,8 +63,8 @@ bool IsMassRemoval(int removals, int total)
 void TSyncEngine::loadCache()
 {
     if (mCacheLoaded) return;
-    mCacheLoaded = true;
     if (!mCache.Modified()) mCache.Load(mCachePath);
+    mCacheLoaded = true;
 }
 
 bool TSyncEngine::fail(TSyncReport& report, const TSyncOutcome& outcome)
@@ -111,6 +111,9 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
     }
     try {
         mState.parseRecords();
+        // Read before anything changes: a write without the server's last card as its base
+        // would drop what Pelora does not hold.
+        loadCache();
     } catch (const EPeloraError& error) {
         report.Status = TSyncStatus::Refused;
         report.Error = error.message();
@@ -483,8 +486,18 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
             break;
         case TStep::Push: {
             loadCache();
-            const QByteArray base = action.Item.Body.isEmpty() ? mCache.Body(action.Href) : action.Item.Body;
+            QByteArray base = action.Item.Body.isEmpty() ? mCache.Body(action.Href) : action.Item.Body;
             const QByteArray etag = action.Item.Body.isEmpty() ? mState.Records.value(action.Key).ETag : action.Item.ETag;
+            if (base.isEmpty()) {
+                // The kept card is missing: the server's is fetched to write over; should it have
+                // changed meanwhile, the tag refuses the write and the conflict rule decides.
+                QList<TSyncItem> current;
+                if (const TSyncOutcome outcome = mCollection.fetch({action.Href}, current); !outcome.ok()) {
+                    going = fail(report, outcome);
+                    break;
+                }
+                if (!current.isEmpty()) base = current.first().Body;
+            }
             const TPushResult pushed = push(action.Key, action.Href, base, etag, true);
             if (pushed == TPushResult::Written) report.ChangedThere.append(mKind.localName(action.Key));
             going = pushed != TPushResult::Stop;

@@ -349,26 +349,30 @@ void TestContactSync::writeMeetsAChangeMeanwhile()
 void TestContactSync::otherClientsFieldsSurvive_data()
 {
     QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<bool>("cardsLost"); // the kept cards' file is gone before the edit
     const QByteArray photo = "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoH\r\n"
                              " BwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/2wBDAQMEBAUEBQkFBQkU\r\n";
-    QTest::newRow("4.0") << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:11111111-2222-3333-4444-555555555555\r\n"
+    const QByteArray card40("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:11111111-2222-3333-4444-555555555555\r\n"
                                        "FN:Clara Weiss\r\nN:Weiss;Clara;;;\r\nBDAY:19900102\r\nTEL;TYPE=cell;VALUE=uri:tel:+49-170-1234567\r\n"
                                        "item1.ADR;TYPE=home:;;Lindenweg 3;Bonn;;53111;Germany\r\nitem1.X-ABLabel:Home\r\n"
                                        "X-OTHER-CLIENT;X-PARAM=\"a;b\":keep me exactly\r\n"
                                        "PHOTO:data:image/jpeg;base64,/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAw\r\n"
                                        " MEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIU\r\n"
                                        "EMAIL;TYPE=work:clara@example.org\r\nEND:VCARD\r\n");
+    QTest::newRow("4.0") << card40 << false;
+    QTest::newRow("4.0, the kept cards lost") << card40 << true;
     QTest::newRow("3.0") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:abc-3\r\nFN:Clara Weiss\r\nN:Weiss;Clara;;;\r\n"
                                        "BDAY:1990-01-02\r\nTEL;TYPE=CELL,VOICE:+49 170 1234567\r\n" + photo +
-                                       "X-OTHER-CLIENT:keep me exactly\r\nEMAIL;TYPE=INTERNET:clara@example.org\r\nEND:VCARD\r\n");
+                                       "X-OTHER-CLIENT:keep me exactly\r\nEMAIL;TYPE=INTERNET:clara@example.org\r\nEND:VCARD\r\n") << false;
     QTest::newRow("2.1") << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Weiss;Clara\r\nFN:Clara Weiss\r\nBDAY:19900102\r\n"
                                        "TEL;CELL;PREF:+49 170 1234567\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Zeile eins=0D=0A=\r\nZeile zwei\r\n"
-                                       "X-OTHER-CLIENT:keep me exactly\r\nEMAIL;INTERNET:clara@example.org\r\nEND:VCARD\r\n");
+                                       "X-OTHER-CLIENT:keep me exactly\r\nEMAIL;INTERNET:clara@example.org\r\nEND:VCARD\r\n") << false;
 }
 
 void TestContactSync::otherClientsFieldsSurvive()
 {
     QFETCH(QByteArray, card);
+    QFETCH(bool, cardsLost);
     TMemorySyncCollection server;
     server.write(u"/dav/book/clara.vcf"_s, card);
     Folder a;
@@ -379,6 +383,7 @@ void TestContactSync::otherClientsFieldsSurvive()
     QVERIFY(clara);
     QCOMPARE(clara->Birthday, DateTime::EncodeDate(1990, 1, 2));
 
+    if (cardsLost) QVERIFY(QFile::remove(a.path(u"sync-test.cards"_s)));
     clara->Birthday = DateTime::EncodeDate(1990, 1, 3);
     clara->Holidays = "HOL-NAMEDAY=+\r\n";
     a.save();
