@@ -220,6 +220,7 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
     QHash<QByteArray, TAction> changedThere, touchedThere;
     QList<TAction> addedThere;
     QList<TSyncItem> foreignItems;
+    int newForeign = 0;
     for (const TSyncItem& item : std::as_const(items)) {
         TAction action;
         action.Href = item.Href;
@@ -228,6 +229,7 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
         if (!mKind.readBody(item.Body, action.Remote)) {
             if (action.Key.isEmpty() || isForeign(action.Key)) {
                 foreignItems.append(item);
+                if (action.Key.isEmpty()) ++newForeign;
             } else {
                 report.Skipped.append(u"%1: %2"_s.arg(item.Href, u"the server's item can no longer be read; left as it is"_s));
             }
@@ -323,7 +325,7 @@ TSyncReport TSyncEngine::run(const TSyncOptions& options)
     const int remoteTotal = int(mState.Records.size()) - foreign;
     const bool guardStops = !options.ConfirmRemovals
                             && (IsMassRemoval(removeHere, int(keys.size())) || IsMassRemoval(removeThere, remoteTotal));
-    report.Unsupported = foreign + int(foreignItems.size());
+    report.Unsupported = foreign + newForeign;
     if (options.DryRun || guardStops) {
         report.Stopped = guardStops;
         for (const TAction& action : std::as_const(plan)) {
