@@ -277,3 +277,88 @@ TVCard CardFromPerson(const TIdentity& person, const QByteArray& anniversaryKey,
     }
     return card;
 }
+
+namespace {
+
+// An option-list text as one property value: its lines joined by escaped line breaks.
+QString optionTextValue(const QByteArray& text)
+{
+    TStringList list;
+    list.SetText(text);
+    QStringList lines;
+    for (const QByteArray& line : list.Lines()) lines.append(CodePage::wideFromAnsi(line));
+    return EscapeVCardText(lines.join(u'\n'));
+}
+
+QByteArray optionTextFrom(const TVCardProperty& property)
+{
+    TStringList list;
+    for (const QString& line : property.text().split(u'\n', Qt::SkipEmptyParts))
+        list.Add(CodePage::ansiFromWide(QString(line).remove(u'\r')));
+    return list.Text();
+}
+
+// The text as it comes back from its property: empty lines left out.
+QByteArray normalizedOptionText(const QByteArray& text)
+{
+    TStringList list;
+    list.SetText(text);
+    TStringList kept;
+    for (const QByteArray& line : list.Lines())
+        if (!line.isEmpty()) kept.Add(line);
+    return kept.Text();
+}
+
+void readOptionText(const TVCard& card, const QByteArray& name, bool& has, QByteArray& text)
+{
+    const TVCardProperty* property = card.find(name);
+    has = property != nullptr;
+    if (property) text = optionTextFrom(*property);
+}
+
+void writeOptionText(TVCard& card, const QByteArray& name, const QByteArray& text)
+{
+    const TVCardProperty* old = card.find(name);
+    const bool same = old && optionTextFrom(*old) == normalizedOptionText(text);
+    replaceProperty(card, MakeVCardProperty(name, optionTextValue(text)), same);
+}
+
+} // namespace
+
+TPeloraCardFields PeloraFieldsFromCard(const TVCard& card)
+{
+    TPeloraCardFields fields;
+    if (const TVCardProperty* key = card.find("X-PELORA-KEY")) {
+        fields.HasKey = true;
+        fields.Key = key->text().trimmed().toLatin1();
+    }
+    readOptionText(card, "X-PELORA-HOLIDAYS", fields.HasHolidays, fields.Holidays);
+    readOptionText(card, "X-PELORA-PRIVATE-DATES", fields.HasPrivateDates, fields.PrivateDates);
+    readOptionText(card, "X-PELORA-OPTIONS", fields.HasOptions, fields.Options);
+    readOptionText(card, "X-PELORA-STATUS-ICONS", fields.HasStatusIcons, fields.StatusIcons);
+    return fields;
+}
+
+QByteArray PersonOptionsForCard(const TIdentity& person)
+{
+    TStringList extra;
+    extra.SetText(person.Extra);
+    for (const QString& name : {u"Groups"_s, QString::fromLatin1(kCardUidKey)}) {
+        for (const QByteArray& key : {UserText::LegacyKey(name), UserText::FullKey(name)}) {
+            for (int index = extra.IndexOfName(key); index >= 0; index = extra.IndexOfName(key)) extra.Delete(index);
+        }
+    }
+    return extra.Text();
+}
+
+void WritePeloraFields(TVCard& card, const TIdentity& person)
+{
+    const QByteArray key = person.Name;
+    const TVCardProperty* oldKey = card.find("X-PELORA-KEY");
+    replaceProperty(card, MakeVCardProperty("X-PELORA-KEY", QString::fromLatin1(key)),
+                    oldKey && oldKey->text().trimmed().toLatin1() == key);
+    writeOptionText(card, "X-PELORA-HOLIDAYS", person.Holidays);
+    writeOptionText(card, "X-PELORA-PRIVATE-DATES", person.PrivateDates);
+    writeOptionText(card, "X-PELORA-OPTIONS", PersonOptionsForCard(person));
+    writeOptionText(card, "X-PELORA-STATUS-ICONS", person.StatusIcons);
+}

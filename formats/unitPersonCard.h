@@ -57,3 +57,27 @@ TVCard CardFromPerson(const TIdentity& person, const QByteArray& anniversaryKey,
 
 // The stable UID of a person's new card: a name-based UUID of the person's key.
 QString PersonCardUid(const TIdentity& person);
+
+// What only Pelora knows of a person, kept on its card in X-PELORA- properties so that a second
+// Pelora syncing the same address book gets it back. Each Has… says the card holds that property:
+// a card made by another program has none, and the person then keeps its own values.
+struct TPeloraCardFields {
+    bool HasKey = false;
+    QByteArray Key; // X-PELORA-KEY: the person's record key
+    bool HasHolidays = false;
+    QByteArray Holidays; // X-PELORA-HOLIDAYS: the option-list text of the holidays to congratulate on
+    bool HasPrivateDates = false;
+    QByteArray PrivateDates; // X-PELORA-PRIVATE-DATES: the private holidays with their dates
+    bool HasOptions = false;
+    QByteArray Options; // X-PELORA-OPTIONS: Extra without what the card holds otherwise
+    bool HasStatusIcons = false;
+    QByteArray StatusIcons; // X-PELORA-STATUS-ICONS
+};
+TPeloraCardFields PeloraFieldsFromCard(const TVCard& card);
+
+// The person's Extra without the entries the card holds in its own properties (the groups as
+// CATEGORIES, the card's UID as UID).
+QByteArray PersonOptionsForCard(const TIdentity& person);
+
+// Sets the card's X-PELORA- properties from the person; one whose value is unchanged keeps its lines.
+void WritePeloraFields(TVCard& card, const TIdentity& person);

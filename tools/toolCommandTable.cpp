@@ -196,17 +196,27 @@ const std::vector<TToolCommand>& ToolCommands()
          {{"pelora-tool update --check", "whether an update is available"}}},
         {"sync",
          RunSync,
-         "--setup URL --user USER --password-stdin [--address-book NAME] [--calendar NAME] [--allow-http] "
-         "[--trust-fingerprint SHA256] [DATA-FOLDER]",
-         "set up the account of a CardDAV/CalDAV server to sync with",
-         "Finds the address books and calendars of USER on the server at URL (a bare address is "
-         "enough: the server's well-known addresses lead to them), chooses one of each by its "
-         "name, or the only one, and makes an address book and a calendar named \"Pelora\" where the "
-         "account has none. The account is kept in the data folder's settings (the user's own "
-         "folder by default) and the password in the desktop's secret store, as the mail password "
-         "is. A wrong password, a certificate the system does not trust or a server that does not "
-         "answer stop it with exit status 1, and nothing is stored.",
-         {{"--setup URL", "the server's address; https:// is assumed when none is given"},
+         "[--dry-run] [--confirm-removals] [DATA-FOLDER] | --setup URL --user USER --password-stdin "
+         "[--address-book NAME] [--calendar NAME] [--allow-http] [--trust-fingerprint SHA256] [DATA-FOLDER]",
+         "sync the persons with a CardDAV address book, or set up the account to sync with",
+         "Runs one two-way sync of the data folder (the user's own folder by default) with the "
+         "address book of its sync account and prints the names of the records added, changed and "
+         "removed on each side, the conflicts and what was skipped. A person changed on both sides "
+         "keeps the version changed last; the other is kept in sync-conflicts.vcf beside the data. "
+         "A sync that would remove more than a quarter of the records of either side (at least 10) "
+         "changes nothing, lists what it would remove and exits with status 1. The state of the "
+         "account is kept in sync-ACCOUNT.state, the server's cards in sync-ACCOUNT.cards. Refused "
+         "while Pelora runs on the data folder. "
+         "With --setup: finds the address books and calendars of USER on the server at URL (a bare "
+         "address is enough: the server's well-known addresses lead to them), chooses one of each by "
+         "its name, or the only one, and makes an address book and a calendar named \"Pelora\" where "
+         "the account has none. The account is kept in the data folder's settings and the password "
+         "in the desktop's secret store, as the mail password is. A wrong password, a certificate the "
+         "system does not trust or a server that does not answer stop it with exit status 1, and "
+         "nothing is stored.",
+         {{"--dry-run", "compute and print everything, change nothing on either side"},
+          {"--confirm-removals", "let a sync go on that removes many records"},
+          {"--setup URL", "the server's address; https:// is assumed when none is given"},
           {"--user USER", "the user name on the server"},
           {"--password-stdin", "read the password from the first line of standard input"},
           {"--address-book NAME", "the address book of that name (made when the account has none)"},
@@ -216,7 +226,8 @@ const std::vector<TToolCommand>& ToolCommands()
           {"--trust-fingerprint SHA256", "trust the server's certificate of this SHA-256 fingerprint "
                                          "although the system does not (a private server's own)"}},
          {{"echo \"$PASSWORD\" | pelora-tool sync --setup dav.example.org --user ann --password-stdin",
-           "the address book and calendar of ann, or new ones named Pelora"}}},
+           "the address book and calendar of ann, or new ones named Pelora"},
+          {"pelora-tool sync --dry-run", "what a sync would do"}}},
     };
     return commands;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TProject;
+struct TOpenSyncAccount;
 class TStringList;
 
 int RunDump(const QStringList& arguments);
@@ -25,6 +26,9 @@ int RunBackup(const QStringList& arguments);
 int RunRestore(const QStringList& arguments);
 int RunUpdate(const QStringList& arguments);
 int RunSync(const QStringList& arguments);
+int RunSyncSetup(const QStringList& arguments);
+// The sync account kept in the settings of folder, opened over CardDAV; no collection when none is set up.
+TOpenSyncAccount OpenStoredSyncAccount(const QString& folder);
 
 // Shared by the commands: "pelora-tool: " + text on standard error; answers 1 (or 2 for usage).
 int Fail(const QString& text);

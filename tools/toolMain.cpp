@@ -3,6 +3,8 @@
 #include "tools/toolCommands.h"
 #include "tools/toolHelp.h"
 
+#include "app/unitSync.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -26,6 +28,8 @@ void print(const QString& text, FILE* stream)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The core syncs through collections the network side opens.
+    SetSyncAccountOpener(&OpenStoredSyncAccount);
     QStringList arguments = app.arguments().mid(1);
     if (arguments.isEmpty() || isHelp(arguments.first())) {
         print(ToolUsageText(), arguments.isEmpty() ? stderr : stdout);

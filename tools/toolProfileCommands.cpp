@@ -7,6 +7,7 @@
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
+#include "app/unitSync.h"
 #include "platform/platformError.h"
 #include "platform/platformFileStream.h"
 #include "tools/toolCommands.h"
@@ -167,4 +168,40 @@ int RunRestore(const QStringList& arguments)
                  .arg(counts.Reminders.Added).arg(counts.Reminders.Replaced).arg(counts.Reminders.Kept)
                  .toUtf8());
     return failure.isEmpty() ? 0 : Fail(failure);
+}
+
+int RunSync(const QStringList& arguments)
+{
+    if (arguments.contains(u"--setup"_s)) return RunSyncSetup(arguments);
+    TSyncOptions options;
+    QString folder;
+    for (const QString& argument : arguments) {
+        if (argument == u"--dry-run"_s)
+            options.DryRun = true;
+        else if (argument == u"--confirm-removals"_s)
+            options.ConfirmRemovals = true;
+        else if (argument.startsWith(u"--"_s))
+            return UsageError(u"unknown option \"%1\""_s.arg(argument));
+        else if (folder.isEmpty())
+            folder = argument;
+        else
+            return UsageError(u"unexpected argument \"%1\""_s.arg(argument));
+    }
+    if (folder.isEmpty()) folder = DefaultUserFolder();
+    const TSyncAccountOpener& open = SyncAccountOpener();
+    if (!open) return Fail(u"this build of pelora-tool cannot reach a sync server"_s);
+    const TStringList settings;
+    const auto project = OpenDataFolder(folder, options.DryRun, settings);
+    if (!project) return 1;
+    TOpenSyncAccount account = open(folder);
+    if (!account.Error.isEmpty()) return Fail(account.Error);
+    if (!account.AddressBook) return Fail(u"%1: no sync account is set up for this data folder"_s.arg(folder));
+    THolidayList holidays;
+    LoadHolidayCalendar(holidays, ShippedCalendarPath());
+    const TSyncReport report =
+        SyncContacts(*project, *account.AddressBook, account.Name, WeddingAnniversaryKey(holidays), options);
+    QString out = report.text(u"contacts"_s);
+    if (options.DryRun) out.prepend(u"dry run: nothing was changed on either side\n"_s);
+    PrintOut(out.toUtf8());
+    return report.ok() ? 0 : 1;
 }

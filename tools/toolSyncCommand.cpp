@@ -1,12 +1,15 @@
 // pelora-tool sync --setup: finds the address book and calendar on a CardDAV/CalDAV server,
 // makes them where the account has none, and keeps the account in the data folder's settings.
+// Also opens the account so kept for a sync.
 
 #include "tools/toolCommands.h"
 
 #include "app/unitOneInstance.h"
 #include "app/unitOptions.h"
 #include "app/unitSecretStore.h"
+#include "app/unitSync.h"
 #include "app/unitSyncAccount.h"
+#include "net/unitDavCollection.h"
 #include "net/unitDavDiscovery.h"
 #include "platform/platformSocket.h"
 
@@ -14,7 +17,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <iostream>
@@ -136,6 +141,23 @@ bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QSt
     return true;
 }
 
+// The desktop's secret store for settings, once it has answered whether it is there.
+void startSecretStore(const QString& folder, TStringList& settings, const std::function<bool()>& save)
+{
+    bool answered = false;
+    SecretStore::Start(QDir(folder).absolutePath(), &settings, save, [&answered] { answered = true; });
+    while (!answered)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
+// The state file's name of an account: its user and host, in characters any file system takes.
+QString accountName(const TSyncAccount& account)
+{
+    QString name = account.User + u'@' + QUrl(account.Url).host();
+    static const QRegularExpression unsafe(u"[^A-Za-z0-9._@-]"_s);
+    return name.replace(unsafe, u"_"_s);
+}
+
 // The account into the folder's config.dat, the password through the secret store.
 bool storeAccount(const QString& folder, const TSyncAccount& account, const QByteArray& password,
                   bool& inStore)
@@ -160,10 +182,7 @@ bool storeAccount(const QString& folder, const TSyncAccount& account, const QByt
             return false;
         }
     };
-    bool answered = false;
-    SecretStore::Start(QDir(folder).absolutePath(), &settings, save, [&answered] { answered = true; });
-    while (!answered)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    startSecretStore(folder, settings, save);
     StoreSyncAccount(settings, account, password);
     if (!save()) return false;
     // The store answers a write later; a refusal puts the password back into config.dat.
@@ -177,7 +196,7 @@ bool storeAccount(const QString& folder, const TSyncAccount& account, const QByt
 
 } // namespace
 
-int RunSync(const QStringList& arguments)
+int RunSyncSetup(const QStringList& arguments)
 {
     TSetupArguments parsed;
     if (const QString error = parse(arguments, parsed); !error.isEmpty()) return UsageError(error);
@@ -229,4 +248,20 @@ int RunSync(const QStringList& arguments)
     say(inStore ? u"the password is in the desktop's secret store"_s
                 : u"no secret store answered: the password is kept enciphered in config.dat"_s);
     return 0;
+}
+
+TOpenSyncAccount OpenStoredSyncAccount(const QString& folder)
+{
+    TOpenSyncAccount opened;
+    TStringList settings = DataFolderSettings(folder);
+    const TSyncAccount account = LoadSyncAccount(settings);
+    if (!account.isSet() || account.AddressBookUrl.isEmpty()) return opened;
+    // A password the store gives back is read only; nothing here writes the settings.
+    startSecretStore(folder, settings, [] { return true; });
+    const QByteArray password = SyncPassword(settings);
+    SecretStore::Reset();
+    opened.Name = accountName(account);
+    opened.AddressBook = std::make_unique<TDavCollection>(DavSettingsFor(account, password), account.AddressBookUrl,
+                                                         TDavKind::AddressBook);
+    return opened;
 }

@@ -348,6 +348,8 @@ void TestCalendarExport::yearlessBirthdaysKeepTheirDays()
         QCOMPARE(event.contains(u"DESCRIPTION:Born in 2000"_s), known);
         if (!known) QVERIFY2(!event.contains(u"DESCRIPTION"_s) && !event.contains(u"Born"_s), qPrintable(event));
     }
+}
+
 // A calendar written by python3-icalendar, as another program writes one: zones by TZID alone
 // (the zone data knows them), alarms as durations, a rule Pelora cannot hold.
 void TestCalendarExport::importReadsAnotherWritersCalendar()

@@ -234,6 +234,7 @@ const TExpectedMessage kTable[] = {
     {"msgSyncServerRefused", u"The sync server %s refused the request: %s"},
     {"msgSyncBadAnswer", u"The sync server %s gave an answer Pelora cannot read (%s)."},
     {"msgSyncNoService", u"No address book or calendar service was found at %s. Check the address; some providers give a longer one for their CardDAV and CalDAV service."},
+    {"msgSyncStateUnreadable", u"%s is not a sync state the program can read (%s); the sync does not run until it is removed or restored."},
 };
 
 } // namespace
