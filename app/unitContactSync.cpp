@@ -100,8 +100,8 @@ void ApplyCardToPerson(TIdentity& person, const TVCard& card, const QByteArray& 
     const TCardPerson read = PersonFromCard(card);
     const TPeloraCardFields own = PeloraFieldsFromCard(card);
     person.DisplayName = read.Name;
-    // A birthday without a year cannot be held yet: the person has none, the card keeps it.
     person.Birthday = read.Birthday;
+    person.setYearUnknown(read.BirthdayState == TCardDateState::WithoutYear);
     person.Sex = read.Sex;
     // An address the code page cannot hold stays on the card; the person keeps its own.
     if (CharactersOutsideCodePage(read.Email).isEmpty()) person.Email = CodePage::ansiFromWide(read.Email);

@@ -150,13 +150,18 @@ void TestContactSync::personsTravelBetweenTwoFolders()
     anna->Holidays = "HOL-NAMEDAY=+\r\n";
     anna->PrivateDates = "PRIV-CUSTOM=+|45123\r\n" + kAnniversary + "=+|38000\r\n";
     anna->Extra = "Note=likes tea\r\n";
+    // A birthday a phone keeps without its year stays so on every side.
+    a.add(u"Olga Lind"_s)->setYearUnknown(true);
     a.save();
     const QByteArray key = anna->Name;
 
     TSyncReport report = a.sync(server);
     QVERIFY2(report.ok(), qPrintable(summary(report)));
-    QCOMPARE(report.AddedThere, QStringList{u"Anna Berg"_s});
-    QCOMPARE(serverNames(server), QStringList{u"Anna Berg"_s});
+    QCOMPARE(report.AddedThere, (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
+    QCOMPARE(serverNames(server), (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
+    QVERIFY(std::any_of(server.Items.cbegin(), server.Items.cend(), [](const TSyncItem& item) {
+        return item.Body.contains("FN:Olga Lind\r\n") && item.Body.contains("BDAY:--0517\r\n");
+    }));
     const QByteArray card = server.Items.first().Body;
     QVERIFY(card.contains("VERSION:4.0"));
     QVERIFY(card.contains("BDAY:19800517"));
@@ -165,7 +170,9 @@ void TestContactSync::personsTravelBetweenTwoFolders()
 
     report = b.sync(server);
     QVERIFY2(report.ok(), qPrintable(summary(report)));
-    QCOMPARE(report.AddedHere, QStringList{u"Anna Berg"_s});
+    QCOMPARE(report.AddedHere, (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
+    QVERIFY(b.find(u"Olga Lind"_s)->yearUnknown());
+    QCOMPARE(b.find(u"Olga Lind"_s)->Birthday, YearUnknownBirthday(5, 17));
     const TIdentity* copy = b.find(u"Anna Berg"_s);
     QVERIFY(copy);
     QCOMPARE(QByteArray(copy->Name), key);
