@@ -155,12 +155,8 @@ TSyncOutcome TDavClient::outcomeOf(const TDavAnswer& answer) const
                    {host, QString::number(code) + u' ' + QString::fromUtf8(mHttp.ResultString)});
 }
 
-TSyncOutcome TDavClient::propfind(const QString& url, int depth, const QStringList& properties,
-                                  Dav::TMultistatus& result, QString* answeredUrl)
+TSyncOutcome TDavClient::multistatusOf(const TDavAnswer& answer, Dav::TMultistatus& result) const
 {
-    const TDavAnswer answer = send("PROPFIND", url, Dav::PropfindBody(properties),
-                                   "application/xml; charset=utf-8", {"Depth: " + QByteArray::number(depth)});
-    if (answeredUrl) *answeredUrl = answer.Url;
     if (!answer.Outcome.ok()) return answer.Outcome;
     if (answer.Code != 207)
         return answer.Code >= 200 && answer.Code < 300
@@ -173,20 +169,20 @@ TSyncOutcome TDavClient::propfind(const QString& url, int depth, const QStringLi
     return {};
 }
 
+TSyncOutcome TDavClient::propfind(const QString& url, int depth, const QStringList& properties,
+                                  Dav::TMultistatus& result, QString* answeredUrl)
+{
+    const TDavAnswer answer = send("PROPFIND", url, Dav::PropfindBody(properties),
+                                   "application/xml; charset=utf-8", {"Depth: " + QByteArray::number(depth)});
+    if (answeredUrl) *answeredUrl = answer.Url;
+    return multistatusOf(answer, result);
+}
+
 TSyncOutcome TDavClient::report(const QString& url, int depth, const QByteArray& body,
                                 Dav::TMultistatus& result, TDavAnswer* answerOut)
 {
     const TDavAnswer answer =
         send("REPORT", url, body, "application/xml; charset=utf-8", {"Depth: " + QByteArray::number(depth)});
     if (answerOut) *answerOut = answer;
-    if (!answer.Outcome.ok()) return answer.Outcome;
-    if (answer.Code != 207)
-        return answer.Code >= 200 && answer.Code < 300
-                   ? failure(TSyncStatus::Refused, "msgSyncBadAnswer",
-                             {hostOf(answer.Url), QString::number(answer.Code)})
-                   : outcomeOf(answer);
-    result = Dav::ParseMultistatus(answer.Body);
-    if (!result.Error.isEmpty())
-        return failure(TSyncStatus::Refused, "msgSyncBadAnswer", {hostOf(answer.Url), result.Error});
-    return {};
+    return multistatusOf(answer, result);
 }

@@ -49,6 +49,8 @@ public:
     // The outcome of an answer's status: Ok for 2xx, Conflict for 412, NotFound for 404 and 410,
     // Unreachable for 502 to 504, Refused with the reason for the rest.
     TSyncOutcome outcomeOf(const TDavAnswer& answer) const;
+    // A multistatus answer read into result; any other answer as its outcome.
+    TSyncOutcome multistatusOf(const TDavAnswer& answer, Dav::TMultistatus& result) const;
 
     // The fingerprint of the certificate the server showed last (also of a refused one).
     QByteArray peerFingerprint() { return mHttp.Sock().PeerFingerprint(); }
