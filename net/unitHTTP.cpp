@@ -106,12 +106,14 @@ bool THTTPClient::LastErrorIsAnswerFault() const
 bool THTTPClient::armTimeout()
 {
     qint64 wait = Timeout > 0 ? Timeout : qint64(INT_MAX);
+    mWaitEndsAtDeadline = false;
     if (!Deadline.isForever()) {
         const qint64 left = Deadline.remainingTime();
         if (left <= 0) {
             mTimeLimitHit = true;
             return false;
         }
+        mWaitEndsAtDeadline = left <= wait;
         wait = qMin(wait, left);
     }
     mSock.SetTimeout(int(qMin<qint64>(wait, INT_MAX)));
@@ -151,7 +153,8 @@ bool THTTPClient::failWith(int error)
         mOwnError = TBlockSocket::ErrAborted;
         mOwnErrorText = u"Cancelled"_s;
     } else if (error == ErrTimeLimit || mTimeLimitHit ||
-               (error == 0 && mSock.LastError() == TBlockSocket::ErrTimeout && Deadline.hasExpired())) {
+               (error == 0 && mSock.LastError() == TBlockSocket::ErrTimeout &&
+                (mWaitEndsAtDeadline || Deadline.hasExpired()))) {
         mOwnError = ErrTimeLimit;
         mOwnErrorText = u"The time limit was reached"_s;
     } else if (error != 0) {
@@ -180,6 +183,7 @@ bool THTTPClient::SendRequest(const QByteArray& method, const QByteArray& url)
 {
     mCancelled.store(false);
     mTimeLimitHit = false;
+    mWaitEndsAtDeadline = false;
     mOwnError = 0;
     mOwnErrorText.clear();
     // 1: the response state of the last request goes; a compressor still open ends its data.

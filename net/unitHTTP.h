@@ -155,6 +155,9 @@ private:
     std::atomic<bool> mCancelled{false};
     const std::atomic<bool>* mOwnerCancel = nullptr;
     bool mTimeLimitHit = false;
+    // The socket's current wait ends with the deadline: its timeout is the deadline's, even where
+    // the two clocks' rounding leaves the deadline a hair short of expired.
+    bool mWaitEndsAtDeadline = false;
     int mOwnError = 0;
     QString mOwnErrorText;
 };

@@ -87,6 +87,12 @@ struct Folder {
     }
 };
 
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
 QStringList serverNames(const TMemorySyncCollection& server)
 {
     QStringList names;
@@ -157,12 +163,15 @@ void TestContactSync::personsTravelBetweenTwoFolders()
 
     TSyncReport report = a.sync(server);
     QVERIFY2(report.ok(), qPrintable(summary(report)));
-    QCOMPARE(report.AddedThere, (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
+    QCOMPARE(sorted(report.AddedThere), (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
     QCOMPARE(serverNames(server), (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
     QVERIFY(std::any_of(server.Items.cbegin(), server.Items.cend(), [](const TSyncItem& item) {
         return item.Body.contains("FN:Olga Lind\r\n") && item.Body.contains("BDAY:--0517\r\n");
     }));
-    const QByteArray card = server.Items.first().Body;
+    const auto annasCard = std::find_if(server.Items.cbegin(), server.Items.cend(),
+                                        [](const TSyncItem& item) { return item.Body.contains("FN:Anna Berg\r\n"); });
+    QVERIFY(annasCard != server.Items.cend());
+    const QByteArray card = annasCard->Body;
     QVERIFY(card.contains("VERSION:4.0"));
     QVERIFY(card.contains("BDAY:19800517"));
     QVERIFY(card.contains("ANNIVERSARY:20040114"));
@@ -170,7 +179,7 @@ void TestContactSync::personsTravelBetweenTwoFolders()
 
     report = b.sync(server);
     QVERIFY2(report.ok(), qPrintable(summary(report)));
-    QCOMPARE(report.AddedHere, (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
+    QCOMPARE(sorted(report.AddedHere), (QStringList{u"Anna Berg"_s, u"Olga Lind"_s}));
     QVERIFY(b.find(u"Olga Lind"_s)->yearUnknown());
     QCOMPARE(b.find(u"Olga Lind"_s)->Birthday, YearUnknownBirthday(5, 17));
     const TIdentity* copy = b.find(u"Anna Berg"_s);
