@@ -73,7 +73,7 @@ void takeEvent(TReminder& reminder, const TEventReminder& event, TDateTime now)
 
 class TEventMerger {
 public:
-    TEventMerger(TReminderList& reminders, TDateTime now, const QByteArray& defaultSound)
+    TEventMerger(TReminderList& reminders, TDateTime now, const QString& defaultSound)
         : mReminders(reminders), mNow(now), mDefaultSound(defaultSound)
     {
         const QString key = QString::fromLatin1(kReminderCalendarUidOption);
@@ -109,7 +109,7 @@ public:
             key = MakeRecordKey();
         created->Name = key;
         created->Enabled = 1;
-        created->Sound = mDefaultSound;
+        created->setSoundText(mDefaultSound);
         takeEvent(*created, event, mNow);
         created->setOptionText(QString::fromLatin1(kReminderCalendarUidOption), event.Uid);
         TReminder* added = created.get();
@@ -144,7 +144,7 @@ private:
 
     TReminderList& mReminders;
     const TDateTime mNow;
-    const QByteArray mDefaultSound;
+    const QString mDefaultSound;
     QHash<QByteArray, TReminder*> mByName;
     QHash<QString, TReminder*> mByUid;
 };
@@ -160,7 +160,7 @@ int TCalendarImportCounts::skippedTotal() const
 }
 
 TCalendarImportCounts MergeCalendarEvents(TReminderList& reminders, const QList<TEventReminder>& events,
-                                          TDateTime now, const QByteArray& defaultSound)
+                                          TDateTime now, const QString& defaultSound)
 {
     TCalendarImportCounts counts;
     if (events.isEmpty()) return counts;
@@ -178,7 +178,7 @@ TCalendarImportCounts MergeCalendarEvents(TReminderList& reminders, const QList<
 }
 
 bool ImportCalendarFile(TReminderList& reminders, const QByteArray& fileBytes, const QByteArray& zoneId,
-                        TDateTime now, const QByteArray& defaultSound, TCalendarImportCounts& counts)
+                        TDateTime now, const QString& defaultSound, TCalendarImportCounts& counts)
 {
     const TCalendarReading reading = ReadCalendarEvents(fileBytes, zoneId);
     if (!reading.IsCalendar) return false;

@@ -27,14 +27,14 @@ struct TCalendarImportCounts {
 
 // Merges the events into reminders in one bulk update. A one-time event whose reminder would
 // fire before now is skipped as in the past, unless it leaves its reminder as it is; a new
-// reminder is enabled and rings with defaultSound (the "DefaultSound" setting's value).
+// reminder is enabled and rings with defaultSound (the "DefaultSound" setting in full, DefaultSoundText).
 TCalendarImportCounts MergeCalendarEvents(TReminderList& reminders, const QList<TEventReminder>& events,
-                                          TDateTime now, const QByteArray& defaultSound);
+                                          TDateTime now, const QString& defaultSound);
 
 // The file's events through MergeCalendarEvents; false (and nothing changed) when the bytes are
 // no iCalendar text.
 bool ImportCalendarFile(TReminderList& reminders, const QByteArray& fileBytes, const QByteArray& zoneId,
-                        TDateTime now, const QByteArray& defaultSound, TCalendarImportCounts& counts);
+                        TDateTime now, const QString& defaultSound, TCalendarImportCounts& counts);
 
 // What the user is told: the counts, then the skipped events by reason, in the user's language.
 QString CalendarImportSummary(const QString& fileName, const TCalendarImportCounts& counts);

@@ -5,6 +5,7 @@
 #include "app/unitCalendarExport.h"
 #include "app/unitCalendarImport.h"
 #include "app/unitOptions.h"
+#include "app/unitPreferences.h"
 #include "app/unitProject.h"
 #include "formats/unitCalendarEvents.h"
 #include "platform/platformError.h"
@@ -139,7 +140,7 @@ int RunImportIcs(const QStringList& arguments)
     if (!project) return 1;
     TCalendarImportCounts counts;
     if (!ImportCalendarFile(project->Reminders, bytes, SystemZoneId(), Clock::Now(),
-                            GetOption(settings, SettingKeys::DefaultSound), counts))
+                            DefaultSoundText(settings), counts))
         return Fail(u"%1: not an iCalendar file"_s.arg(file));
     if (counts.Added + counts.Updated > 0 && !SaveDataFolder(*project)) return 1;
     QString summary = u"%1 added, %2 updated, %3 unchanged, %4 skipped\n"_s.arg(counts.Added)

@@ -7,6 +7,7 @@
 #include "app/unitContactImport.h"
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "app/unitPreferences.h"
 #include "app/unitProject.h"
 #include "infra/unitLog.h"
 #include "platform/platformError.h"
@@ -97,7 +98,7 @@ void ImportCalendarFromFile(QWidget* parent, TProject& project, const TStringLis
     try {
         const TBusyCursor busy;
         calendar = ImportCalendarFile(project.Reminders, *bytes, SystemZoneId(), Clock::Now(),
-                                      GetOption(settings, SettingKeys::DefaultSound), counts);
+                                      DefaultSoundText(settings), counts);
     } catch (const EPeloraError& error) {
         showFailure(u"Calendar import"_s, error.message());
         return;

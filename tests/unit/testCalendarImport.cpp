@@ -200,7 +200,7 @@ private slots:
         const TDateTime now = at(u"2026-12-13 12:00:00"_s);
         TReminderList reminders;
         TCalendarImportCounts counts;
-        QVERIFY(ImportCalendarFile(reminders, file, kZone, now, "1|1|10|chime.wav"_ba, counts));
+        QVERIFY(ImportCalendarFile(reminders, file, kZone, now, u"1|1|10|\u0437\u0432\u043e\u043d.wav"_s, counts));
         QCOMPARE(counts.Added, 3);
         QCOMPARE(counts.skippedTotal(), 3);
         QCOMPARE(skippedFor(counts, TEventSkip::InThePast), 1);
@@ -209,13 +209,13 @@ private slots:
         const TReminder* rent = reminders.Item(2);
         QCOMPARE(rent->Text, u"Pay the rent"_s);
         QCOMPARE(rent->Enabled, 1);
-        QCOMPARE(rent->Sound, "1|1|10|chime.wav"_ba);
+        QCOMPARE(rent->soundText(), u"1|1|10|\u0437\u0432\u043e\u043d.wav"_s);
         QCOMPARE(rent->optionText(QString::fromLatin1(kReminderCalendarUidOption)), u"rent@phone.example"_s);
         // Started in January: it next fires on the first of the coming month, not at once.
         QCOMPARE(DateTime::Format(rent->NextDue), u"2027-01-01 09:00:00"_s);
         const QByteArray saved = reminders.Item(1)->Options;
 
-        QVERIFY(ImportCalendarFile(reminders, file, kZone, now + 1, "1|1|10|chime.wav"_ba, counts));
+        QVERIFY(ImportCalendarFile(reminders, file, kZone, now + 1, u"1|1|10|\u0437\u0432\u043e\u043d.wav"_s, counts));
         QCOMPARE(counts.Added, 0);
         QCOMPARE(counts.Updated, 0);
         QCOMPARE(counts.Unchanged, 3);
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(counts.Unchanged, 2);
         QCOMPARE(rent->Text, u"Pay the rent and the garage"_s);
         QCOMPARE(DateTime::Format(rent->NextDue), u"2027-01-01 08:00:00"_s);
-        QCOMPARE(rent->Sound, "1|1|10|chime.wav"_ba);
+        QCOMPARE(rent->soundText(), u"1|1|10|\u0437\u0432\u043e\u043d.wav"_s);
     }
 
     // The UID may hold any character; the reminder keeps it whatever the code page.
