@@ -1,5 +1,6 @@
 #include "ui/unitDlgNotifications.h"
 
+#include "infra/unitLog.h"
 #include "model/unitReminder.h"
 #include "platform/platformCodePage.h"
 #include "platform/platformDateTime.h"
@@ -353,21 +354,29 @@ void TdlgNotifications::showLines(const QList<TNotificationLine>& lines)
     mLinesArea->show();
 }
 
+bool TdlgNotifications::answer(qint32 sourceId, qint32 code)
+{
+    if (!mActionHandler) return true;
+    mInHandler = true;
+    bool done = true;
+    try {
+        done = mActionHandler(sourceId, code);
+    } catch (const std::exception& error) {
+        // A failed action still lets the pop-up go: it would otherwise stay with nothing to do.
+        LogMessage(u"Notification action %1 of %2 failed: %3"_s.arg(code).arg(sourceId).arg(
+            QString::fromUtf8(error.what())));
+    } catch (...) {
+        LogMessage(u"Notification action %1 of %2 failed"_s.arg(code).arg(sourceId));
+    }
+    mInHandler = false;
+    return done;
+}
+
 void TdlgNotifications::chooseLineAction(qint32 lineId, qint32 code)
 {
     if (!mFullyShown || mInHandler || code <= 0) return;
     stopSound();
-    bool answered = true;
-    if (mActionHandler) {
-        mInHandler = true;
-        try {
-            answered = mActionHandler(lineId, code);
-        } catch (...) {
-            answered = true;
-        }
-        mInHandler = false;
-    }
-    if (answered) removeLine(lineId);
+    if (answer(lineId, code)) removeLine(lineId);
 }
 
 void TdlgNotifications::removeLine(qint32 lineId)
@@ -387,15 +396,7 @@ void TdlgNotifications::removeLine(qint32 lineId)
 void TdlgNotifications::closeGathered()
 {
     const QList<TLine> open = mLines;
-    mInHandler = true;
-    for (const TLine& line : open) {
-        if (!mActionHandler) break;
-        try {
-            mActionHandler(line.SourceId, line.CloseCode);
-        } catch (...) {
-        }
-    }
-    mInHandler = false;
+    for (const TLine& line : open) answer(line.SourceId, line.CloseCode);
     for (const TLine& line : open) line.Row->deleteLater();
     mLines.clear();
     Close();
@@ -599,17 +600,7 @@ void TdlgNotifications::chooseAction(qint32 code, bool ignoreZero)
     }
     if (ignoreZero && code == 0)
         return;
-    bool close = true;
-    if (mActionHandler) {
-        mInHandler = true;
-        try {
-            close = mActionHandler(mSourceId, code);
-        } catch (...) {
-            close = true;
-        }
-        mInHandler = false;
-    }
-    if (close)
+    if (answer(mSourceId, code))
         Close();
 }
 

@@ -117,6 +117,9 @@ private:
     void buildMenu(QMenu* menu, const QList<TDelayMenuItem>& items, const std::function<void(qint32)>& choose);
     void showLines(const QList<TNotificationLine>& lines);
     void showBody();
+    // Runs the action handler for one answer; true when the answer is done with (also when the
+    // handler failed, which goes to the log).
+    bool answer(qint32 sourceId, qint32 code);
     void chooseLineAction(qint32 lineId, qint32 code);
     void removeLine(qint32 lineId);
     void closeGathered();
