@@ -38,7 +38,7 @@ const std::vector<TToolCommand>& ToolCommands()
          "saves that file. Keys that are missing take the record's cleared values.",
          {{"--type TYPE", kTypes},
           {"--keep-backup", "write the .crc checksum file and the .bkp copy beside OUT, as a "
-                            "guarded list is saved"}},
+                            "guarded list is saved (always done where OUT already has a .crc file)"}},
          {{"pelora-tool pack --keep-backup people.json people.dat",
            "a contact list with its checksum and backup copy"}}},
         {"holiday-date",

@@ -271,8 +271,14 @@ int RunPack(const QStringList& arguments)
             auto list = type->createList();
             fillList(*type, *list, document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()),
                      in);
-            list->KeepBackup = parsed.keepBackup;
+            // A checksum file left beside OUT would no longer match it, and the program would
+            // read the old backup copy instead: such a file is written guarded as well.
+            const bool guarded = QFileInfo::exists(out + u".crc"_s);
+            list->KeepBackup = parsed.keepBackup || guarded;
             list->SaveToFile(out);
+            if (guarded && !parsed.keepBackup)
+                Fail(u"%1 had a checksum file beside it: the checksum and the backup copy were written anew"_s
+                         .arg(out));
         }
     } catch (const EPeloraError& failure) {
         return Fail(failure.message());

@@ -107,6 +107,15 @@ private slots:
         const TRun backup = tool({u"dump"_s, u"--type"_s, u"object"_s, u"--keep-backup"_s, out});
         QCOMPARE(backup.status, 0);
         QCOMPARE(QJsonDocument::fromJson(backup.out).array().at(0)[u"Name"_s].toString(), u"seven"_s);
+
+        // Packed again without the option over the guarded file: the guard follows the new
+        // content, so a guarded read finds the new records, not the old backup copy.
+        writeFile(json, R"([{"ID": 8, "Name": "eight"}])");
+        QCOMPARE(tool({u"pack"_s, u"--type"_s, u"object"_s, json, out}).status, 0);
+        QCOMPARE(readFile(out + u".bkp"_s), readFile(out));
+        const TRun repacked = tool({u"dump"_s, u"--type"_s, u"object"_s, u"--keep-backup"_s, out});
+        QCOMPARE(repacked.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(repacked.out).array().at(0)[u"Name"_s].toString(), u"eight"_s);
     }
 
     void damagedFileReportsTheErrorAndWhatWasRead()
