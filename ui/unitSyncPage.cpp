@@ -318,7 +318,10 @@ void TSyncPage::dropWorker()
 
 void TSyncPage::removeAccount()
 {
+    // Collections on their way for "OK" are no longer wanted; "OK" is free again.
+    const bool working = mWorker;
     dropWorker();
+    if (working) emit prepared(false);
     for (QLineEdit* field : {editSyncUrl, editSyncUser, editSyncPass}) field->clear();
     {
         const QSignalBlocker blocker(cbSyncTrustCertificate);

@@ -3,12 +3,14 @@
 // window keeps answering, "OK" stores the account (the password never in clear in config.dat)
 // or makes the collections an empty account lacks first, a wrong password or an untrusted
 // certificate is told in words and stores nothing until the certificate is trusted, and closing
-// the dialog in the middle of a test ends the test's thread.
+// the dialog in the middle of a test ends the test's thread. Run by withKeyring.sh too, where
+// the password goes into the desktop's secret store and not into config.dat at all.
 
 #include "ui/unitDlgPreferences.h"
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "app/unitSecretStore.h"
 #include "app/unitSyncAccount.h"
 #include "net/unitDavDiscovery.h"
 #include "radicaleFixture.h"
@@ -119,6 +121,10 @@ private:
     }
 
     QByteArray configBytes() const { return TestSupport::readFile(ConfigFile()); }
+    static bool keyring() { return !qEnvironmentVariableIsEmpty("PELORA_KEYRING_SESSION"); }
+    // Accounts that start empty, other ones for the run with the keyring (both share the server).
+    static QString emptyUser() { return keyring() ? u"uma"_s : u"max"_s; }
+    static QString tlsUser() { return keyring() ? u"vic"_s : u"ned"_s; }
 
 private slots:
     void initTestCase()
@@ -136,11 +142,19 @@ private slots:
         qputenv("XDG_CONFIG_HOME", mProfile->filePath(u"config"_s).toUtf8());
         InitializeOptions();
         mChanges = 0;
+        // As the program does at start: the secret store of the session, where there is one.
+        if (keyring()) {
+            bool known = false;
+            SecretStore::Start(UserFolder, Settings, &SaveSettings, [&known] { known = true; });
+            QVERIFY(QTest::qWaitFor([&] { return known; }, 10000));
+            QCOMPARE(SecretStore::State(), SecretStore::TState::InUse);
+        }
     }
 
     void cleanup()
     {
         SetModalRunner({});
+        SecretStore::Reset();
         FinalizeOptions();
         mProfile.reset();
     }
@@ -176,7 +190,10 @@ private slots:
         QVERIFY2(account.CalendarUrl.endsWith(u"/ann/work/"_s), qPrintable(account.CalendarUrl));
         QCOMPARE(SyncInterval(stored), 30);
         QVERIFY(!configBytes().contains(RadicaleFixture::kPassword));
-        QCOMPARE(SyncPassword(stored), QByteArray(RadicaleFixture::kPassword));
+        // In the secret store where one answers, else enciphered in config.dat.
+        QVERIFY(QTest::qWaitFor([] { return !SecretStore::Writing(); }, 10000));
+        QCOMPARE(GetOption(stored, SettingKeys::SyncPass).isEmpty(), keyring());
+        QCOMPARE(SyncPassword(*Settings), QByteArray(RadicaleFixture::kPassword));
 
         // Shown as stored; "OK" without a change stores nothing and tells nobody.
         QCOMPARE(runDialog([](TDlgPreferences& dialog) {
@@ -203,6 +220,8 @@ private slots:
         QVERIFY(!LoadSyncAccount(stored).isSet());
         QVERIFY(GetOption(stored, SettingKeys::SyncPass).isEmpty());
         QVERIFY(GetOption(stored, SettingKeys::SyncAddressBook).isEmpty());
+        QVERIFY(QTest::qWaitFor([] { return !SecretStore::Writing(); }, 10000));
+        QVERIFY(SyncPassword(*Settings).isEmpty());
     }
 
     // An account with no address book and no calendar: "OK" makes both, named "Pelora", then stores them.
@@ -210,7 +229,7 @@ private slots:
     {
         QCOMPARE(runDialog([](TDlgPreferences& dialog) {
                      TSyncPage* page = dialog.tsSync;
-                     type(page, plainAddress(), u"max"_s, QString::fromLatin1(RadicaleFixture::kPassword));
+                     type(page, plainAddress(), emptyUser(), QString::fromLatin1(RadicaleFixture::kPassword));
                      bool ok = false;
                      QVERIFY(runTest(page, ok));
                      QVERIFY2(ok, qPrintable(page->lSyncResult->text()));
@@ -224,8 +243,8 @@ private slots:
         TOptionsList stored;
         stored.LoadFromFile(ConfigFile());
         const TSyncAccount account = LoadSyncAccount(stored);
-        QVERIFY2(account.AddressBookUrl.endsWith(u"/max/pelora-contacts/"_s), qPrintable(account.AddressBookUrl));
-        QVERIFY2(account.CalendarUrl.endsWith(u"/max/pelora-reminders/"_s), qPrintable(account.CalendarUrl));
+        QVERIFY2(account.AddressBookUrl.endsWith(u'/' + emptyUser() + u"/pelora-contacts/"_s), qPrintable(account.AddressBookUrl));
+        QVERIFY2(account.CalendarUrl.endsWith(u'/' + emptyUser() + u"/pelora-reminders/"_s), qPrintable(account.CalendarUrl));
         // They are on the server, under the name the chooser gave.
         TDavClient client(DavSettingsFor(account, RadicaleFixture::kPassword));
         TDavServer server;
@@ -271,7 +290,7 @@ private slots:
         QVERIFY(!fingerprint.isEmpty());
         QCOMPARE(runDialog([&fingerprint](TDlgPreferences& dialog) {
                      TSyncPage* page = dialog.tsSync;
-                     type(page, bareTlsAddress(), u"ned"_s, QString::fromLatin1(RadicaleFixture::kPassword));
+                     type(page, bareTlsAddress(), tlsUser(), QString::fromLatin1(RadicaleFixture::kPassword));
                      bool ok = true;
                      QVERIFY(runTest(page, ok));
                      QVERIFY(!ok);
@@ -298,7 +317,7 @@ private slots:
         const TSyncAccount account = LoadSyncAccount(stored);
         QCOMPARE(account.TrustedFingerprint, fingerprint);
         QVERIFY(account.Url.startsWith(u"https://"_s));
-        QVERIFY2(account.CalendarUrl.endsWith(u"/ned/pelora-reminders/"_s), qPrintable(account.CalendarUrl));
+        QVERIFY2(account.CalendarUrl.endsWith(u'/' + tlsUser() + u"/pelora-reminders/"_s), qPrintable(account.CalendarUrl));
     }
 
     // A server that takes the connection and never answers: closing the dialog ends the test's
@@ -311,7 +330,7 @@ private slots:
         {
             TDlgPreferences dialog(*Settings, nullptr);
             TSyncPage* page = dialog.tsSync;
-            type(page, u"http://127.0.0.1:%1/"_s.arg(silent.serverPort()), u"oli"_s, u"x"_s);
+            type(page, u"http://127.0.0.1:%1/"_s.arg(silent.serverPort()), u"nobody"_s, u"x"_s);
             page->btnSyncTest->click();
             worker = page->worker();
             QVERIFY(worker);
