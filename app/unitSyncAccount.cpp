@@ -57,5 +57,6 @@ int SyncInterval(const TStringList& settings)
 
 void SetSyncInterval(TStringList& settings, int minutes)
 {
-    SetOption(settings, SettingKeys::SyncInterval, QByteArray::number(std::clamp(minutes, kMinSyncInterval, kMaxSyncInterval)));
+    SetOption(settings, SettingKeys::SyncInterval,
+              QByteArray::number(std::clamp(minutes, kMinSyncInterval, kMaxSyncInterval)));
 }

@@ -45,8 +45,8 @@ TPasswordStorage& passwordStorage()
 }
 
 // The page captions, by page.
-constexpr const char* kPageCaptions[] = {"capPrefGeneral", "capPrefInternet", "capPrefSounds", "capPrefEmail",
-                                         "capPrefUpdates",  "capPrefSync"};
+constexpr const char* kPageCaptions[] = {"capPrefGeneral", "capPrefInternet", "capPrefSounds",
+                                         "capPrefEmail",   "capPrefUpdates",  "capPrefSync"};
 // The help numbers of the pages; the Sync page has no help page of its own and shows the dialog's.
 constexpr int kPageHelp[] = {50, 60, 70, 80, 90};
 
@@ -153,8 +153,10 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
     // The collections "OK" asked for are there: "OK" goes on; they could not be made: the page says why.
     connect(tsSync, &TSyncPage::prepared, this, [this](bool ok) {
         btnOK->setEnabled(true);
-        if (ok) accept();
-        else SelectPage(pgSync);
+        if (ok)
+            accept();
+        else
+            SelectPage(pgSync);
     });
 
     for (const QString& file : std::as_const(SoundFiles)) cbSoundFilename->addItem(file);
@@ -544,7 +546,8 @@ int ShowPreferences(QWidget* parent, int page, TSkinManager* skins, std::functio
     if (!Settings) return -1;
     try {
         TDlgPreferences dialog(*Settings, skins, parent);
-        if (syncChanged) QObject::connect(&dialog, &TDlgPreferences::syncAccountChanged, &dialog, syncChanged);
+        if (syncChanged)
+            QObject::connect(&dialog, &TDlgPreferences::syncAccountChanged, &dialog, syncChanged);
         dialog.SelectPage(page);
         if (RunModal(dialog) != QDialog::Accepted) return 2;
         dialog.Apply(*Settings);

@@ -35,8 +35,7 @@ struct TSyncPage::TJob {
 
 namespace {
 
-template <class T>
-T* named(T* widget, const char* name)
+template <class T> T* named(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -89,7 +88,8 @@ TSyncPage::TSyncPage(const TStringList& settings, QWidget* parent) : QWidget(par
     editSyncPass->setEchoMode(QLineEdit::Password);
     lSyncPassStorage = note("lSyncPassStorage");
     cbSyncAllowHttp =
-        named(new QCheckBox(u"Allow plain HTTP to a server on another machine (the password travels unencrypted)"_s),
+        named(new QCheckBox(
+                  u"Allow plain HTTP to a server on another machine (the password travels unencrypted)"_s),
               "cbSyncAllowHttp");
     auto* form = new QFormLayout;
     form->addRow(label(u"Server address:"_s, "lSyncUrl", editSyncUrl), editSyncUrl);
@@ -147,8 +147,8 @@ TSyncPage::TSyncPage(const TStringList& settings, QWidget* parent) : QWidget(par
         cbSyncTrustCertificate->setChecked(true);
         showFingerprint(mCertificate);
     }
-    for (const auto& [chooser, url] :
-         {std::pair{cbSyncAddressBook, mStored.AddressBookUrl}, std::pair{cbSyncCalendar, mStored.CalendarUrl}}) {
+    for (const auto& [chooser, url] : {std::pair{cbSyncAddressBook, mStored.AddressBookUrl},
+                                       std::pair{cbSyncCalendar, mStored.CalendarUrl}}) {
         if (!url.isEmpty()) chooser->addItem(url, url);
         chooser->setEnabled(false);
     }
@@ -201,7 +201,8 @@ bool TSyncPage::testedMatchesTyped() const
 
 void TSyncPage::fieldsChanged()
 {
-    const bool complete = !editSyncUrl->text().trimmed().isEmpty() && !editSyncUser->text().trimmed().isEmpty();
+    const bool complete =
+        !editSyncUrl->text().trimmed().isEmpty() && !editSyncUser->text().trimmed().isEmpty();
     btnSyncTest->setEnabled(complete && !mWorker);
     btnSyncRemove->setEnabled(mStored.isSet() || !typedIsEmpty());
     // Plain HTTP matters only for an http:// address of another machine.
@@ -245,8 +246,10 @@ void TSyncPage::startTest()
     auto job = std::make_shared<TJob>();
     job->Client = std::make_unique<TDavClient>(DavSettingsFor(account, password));
     job->Client->setCancelFlag(&job->Cancelled);
-    QThread* thread = runJob(job, [account](TJob& work) { work.Probe = ProbeSyncServer(*work.Client, account); });
+    QThread* thread =
+        runJob(job, [account](TJob& work) { work.Probe = ProbeSyncServer(*work.Client, account); });
     connect(thread, &QThread::finished, this, [this, job, account, password] {
+        if (mJob != job) return; // dropped meanwhile
         mWorker = nullptr;
         mJob.reset();
         finishTest(account, password, job->Probe);
@@ -281,7 +284,8 @@ void TSyncPage::finishTest(const TSyncAccount& account, const QByteArray& passwo
 void TSyncPage::fillChooser(QComboBox* chooser, const QList<TDavCollectionInfo>& found, const QString& stored)
 {
     chooser->clear();
-    for (const TDavCollectionInfo& info : found) chooser->addItem(info.DisplayName, info.Url);
+    for (const TDavCollectionInfo& info : found)
+        chooser->addItem(info.DisplayName, info.Url);
     if (found.isEmpty())
         chooser->addItem(FormatMessage(LoadMessage("msgSyncMakeCollection"_ba),
                                        {QString::fromLatin1(kSyncDefaultCollection)}),
@@ -322,7 +326,8 @@ void TSyncPage::removeAccount()
     const bool working = mWorker;
     dropWorker();
     if (working) emit prepared(false);
-    for (QLineEdit* field : {editSyncUrl, editSyncUser, editSyncPass}) field->clear();
+    for (QLineEdit* field : {editSyncUrl, editSyncUser, editSyncPass})
+        field->clear();
     {
         const QSignalBlocker blocker(cbSyncTrustCertificate);
         cbSyncTrustCertificate->setChecked(false);
@@ -372,16 +377,19 @@ void TSyncPage::startMaking()
         const QString name = QString::fromLatin1(kSyncDefaultCollection);
         work.Made = {TDavCollectionInfo(), TDavCollectionInfo()};
         if (makeBook)
-            work.Outcome = MakeSyncCollection(*work.Client, tested.Server, TDavKind::AddressBook, name, work.Made[0]);
+            work.Outcome =
+                MakeSyncCollection(*work.Client, tested.Server, TDavKind::AddressBook, name, work.Made[0]);
         if (work.Outcome.ok() && makeCalendar)
-            work.Outcome = MakeSyncCollection(*work.Client, tested.Server, TDavKind::Calendar, name, work.Made[1]);
+            work.Outcome =
+                MakeSyncCollection(*work.Client, tested.Server, TDavKind::Calendar, name, work.Made[1]);
     });
     connect(thread, &QThread::finished, this, [this, job] {
+        if (mJob != job) return; // dropped meanwhile
         mWorker = nullptr;
         mJob.reset();
         // What was made stands in the chooser, so a second "OK" makes nothing again.
-        for (const auto& [chooser, made] :
-             {std::pair{cbSyncAddressBook, job->Made.value(0)}, std::pair{cbSyncCalendar, job->Made.value(1)}}) {
+        for (const auto& [chooser, made] : {std::pair{cbSyncAddressBook, job->Made.value(0)},
+                                            std::pair{cbSyncCalendar, job->Made.value(1)}}) {
             if (made.Url.isEmpty()) continue;
             chooser->setItemText(chooser->currentIndex(), made.DisplayName);
             chooser->setItemData(chooser->currentIndex(), made.Url, kUrlRole);

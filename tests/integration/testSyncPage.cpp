@@ -3,8 +3,9 @@
 // window keeps answering, "OK" stores the account (the password never in clear in config.dat)
 // or makes the collections an empty account lacks first, a wrong password or an untrusted
 // certificate is told in words and stores nothing until the certificate is trusted, and closing
-// the dialog in the middle of a test ends the test's thread. Run by withKeyring.sh too, where
-// the password goes into the desktop's secret store and not into config.dat at all.
+// the dialog or removing the account in the middle of a test ends the test's thread. Run by
+// withKeyring.sh too, where the password goes into the desktop's secret store and not into
+// config.dat at all.
 
 #include "ui/unitDlgPreferences.h"
 
@@ -57,7 +58,8 @@ QString bareTlsAddress()
 QStringList itemsOf(const QComboBox* chooser)
 {
     QStringList items;
-    for (int i = 0; i < chooser->count(); ++i) items.append(chooser->itemText(i));
+    for (int i = 0; i < chooser->count(); ++i)
+        items.append(chooser->itemText(i));
     items.sort();
     return items;
 }
@@ -66,7 +68,8 @@ QStringList itemsOf(const QComboBox* chooser)
 bool isMessage(const QString& text, const char* key)
 {
     QStringList parts = LoadMessage(key).split(u"%s"_s);
-    for (QString& part : parts) part = QRegularExpression::escape(part);
+    for (QString& part : parts)
+        part = QRegularExpression::escape(part);
     return QRegularExpression(u"^"_s + parts.join(u".+"_s) + u"$"_s).match(text).hasMatch();
 }
 
@@ -116,7 +119,8 @@ private:
     {
         QSignalSpy prepared(dialog.tsSync, &TSyncPage::prepared);
         dialog.btnOK->click();
-        if (dialog.result() != QDialog::Accepted && dialog.tsSync->worker() && !prepared.wait(kWait)) return false;
+        if (dialog.result() != QDialog::Accepted && dialog.tsSync->worker() && !prepared.wait(kWait))
+            return false;
         return dialog.result() == QDialog::Accepted;
     }
 
@@ -233,7 +237,8 @@ private slots:
                      bool ok = false;
                      QVERIFY(runTest(page, ok));
                      QVERIFY2(ok, qPrintable(page->lSyncResult->text()));
-                     const QString make = FormatMessage(LoadMessage("msgSyncMakeCollection"_ba), {u"Pelora"_s});
+                     const QString make =
+                         FormatMessage(LoadMessage("msgSyncMakeCollection"_ba), {u"Pelora"_s});
                      QCOMPARE(itemsOf(page->cbSyncAddressBook), QStringList{make});
                      QCOMPARE(itemsOf(page->cbSyncCalendar), QStringList{make});
                      QVERIFY(clickOk(dialog));
@@ -243,8 +248,10 @@ private slots:
         TOptionsList stored;
         stored.LoadFromFile(ConfigFile());
         const TSyncAccount account = LoadSyncAccount(stored);
-        QVERIFY2(account.AddressBookUrl.endsWith(u'/' + emptyUser() + u"/pelora-contacts/"_s), qPrintable(account.AddressBookUrl));
-        QVERIFY2(account.CalendarUrl.endsWith(u'/' + emptyUser() + u"/pelora-reminders/"_s), qPrintable(account.CalendarUrl));
+        QVERIFY2(account.AddressBookUrl.endsWith(u'/' + emptyUser() + u"/pelora-contacts/"_s),
+                 qPrintable(account.AddressBookUrl));
+        QVERIFY2(account.CalendarUrl.endsWith(u'/' + emptyUser() + u"/pelora-reminders/"_s),
+                 qPrintable(account.CalendarUrl));
         // They are on the server, under the name the chooser gave.
         TDavClient client(DavSettingsFor(account, RadicaleFixture::kPassword));
         TDavServer server;
@@ -266,7 +273,8 @@ private slots:
                      QVERIFY(runTest(page, ok));
                      QVERIFY(!ok);
                      const QString shown = page->lSyncResult->text();
-                     QVERIFY2(isMessage(shown, "msgSyncWrongPassword") && shown.contains(u"ann"_s), qPrintable(shown));
+                     QVERIFY2(isMessage(shown, "msgSyncWrongPassword") && shown.contains(u"ann"_s),
+                              qPrintable(shown));
                      QVERIFY(!page->cbSyncAddressBook->isEnabled());
                      dialog.SelectPage(TDlgPreferences::pgGeneral);
                      dialog.btnOK->click();
@@ -300,7 +308,8 @@ private slots:
                      QVERIFY(page->cbSyncTrustCertificate->isVisibleTo(&dialog));
                      QVERIFY(!page->cbSyncTrustCertificate->isChecked());
                      QCOMPARE(page->lSyncFingerprint->text(),
-                              FormatMessage(LoadMessage("msgSyncFingerprint"_ba), {QString::fromLatin1(fingerprint)}));
+                              FormatMessage(LoadMessage("msgSyncFingerprint"_ba),
+                                            {QString::fromLatin1(fingerprint)}));
                      // Not stored while refused.
                      dialog.btnOK->click();
                      QVERIFY(dialog.result() != QDialog::Accepted);
@@ -317,27 +326,52 @@ private slots:
         const TSyncAccount account = LoadSyncAccount(stored);
         QCOMPARE(account.TrustedFingerprint, fingerprint);
         QVERIFY(account.Url.startsWith(u"https://"_s));
-        QVERIFY2(account.CalendarUrl.endsWith(u'/' + tlsUser() + u"/pelora-reminders/"_s), qPrintable(account.CalendarUrl));
+        QVERIFY2(account.CalendarUrl.endsWith(u'/' + tlsUser() + u"/pelora-reminders/"_s),
+                 qPrintable(account.CalendarUrl));
     }
 
-    // A server that takes the connection and never answers: closing the dialog ends the test's
-    // thread at once instead of after the request's time limit.
-    void closingWhileTestingEndsTheThread()
+    // A server that takes the connection and never answers: closing the dialog, or removing the
+    // account, ends the test's thread at once instead of after the request's time limit, and
+    // nothing of the test reaches the page afterwards.
+    void leavingWhileTestingEndsTheThread_data()
     {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("dialog closed") << true;
+        QTest::newRow("account removed") << false;
+    }
+
+    void leavingWhileTestingEndsTheThread()
+    {
+        QFETCH(bool, close);
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         QPointer<QThread> worker;
-        {
-            TDlgPreferences dialog(*Settings, nullptr);
-            TSyncPage* page = dialog.tsSync;
-            type(page, u"http://127.0.0.1:%1/"_s.arg(silent.serverPort()), u"nobody"_s, u"x"_s);
-            page->btnSyncTest->click();
-            worker = page->worker();
-            QVERIFY(worker);
-            QVERIFY(!page->btnSyncTest->isEnabled());
-            QVERIFY(silent.waitForNewConnection(kWait));
-        }
+        auto dialog = std::make_unique<TDlgPreferences>(*Settings, nullptr);
+        TSyncPage* page = dialog->tsSync;
+        QSignalSpy finished(page, &TSyncPage::testFinished);
+        type(page, u"http://127.0.0.1:%1/"_s.arg(silent.serverPort()), u"nobody"_s, u"x"_s);
+        page->btnSyncTest->click();
+        worker = page->worker();
+        QVERIFY(worker);
+        QVERIFY(!page->btnSyncTest->isEnabled());
+        QVERIFY(silent.waitForNewConnection(kWait));
+        if (close)
+            dialog.reset();
+        else
+            page->btnSyncRemove->click();
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 5000);
+        if (close) return;
+        QVERIFY(!page->worker());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(page->pbSyncTest->isHidden());
+        QVERIFY(page->editSyncUrl->text().isEmpty());
+        QCOMPARE(page->cbSyncAddressBook->count(), 0);
+        // Nothing typed: "OK" closes and stores nothing.
+        dialog->btnOK->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        TStringList settings;
+        dialog->Apply(settings);
+        QVERIFY(GetOption(settings, SettingKeys::SyncUrl).isEmpty());
     }
 };
 
