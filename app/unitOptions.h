@@ -64,6 +64,7 @@ inline constexpr char SyncAddressBook[] = "SyncAddressBook";
 inline constexpr char SyncCalendar[] = "SyncCalendar";
 inline constexpr char SyncCertificate[] = "SyncCertificate";
 inline constexpr char SyncAllowHttp[] = "SyncAllowHTTP";
+inline constexpr char SyncInterval[] = "SyncInterval"; // minutes between syncs
 } // namespace SettingKeys
 
 // Full paths of the data files.

@@ -3,6 +3,8 @@
 #include "app/unitOptions.h"
 #include "app/unitSecretStore.h"
 
+#include <algorithm>
+
 namespace {
 
 QString text(const TStringList& settings, const char* key)
@@ -38,4 +40,23 @@ void StoreSyncAccount(TStringList& settings, const TSyncAccount& account, const 
 QByteArray SyncPassword(const TStringList& settings)
 {
     return SecretStore::Password(settings, SettingKeys::SyncPass);
+}
+
+void RemoveSyncAccount(TStringList& settings)
+{
+    StoreSyncAccount(settings, TSyncAccount(), QByteArray());
+    SetOption(settings, SettingKeys::SyncAllowHttp, QByteArray());
+}
+
+int SyncInterval(const TStringList& settings)
+{
+    bool ok = false;
+    const int minutes = GetOption(settings, SettingKeys::SyncInterval).toInt(&ok);
+    return ok && minutes >= kMinSyncInterval && minutes <= kMaxSyncInterval ? minutes : kDefaultSyncInterval;
+}
+
+void SetSyncInterval(TStringList& settings, int minutes)
+{
+    SetOption(settings, SettingKeys::SyncInterval,
+              QByteArray::number(std::clamp(minutes, kMinSyncInterval, kMaxSyncInterval)));
 }

@@ -26,3 +26,12 @@ TSyncAccount LoadSyncAccount(const TStringList& settings);
 // the caller saves settings.
 void StoreSyncAccount(TStringList& settings, const TSyncAccount& account, const QByteArray& password);
 QByteArray SyncPassword(const TStringList& settings);
+// Takes the account and its password out of settings; the interval stays.
+void RemoveSyncAccount(TStringList& settings);
+
+// Minutes between two syncs ("SyncInterval"); missing or unusable values give the default.
+inline constexpr int kDefaultSyncInterval = 15;
+inline constexpr int kMinSyncInterval = 1;
+inline constexpr int kMaxSyncInterval = 1440;
+int SyncInterval(const TStringList& settings);
+void SetSyncInterval(TStringList& settings, int minutes);

@@ -59,6 +59,8 @@ public:
     // The status of the last answer; 0 when none came.
     int lastCode() const { return mLastCode; }
     void cancel() { mHttp.Cancel(); }
+    // A flag another thread sets to end this client's requests, the ones still to come too.
+    void setCancelFlag(const std::atomic<bool>* flag) { mHttp.SetCancelFlag(flag); }
     // The address of href (a path or an absolute address) on the server of base.
     static QString resolve(const QString& base, const QString& href);
 

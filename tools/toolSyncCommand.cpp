@@ -11,15 +11,14 @@
 #include "app/unitSyncAccount.h"
 #include "net/unitDavCollection.h"
 #include "net/unitDavDiscovery.h"
+#include "net/unitSyncSetup.h"
 #include "platform/platformSocket.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
-#include <QUrl>
 
 #include <cstdio>
 #include <iostream>
@@ -29,7 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char kDefaultName[] = "Pelora";
 // How long the secret store may take to take the password before the command gives up waiting.
 constexpr int kStoreWriteLimit = 10000;
 
@@ -110,35 +108,28 @@ bool pick(TDavClient& client, const TDavServer& server, TDavKind kind, const QSt
     const QList<TDavCollectionInfo>& found = book ? server.AddressBooks : server.Calendars;
     const QString what = book ? u"address book"_s : u"calendar"_s;
     const QString option = book ? u"--address-book"_s : u"--calendar"_s;
-    int index = -1;
-    switch (ChooseDavCollection(found, wanted, index)) {
-    case TDavChoice::Chosen:
-        chosen = found.at(index);
-        made = false;
+    const TSyncPickResult picked = PickSyncCollection(client, server, kind, wanted);
+    switch (picked.Result) {
+    case TSyncPick::Chosen:
+    case TSyncPick::Made:
+        chosen = picked.Collection;
+        made = picked.Result == TSyncPick::Made;
         return true;
-    case TDavChoice::NotNamed:
+    case TSyncPick::NotNamed:
         Fail(u"sync: the account has several %1s; choose one with %2 NAME:\n%3"_s.arg(what, option,
                                                                                       namesOf(found)));
         return false;
-    case TDavChoice::NoSuchName:
+    case TSyncPick::NoSuchName:
         Fail(u"sync: the account has no %1 named \"%2\"; it has:\n%3"_s.arg(what, wanted, namesOf(found)));
         return false;
-    case TDavChoice::NoneThere:
-        break;
-    }
-    const QString home = book ? server.AddressBookHome : server.CalendarHome;
-    if (home.isEmpty()) {
+    case TSyncPick::NoHome:
         Fail(u"sync: the server keeps no %1s for this account"_s.arg(what));
         return false;
+    case TSyncPick::Failed:
+        break;
     }
-    const TSyncOutcome outcome = MakeDavCollection(
-        client, home, kind, wanted.isEmpty() ? QString::fromLatin1(kDefaultName) : wanted, chosen);
-    if (!outcome.ok()) {
-        Fail(outcome.Error);
-        return false;
-    }
-    made = true;
-    return true;
+    Fail(picked.Outcome.Error);
+    return false;
 }
 
 // The desktop's secret store for settings, once it has answered whether it is there.
@@ -150,12 +141,10 @@ void startSecretStore(const QString& folder, TStringList& settings, const std::f
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// The state file's name of an account: its user and host, in characters any file system takes.
+// The state file's name of an account.
 QString accountName(const TSyncAccount& account)
 {
-    QString name = account.User + u'@' + QUrl(account.Url).host();
-    static const QRegularExpression unsafe(u"[^A-Za-z0-9._@-]"_s);
-    return name.replace(unsafe, u"_"_s);
+    return SyncAccountName(account);
 }
 
 // The account into the folder's config.dat, the password through the secret store.
@@ -219,16 +208,16 @@ int RunSyncSetup(const QStringList& arguments)
     account.TrustedFingerprint = parsed.TrustedFingerprint;
     account.AllowPlain = parsed.AllowPlain;
     TDavClient client(DavSettingsFor(account, password));
-    TDavServer server;
-    const QString address = account.Url;
-    if (const TSyncOutcome outcome = DiscoverDavServer(client, address, server); !outcome.ok()) {
-        Fail(outcome.Error);
-        if (client.certificateRefused())
+    const TSyncProbe probe = ProbeSyncServer(client, account);
+    if (!probe.Outcome.ok()) {
+        Fail(probe.Outcome.Error);
+        if (probe.CertificateRefused)
             std::fputs(qPrintable(u"To trust this certificate: --trust-fingerprint %1\n"_s.arg(
-                           QString::fromLatin1(client.peerFingerprint()))),
+                           QString::fromLatin1(probe.Fingerprint))),
                        stderr);
         return 1;
     }
+    const TDavServer& server = probe.Server;
     TDavCollectionInfo addressBook;
     TDavCollectionInfo calendar;
     bool madeBook = false;

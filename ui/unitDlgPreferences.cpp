@@ -9,6 +9,7 @@
 #include "ui/unitLocalizator.h"
 #include "ui/unitModalRun.h"
 #include "ui/unitSkins.h"
+#include "ui/unitSyncPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -44,9 +45,9 @@ TPasswordStorage& passwordStorage()
 }
 
 // The page captions, by page.
-constexpr const char* kPageCaptions[] = {"capPrefGeneral", "capPrefInternet", "capPrefSounds", "capPrefEmail",
-                                         "capPrefUpdates"};
-// The help numbers of the pages.
+constexpr const char* kPageCaptions[] = {"capPrefGeneral", "capPrefInternet", "capPrefSounds",
+                                         "capPrefEmail",   "capPrefUpdates",  "capPrefSync"};
+// The help numbers of the pages; the Sync page has no help page of its own and shows the dialog's.
 constexpr int kPageHelp[] = {50, 60, 70, 80, 90};
 
 template <class T>
@@ -128,6 +129,8 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
     pcPreferences->addTab(createSoundPage(), u"Sound"_s);
     pcPreferences->addTab(createEmailPage(), u"E-Mail"_s);
     pcPreferences->addTab(createUpdatesPage(), u"Updates"_s);
+    tsSync = new TSyncPage(settings);
+    pcPreferences->addTab(tsSync, u"Sync"_s);
     layout->addWidget(pcPreferences, 1);
 
     const TDialogButtons buttons = DialogButtons(this, "btnOK", u"OK"_s);
@@ -146,6 +149,15 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
         note->setText(storage);
         note->setVisible(!storage.isEmpty());
     }
+    tsSync->setStorageNote(storage);
+    // The collections "OK" asked for are there: "OK" goes on; they could not be made: the page says why.
+    connect(tsSync, &TSyncPage::prepared, this, [this](bool ok) {
+        btnOK->setEnabled(true);
+        if (ok)
+            accept();
+        else
+            SelectPage(pgSync);
+    });
 
     for (const QString& file : std::as_const(SoundFiles)) cbSoundFilename->addItem(file);
     load(ReadPreferences(settings));
@@ -390,6 +402,22 @@ void TDlgPreferences::Apply(TStringList& settings)
     WritePreferences(settings, values);
     SelectSoundFile(values.SoundFile);
     if (mSkins && mSkins->ExtendedBorders() != values.ExtendedBorders) mSkins->SetExtendedBorders(values.ExtendedBorders);
+    if (tsSync->apply(settings)) emit syncAccountChanged();
+}
+
+void TDlgPreferences::accept()
+{
+    switch (tsSync->prepare()) {
+    case TSyncPage::TReadiness::Ready:
+        QDialog::accept();
+        return;
+    case TSyncPage::TReadiness::Working:
+        btnOK->setEnabled(false);
+        return;
+    case TSyncPage::TReadiness::Refused:
+        SelectPage(pgSync);
+        return;
+    }
 }
 
 void TDlgPreferences::reject()
@@ -402,13 +430,13 @@ void TDlgPreferences::reject()
 
 void TDlgPreferences::SelectPage(int page)
 {
-    if (page < pgGeneral || page > pgUpdates) page = pgGeneral;
+    if (page < pgGeneral || page > pgSync) page = pgGeneral;
     pcPreferences->setCurrentIndex(page);
 }
 
 void TDlgPreferences::pageChanged(int index)
 {
-    if (index >= 0 && index <= pgUpdates) lDescription->setText(LoadMessage(kPageCaptions[index]));
+    if (index >= 0 && index <= pgSync) lDescription->setText(LoadMessage(kPageCaptions[index]));
     if (index == pgGeneral) refillSkins();
 }
 
@@ -513,11 +541,13 @@ void TDlgPreferences::finishSmtpTest(const TSmtpTestResult& outcome)
     emit smtpTestFinished(outcome.Ok);
 }
 
-int ShowPreferences(QWidget* parent, int page, TSkinManager* skins)
+int ShowPreferences(QWidget* parent, int page, TSkinManager* skins, std::function<void()> syncChanged)
 {
     if (!Settings) return -1;
     try {
         TDlgPreferences dialog(*Settings, skins, parent);
+        if (syncChanged)
+            QObject::connect(&dialog, &TDlgPreferences::syncAccountChanged, &dialog, syncChanged);
         dialog.SelectPage(page);
         if (RunModal(dialog) != QDialog::Accepted) return 2;
         dialog.Apply(*Settings);

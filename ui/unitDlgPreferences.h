@@ -1,8 +1,9 @@
 #pragma once
-// The preferences dialog: the program-wide settings on five pages (General, Internet, Sound,
-// E-Mail, Updates). It reads every control from the settings when it opens and writes them all
-// back on "OK"; only the skin is applied while it is open, and Cancel puts the old skin back.
-// The E-Mail page can send a test letter with the settings as typed.
+// The preferences dialog: the program-wide settings on six pages (General, Internet, Sound,
+// E-Mail, Updates, Sync). It reads every control from the settings when it opens and writes them
+// all back on "OK"; only the skin is applied while it is open, and Cancel puts the old skin back.
+// The E-Mail page can send a test letter with the settings as typed; the Sync page (unitSyncPage)
+// tests the sync account before it is stored.
 
 #include "app/unitPreferences.h"
 #include "mail/unitSMTPTest.h"
@@ -26,6 +27,7 @@ class QSpinBox;
 class QTabWidget;
 class QThread;
 class TSkinManager;
+class TSyncPage;
 
 // Where stored passwords live; the dialog says so beside the password fields once it is known.
 enum class TPasswordStorage { Unknown, Keyring, ConfigFile };
@@ -41,18 +43,19 @@ class TDlgPreferences : public QDialog {
     Q_OBJECT
 
 public:
-    enum TPage { pgGeneral = 0, pgInternet = 1, pgSound = 2, pgEmail = 3, pgUpdates = 4 };
+    enum TPage { pgGeneral = 0, pgInternet = 1, pgSound = 2, pgEmail = 3, pgUpdates = 4, pgSync = 5 };
     static constexpr int kHelpNumber = 40;
 
     // skins: the main window's skin manager (null: the skin list stays empty).
     TDlgPreferences(const TStringList& settings, TSkinManager* skins, QWidget* parent = nullptr);
     ~TDlgPreferences() override;
 
-    // Page 1 Internet, 2 Sound, 3 E-Mail, 4 Updates, anything else General.
+    // Page 1 Internet, 2 Sound, 3 E-Mail, 4 Updates, 5 Sync, anything else General.
     void SelectPage(int page);
     // The controls as values.
     TPreferenceValues Values() const;
-    // "OK": every value into settings, the start with the desktop session, the skin's borders.
+    // "OK": every value into settings, the start with the desktop session, the skin's borders,
+    // the sync account; syncAccountChanged when the account or its interval changed.
     void Apply(TStringList& settings);
 
     // Seams: the file dialog of "...", the player of "Play" and "Stop", the test letter.
@@ -64,6 +67,9 @@ public:
     // Selects a sound file in the list as the dialog does on opening, after "OK" and after "...".
     void SelectSoundFile(const QString& path);
 
+    // "OK" waits for the Sync page: an account typed but not accepted by the server keeps the
+    // dialog open on that page; collections to make are made first, without blocking the window.
+    void accept() override;
     void reject() override;
 
     QLabel* lDescription = nullptr;
@@ -73,6 +79,7 @@ public:
     QWidget* tsSound = nullptr;
     QWidget* tsEmail = nullptr;
     QWidget* tsUpdates = nullptr;
+    TSyncPage* tsSync = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -119,6 +126,8 @@ public:
 signals:
     // A test letter's outcome has been shown.
     void smtpTestFinished(bool ok);
+    // "OK" stored, changed or removed the sync account, or changed the sync interval.
+    void syncAccountChanged();
 
 private:
     QWidget* createGeneralPage();
@@ -146,4 +155,6 @@ private:
 };
 
 // Opens the dialog on a page; "OK" writes the settings. 1 for "OK", 2 cancelled, -1 failed.
-int ShowPreferences(QWidget* parent, int page, TSkinManager* skins);
+// syncChanged runs after "OK" changed the sync account or its interval (the settings are
+// written by then; the caller saves them as usual).
+int ShowPreferences(QWidget* parent, int page, TSkinManager* skins, std::function<void()> syncChanged = {});

@@ -16,6 +16,7 @@
 #include "ui/unitMain.h"
 #include "ui/unitModalRun.h"
 #include "ui/unitSkins.h"
+#include "ui/unitSyncPage.h"
 #include "ui/unitTrayIcon.h"
 
 #include <QAbstractButton>
@@ -193,6 +194,7 @@ private slots:
         QTest::newRow("updates") << u"cbEnableAutoupdate"_s << QVariant(false) << "Check For Updates"_ba << "FALSE"_ba;
         QTest::newRow("ask me") << u"rbUpdateNotify"_s << QVariant(true) << "On Update Action"_ba << "Notify"_ba;
         QTest::newRow("optional") << u"cbUpdateOptional"_s << QVariant(true) << "Update Optional"_ba << "TRUE"_ba;
+        QTest::newRow("sync interval") << u"seSyncInterval"_s << QVariant(60) << "SyncInterval"_ba << "60"_ba;
     }
 
     void editsReachTheSettings()
@@ -232,6 +234,7 @@ private slots:
         QTest::newRow("sound") << 2 << u"tsSound"_s << "capPrefSounds"_ba;
         QTest::newRow("e-mail") << 3 << u"tsEmail"_s << "capPrefEmail"_ba;
         QTest::newRow("updates") << 4 << u"tsUpdates"_s << "capPrefUpdates"_ba;
+        QTest::newRow("sync") << 5 << u"tsSync"_s << "capPrefSync"_ba;
         QTest::newRow("unknown") << 9 << u"tsGeneral"_s << "capPrefGeneral"_ba;
     }
 
@@ -453,7 +456,7 @@ private slots:
         QFETCH(QByteArray, message);
         SetPasswordStorage(static_cast<TPasswordStorage>(storage));
         TDlgPreferences dialog(*Settings, nullptr);
-        for (QLabel* note : {dialog.lProxyPassStorage, dialog.lSMTPPassStorage}) {
+        for (QLabel* note : {dialog.lProxyPassStorage, dialog.lSMTPPassStorage, dialog.tsSync->lSyncPassStorage}) {
             QCOMPARE(!note->isHidden(), !message.isEmpty());
             if (!message.isEmpty()) QCOMPARE(note->text(), LoadMessage(message));
         }

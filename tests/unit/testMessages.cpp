@@ -74,6 +74,7 @@ const TExpectedMessage kTable[] = {
     {"capPrefSounds", u"Specify the settings for the sound alerts. These settings will be used for all holidays reminders, and as the default settings for all new custom reminders."},
     {"capPrefEmail", u"Specify the e-mail server settings, you wish to use to send the letters of congratulation."},
     {"capPrefUpdates", u"Enable the \"Automatic Updates\" feature, to get the new updates as soon, as they are available."},
+    {"capPrefSync", u"Keep your persons and reminders on a CardDAV and CalDAV server, the same on every computer and phone that uses it."},
     {"msgDlgIdentityGeneral", u"Specify general person information, then use the \"Holidays\" tab to select the holidays you wish to congratulate this person with."},
     {"msgDlgIdentityHolidays", u"Check all the holidays, you would like to congratulate this person with. Click the \"Date\" column to modify the dates for the private holidays."},
     {"msgEmptyUserName", u"Please specify the person name"},
@@ -234,6 +235,15 @@ const TExpectedMessage kTable[] = {
     {"msgSyncServerRefused", u"The sync server %s refused the request: %s"},
     {"msgSyncBadAnswer", u"The sync server %s gave an answer Pelora cannot read (%s)."},
     {"msgSyncNoService", u"No address book or calendar service was found at %s. Check the address; some providers give a longer one for their CardDAV and CalDAV service."},
+    {"msgSyncNoAddressBookHome", u"The sync server %s keeps no address books for this account (%s), so Pelora cannot make one there."},
+    {"msgSyncNoCalendarHome", u"The sync server %s keeps no calendars for this account (%s), so Pelora cannot make one there."},
+    {"msgSyncTesting", u"Asking the server for your address books and calendars..."},
+    {"msgSyncTestSucceeded", u"The server accepted the account. Choose the address book and the calendar Pelora keeps in step with, then click OK."},
+    {"msgSyncMakeCollection", u"Make a new one named \"%s\""},
+    {"msgSyncMaking", u"Making the new address book and calendar on the server..."},
+    {"msgSyncTestFirst", u"Click \"Test connection\" first: the sync account is stored only once the server has accepted it. Cancel leaves the sync as it was."},
+    {"msgSyncFingerprint", u"SHA-256 fingerprint of the certificate: %s"},
+    {"msgSyncRemoved", u"The sync account is removed when you click OK. The address book and calendar stay on the server."},
     {"msgSyncStateUnreadable", u"%s is not a sync state the program can read (%s); the sync does not run until it is removed or restored."},
 };
 
