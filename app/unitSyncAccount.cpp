@@ -3,6 +3,9 @@
 #include "app/unitOptions.h"
 #include "app/unitSecretStore.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 namespace {
 
 QString text(const TStringList& settings, const char* key)
@@ -38,4 +41,11 @@ void StoreSyncAccount(TStringList& settings, const TSyncAccount& account, const 
 QByteArray SyncPassword(const TStringList& settings)
 {
     return SecretStore::Password(settings, SettingKeys::SyncPass);
+}
+
+QString SyncAccountName(const TSyncAccount& account)
+{
+    QString name = account.User + u'@' + QUrl(account.Url).host();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._@-]"));
+    return name.replace(unsafe, QStringLiteral("_"));
 }

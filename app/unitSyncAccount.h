@@ -26,3 +26,5 @@ TSyncAccount LoadSyncAccount(const TStringList& settings);
 // the caller saves settings.
 void StoreSyncAccount(TStringList& settings, const TSyncAccount& account, const QByteArray& password);
 QByteArray SyncPassword(const TStringList& settings);
+// What names the account's sync state file: its user and host, in characters any file system takes.
+QString SyncAccountName(const TSyncAccount& account);

@@ -150,14 +150,6 @@ void startSecretStore(const QString& folder, TStringList& settings, const std::f
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// The state file's name of an account: its user and host, in characters any file system takes.
-QString accountName(const TSyncAccount& account)
-{
-    QString name = account.User + u'@' + QUrl(account.Url).host();
-    static const QRegularExpression unsafe(u"[^A-Za-z0-9._@-]"_s);
-    return name.replace(unsafe, u"_"_s);
-}
-
 // The account into the folder's config.dat, the password through the secret store.
 bool storeAccount(const QString& folder, const TSyncAccount& account, const QByteArray& password,
                   bool& inStore)
@@ -252,16 +244,12 @@ int RunSyncSetup(const QStringList& arguments)
 
 TOpenSyncAccount OpenStoredSyncAccount(const QString& folder)
 {
-    TOpenSyncAccount opened;
     TStringList settings = DataFolderSettings(folder);
     const TSyncAccount account = LoadSyncAccount(settings);
-    if (!account.isSet() || account.AddressBookUrl.isEmpty()) return opened;
+    if (!account.isSet() || account.AddressBookUrl.isEmpty()) return {};
     // A password the store gives back is read only; nothing here writes the settings.
     startSecretStore(folder, settings, [] { return true; });
     const QByteArray password = SyncPassword(settings);
     SecretStore::Reset();
-    opened.Name = accountName(account);
-    opened.AddressBook = std::make_unique<TDavCollection>(DavSettingsFor(account, password), account.AddressBookUrl,
-                                                         TDavKind::AddressBook);
-    return opened;
+    return OpenDavAccount(account, password);
 }

@@ -235,6 +235,13 @@ const TExpectedMessage kTable[] = {
     {"msgSyncBadAnswer", u"The sync server %s gave an answer Pelora cannot read (%s)."},
     {"msgSyncNoService", u"No address book or calendar service was found at %s. Check the address; some providers give a longer one for their CardDAV and CalDAV service."},
     {"msgSyncStateUnreadable", u"%s is not a sync state the program can read (%s); the sync does not run until it is removed or restored."},
+    {"msgSyncWaiting", u"Sync: waiting for the first sync"},
+    {"msgSyncRunning", u"Syncing..."},
+    {"msgSyncLast", u"Last sync: %s"},
+    {"msgSyncFailed", u"Sync failed: %s"},
+    {"msgSyncNeedsConfirmation", u"Sync stopped: it would remove %s records. Choose \"Sync Now and Allow Removals\" in the tray menu to let it go on."},
+    {"msgSyncNoAccount", u"No sync account is set up."},
+    {"msgHintSync", u"Syncing with the server"},
 };
 
 } // namespace
