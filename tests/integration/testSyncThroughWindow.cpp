@@ -18,10 +18,12 @@
 #include "ui/unitMain.h"
 #include "ui/unitRecordTable.h"
 #include "ui/unitTrayIcon.h"
+#include "ui/unitdlgEditIdentity.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -141,12 +143,15 @@ void TestSyncThroughWindow::personsTravelWithoutTheUser()
     QVERIFY2(window.trayIcon()->ToolTip().startsWith(u"Pelora\nLast sync: "_s),
              qPrintable(window.trayIcon()->ToolTip()));
 
-    // A person added in the window reaches the server by itself.
-    auto* person = new TIdentity;
-    person->Name = MakeRecordKey();
-    person->DisplayName = u"Wanda Window"_s;
-    person->Birthday = DateTime::EncodeDate(1984, 3, 9);
-    QVERIFY(window.project()->Persons.Add(person));
+    // A person added in the window (the person editor's "OK") reaches the server by itself.
+    SetIdentityEditorHook([](TdlgEditIdentity& dialog) {
+        dialog.editName->setText(u"Wanda Window"_s);
+        dialog.TryAccept();
+    });
+    QVERIFY(window.actAddIdentity->isEnabled());
+    window.actAddIdentity->trigger();
+    SetIdentityEditorHook(nullptr);
+    QVERIFY(listedNames(window).contains(u"Wanda Window"_s));
     QTRY_VERIFY_WITH_TIMEOUT(serverNames(book).contains(u"Wanda Window"_s), 20000);
 
     // A card another client puts on the server appears after "Sync Now".
