@@ -66,6 +66,8 @@ public:
     void setDelays(int startDelay, int changeDelay, int firstRetry, int interval = -1);
     // Milliseconds until the next sync the schedule runs by itself; -1 when none is due.
     int nextSyncIn() const;
+    // The wait before the next try after a server that could not be reached; 0 when none failed.
+    int retryDelay() const { return mRetry; }
 
     // Runs a sync now (or right after the one running).
     void syncNow();

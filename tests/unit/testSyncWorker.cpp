@@ -121,7 +121,7 @@ struct TFixture {
         });
         worker = std::make_unique<TSyncWorker>(*project);
         // start, a burst's wait, the first retry, the interval
-        worker->setDelays(0, 150, 100, 60000);
+        worker->setDelays(0, 400, 100, 60000);
     }
     ~TFixture()
     {
@@ -220,6 +220,16 @@ void TestSyncWorker::noAccountRunsNothing()
     QCOMPARE(fixture.server.Requests.load(), 0);
     QVERIFY(fixture.worker->stateText().isEmpty());
     QCOMPARE(fixture.worker->nextSyncIn(), -1);
+
+    // The account set up in the preferences: the schedule starts with a sync soon.
+    SetOption(fixture.settings, SettingKeys::SyncUrl, "https://dav.example.org/");
+    SetOption(fixture.settings, SettingKeys::SyncUser, "pat");
+    SetOption(fixture.settings, SettingKeys::SyncAddressBook, "https://dav.example.org/pat/book/");
+    fixture.worker->accountChanged();
+    QCOMPARE(fixture.worker->state(), TSyncWorker::TState::Waiting);
+    QVERIFY(fixture.waitForSyncs(1));
+    QCOMPARE(fixture.worker->state(), TSyncWorker::TState::Synced);
+    QVERIFY(!fixture.card(u"Ada"_s).isEmpty());
 }
 
 void TestSyncWorker::runsAtStartAndOnceForABurst()
@@ -238,11 +248,11 @@ void TestSyncWorker::runsAtStartAndOnceForABurst()
     // A burst of edits, each sooner than the wait: one sync once they stop.
     for (const QString& name : {u"Bea"_s, u"Cid"_s, u"Dan"_s}) {
         fixture.add(name);
-        QTest::qWait(50);
+        QTest::qWait(100);
     }
     QCOMPARE(fixture.worker->finishedSyncs(), 1);
     QVERIFY(fixture.waitForSyncs(2));
-    QTest::qWait(400);
+    QTest::qWait(700);
     QCOMPARE(fixture.worker->finishedSyncs(), 2);
     for (const QString& name : {u"Bea"_s, u"Cid"_s, u"Dan"_s})
         QVERIFY2(!fixture.card(name).isEmpty(), qPrintable(name));
@@ -252,7 +262,7 @@ void TestSyncWorker::runsAtStartAndOnceForABurst()
     fixture.worker->syncNow();
     QVERIFY(fixture.waitForSyncs(3));
     QVERIFY(fixture.find(u"Eve"_s));
-    QTest::qWait(400);
+    QTest::qWait(700);
     QCOMPARE(fixture.worker->finishedSyncs(), 3);
     QVERIFY(states.count() >= 6);
 }
@@ -325,16 +335,18 @@ void TestSyncWorker::unreachableServerChangesNothingAndRetries()
     QVERIFY(!fixture.find(u"Cid"_s));
     QCOMPARE(fixture.project->Persons.Count(), 2);
     // Tried again soon, then twice as long after each failure.
+    QCOMPARE(fixture.worker->retryDelay(), 100);
     const int first = fixture.worker->nextSyncIn();
     QVERIFY2(first >= 0 && first <= 100, qPrintable(QString::number(first)));
     QVERIFY(fixture.waitForSyncs(3));
-    const int second = fixture.worker->nextSyncIn();
-    QVERIFY2(second > 100 && second <= 200, qPrintable(QString::number(second)));
+    QCOMPARE(fixture.worker->retryDelay(), 200);
+    QCOMPARE(fixture.worker->state(), TSyncWorker::TState::Failed);
     QCOMPARE(fixture.server.Memory.Items.keys(), before.keys());
 
     fixture.server.Unreachable = false;
     QVERIFY(fixture.waitForSyncs(4));
     QCOMPARE(fixture.worker->state(), TSyncWorker::TState::Synced);
+    QCOMPARE(fixture.worker->retryDelay(), 0);
     QVERIFY(fixture.find(u"Cid"_s));
     QVERIFY(!fixture.card(u"Bea"_s).isEmpty());
     QVERIFY(fixture.worker->nextSyncIn() > 30000);
