@@ -64,7 +64,8 @@ inline constexpr char SyncAddressBook[] = "SyncAddressBook";
 inline constexpr char SyncCalendar[] = "SyncCalendar";
 inline constexpr char SyncCertificate[] = "SyncCertificate";
 inline constexpr char SyncAllowHttp[] = "SyncAllowHTTP";
-inline constexpr char SyncInterval[] = "SyncInterval"; // minutes between syncs
+// Minutes between two syncs of the program; none or out of range: 15.
+inline constexpr char SyncInterval[] = "SyncInterval";
 } // namespace SettingKeys
 
 // Full paths of the data files.

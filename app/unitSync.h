@@ -8,9 +8,12 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 #include <memory>
 
+class TNamedObjectList;
 class TProject;
 
 // The account of a data folder, opened: its collections, or why there are none.
@@ -31,3 +34,29 @@ const TSyncAccountOpener& SyncAccountOpener();
 // private holiday of a card's ANNIVERSARY (empty: none).
 TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const QString& account,
                          const QByteArray& anniversaryKey, const TSyncOptions& options);
+
+// One kind of record and its server collection as a sync on another thread sees them. Every
+// function runs on the project's thread.
+struct TSyncSide {
+    QString Collection;                // its part of the sync state ("contacts")
+    TSyncCollection* Server = nullptr; // not owned
+    // A kind over a copy of the records that writes nothing: what the sync reads and changes
+    // while the project goes on.
+    std::function<std::unique_ptr<ISyncKind>()> Snapshot;
+    // A kind over the project's own records that saves them. Its applyBody with a key it does
+    // not hold makes the record under that key.
+    std::function<std::unique_ptr<ISyncKind>()> Live;
+    // The kinds' localStamp, now.
+    std::function<QByteArray()> Stamp;
+};
+
+// The sides of an opened account, in the order they sync; a collection the account lacks is left out.
+QList<TSyncSide> SyncSides(TProject& project, TOpenSyncAccount& account);
+// The project's lists whose changes a sync carries.
+QList<TNamedObjectList*> SyncedLists(TProject& project);
+TSyncSide ContactSyncSide(TProject& project, TSyncCollection& addressBook);
+
+// One sync of kind with server: the account's state in folder is read, and written afterwards
+// unless nothing is worth keeping; collection names the state's part.
+TSyncReport SyncKind(ISyncKind& kind, TSyncCollection& server, const QString& folder, const QString& account,
+                     const QString& collection, const TSyncOptions& options);

@@ -4,6 +4,8 @@
 #include "app/unitSecretStore.h"
 
 #include <algorithm>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -59,4 +61,11 @@ void SetSyncInterval(TStringList& settings, int minutes)
 {
     SetOption(settings, SettingKeys::SyncInterval,
               QByteArray::number(std::clamp(minutes, kMinSyncInterval, kMaxSyncInterval)));
+}
+
+QString SyncAccountName(const TSyncAccount& account)
+{
+    QString name = account.User + u'@' + QUrl(account.Url).host();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._@-]"));
+    return name.replace(unsafe, QStringLiteral("_"));
 }

@@ -35,3 +35,5 @@ inline constexpr int kMinSyncInterval = 1;
 inline constexpr int kMaxSyncInterval = 1440;
 int SyncInterval(const TStringList& settings);
 void SetSyncInterval(TStringList& settings, int minutes);
+// What names the account's sync state file: its user and host, in characters any file system takes.
+QString SyncAccountName(const TSyncAccount& account);

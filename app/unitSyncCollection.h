@@ -54,4 +54,7 @@ public:
     virtual TSyncOutcome remove(const QString& href, const QByteArray& ifMatch) = 0;
     // The address of a new item of that file name inside the collection.
     virtual QString hrefFor(const QString& fileName) const = 0;
+    // Any thread: the request running now ends as Unreachable (the program is ending). A
+    // collection that cannot be interrupted lets its request run out.
+    virtual void cancel() {}
 };

@@ -74,14 +74,19 @@ bool TSyncEngine::fail(TSyncReport& report, const TSyncOutcome& outcome)
     return false;
 }
 
+void KeepSyncConflict(const QString& folder, const QString& fileName, const QByteArray& body)
+{
+    const QString path = QDir(folder).filePath(fileName);
+    QByteArray bytes = QFileInfo::exists(path) ? FileIO::ReadWholeFile(path) : QByteArray();
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes.append("\r\n");
+    bytes.append(body);
+    FileIO::WriteWholeFile(path, bytes);
+}
+
 bool TSyncEngine::keepConflict(const QByteArray& body, TSyncReport& report)
 {
-    const QString path = QDir(mFolder).filePath(mKind.conflictsFileName());
     try {
-        QByteArray bytes = QFileInfo::exists(path) ? FileIO::ReadWholeFile(path) : QByteArray();
-        if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes.append("\r\n");
-        bytes.append(body);
-        FileIO::WriteWholeFile(path, bytes);
+        KeepSyncConflict(mFolder, mKind.conflictsFileName(), body);
         return true;
     } catch (const EPeloraError& error) {
         report.Skipped.append(error.message());

@@ -111,5 +111,9 @@ private:
     bool mLocalSaved = true;
 };
 
+// Appends body to the conflicts file fileName in folder, written whole as every data file is;
+// raises EPeloraError when it cannot.
+void KeepSyncConflict(const QString& folder, const QString& fileName, const QByteArray& body);
+
 // Whether removing removals of total records is a mass removal the user has to confirm.
 bool IsMassRemoval(int removals, int total);

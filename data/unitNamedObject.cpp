@@ -233,6 +233,11 @@ void TNamedObjectList::Subscribe(const void* target, TListEventHandler handler)
     mSubscribers.push_back({std::move(handler), target});
 }
 
+void TNamedObjectList::Unsubscribe(const void* target)
+{
+    std::erase_if(mSubscribers, [target](const TSubscriber& s) { return s.Target == target; });
+}
+
 void TNamedObjectList::ClearSubscribers()
 {
     mSubscribers.clear();

@@ -131,6 +131,7 @@ public:
     void Remove(TNamedObject* record);
     quint8 Notify(TNamedObject* record, int code);
     void Subscribe(const void* target, TListEventHandler handler);
+    void Unsubscribe(const void* target);
     void ClearSubscribers();
     int IndexOf(const TNamedObject* record) const;
     // The load of a guarded list (with ".crc" and ".bkp"), whatever LoadFromFile a subclass has;

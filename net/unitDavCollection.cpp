@@ -235,3 +235,21 @@ QString TDavCollection::hrefFor(const QString& fileName) const
 {
     return hrefPath(mUrl) + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }
+
+TOpenSyncAccount OpenDavAccount(const TSyncAccount& account, const QByteArray& password)
+{
+    TOpenSyncAccount opened;
+    if (!account.isSet()) return opened;
+    opened.Name = SyncAccountName(account);
+    const TDavSettings settings = DavSettingsFor(account, password);
+    if (!account.AddressBookUrl.isEmpty())
+        opened.AddressBook = std::make_unique<TDavCollection>(settings, account.AddressBookUrl, TDavKind::AddressBook);
+    if (!account.CalendarUrl.isEmpty())
+        opened.Calendar = std::make_unique<TDavCollection>(settings, account.CalendarUrl, TDavKind::Calendar);
+    return opened;
+}
+
+TOpenSyncAccount OpenDavAccountOf(const TStringList& settings)
+{
+    return OpenDavAccount(LoadSyncAccount(settings), SyncPassword(settings));
+}

@@ -4,6 +4,8 @@
 // (else every item's tag), the bodies by multiget, and writes and removals that only happen while
 // the item is as the sync last saw it.
 
+#include "app/unitSync.h"
+#include "app/unitSyncAccount.h"
 #include "app/unitSyncCollection.h"
 #include "net/unitDavClient.h"
 
@@ -23,7 +25,7 @@ public:
     QString hrefFor(const QString& fileName) const override;
 
     // Any thread: the running request ends as Unreachable.
-    void cancel() { mClient.cancel(); }
+    void cancel() override { mClient.cancel(); }
     // Items fetched by one multiget at most.
     static constexpr int kMultigetBatch = 200;
 
@@ -41,3 +43,9 @@ private:
     TDavKind mKind;
     int mSyncReport = -1; // whether the server offers sync-collection; -1 not known yet
 };
+
+// The account's address book and calendar (those it names), ready to sync; nothing is sent yet.
+TOpenSyncAccount OpenDavAccount(const TSyncAccount& account, const QByteArray& password);
+// The same for the account the settings keep, its password from the secret store (or the settings
+// where no store answers). On the thread of the settings and the store: the program's own.
+TOpenSyncAccount OpenDavAccountOf(const TStringList& settings);

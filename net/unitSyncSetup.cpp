@@ -2,7 +2,6 @@
 
 #include "app/unitMessages.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -60,9 +59,3 @@ TSyncPickResult PickSyncCollection(TDavClient& client, const TDavServer& server,
     return pick;
 }
 
-QString SyncAccountName(const TSyncAccount& account)
-{
-    QString name = account.User + u'@' + QUrl(account.Url).host();
-    static const QRegularExpression unsafe(u"[^A-Za-z0-9._@-]"_s);
-    return name.replace(unsafe, u"_"_s);
-}

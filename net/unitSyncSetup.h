@@ -41,5 +41,3 @@ TSyncPickResult PickSyncCollection(TDavClient& client, const TDavServer& server,
 TSyncOutcome MakeSyncCollection(TDavClient& client, const TDavServer& server, TDavKind kind,
                                 const QString& displayName, TDavCollectionInfo& made);
 
-// The name of an account's sync state: its user and host, in characters any file system takes.
-QString SyncAccountName(const TSyncAccount& account);

@@ -13,9 +13,12 @@
 #include "app/unitOptions.h"
 #include "app/unitProject.h"
 #include "app/unitSecretStore.h"
+#include "app/unitSync.h"
+#include "app/unitSyncWorker.h"
 #include "infra/unitExceptions.h"
 #include "infra/unitLog.h"
 #include "mail/unitSMTPThread.h"
+#include "net/unitDavCollection.h"
 #include "net/unitProgramUpdater.h"
 #include "platform/platformStopSignals.h"
 #include "ui/unitAlphaDialogs.h"
@@ -117,6 +120,11 @@ int main(int argc, char** argv)
 
     InitializeOptions();
     CreateProgramUpdater();
+    // The sync reaches its server with the running settings and the password the secret store
+    // gives; it opens the account on the user-interface thread, where both live.
+    SetSyncAccountOpener([](const QString&) {
+        return Settings ? OpenDavAccountOf(*Settings) : TOpenSyncAccount();
+    });
     SelectDisplayPlatform();
     // A restart into an update installs it before any window exists.
     if (arguments.value(0) == u"/autoupdate"_s) InstallDownloadedUpdate();
@@ -149,6 +157,8 @@ int main(int argc, char** argv)
             if (TProject* project = window.project()) project->ApplyProxySettings();
             SetPasswordStorage(SecretStore::PasswordsInSecretStore() ? TPasswordStorage::Keyring
                                                                      : TPasswordStorage::ConfigFile);
+            // The sync's password may be in the store too: its schedule starts once it answered.
+            if (TSyncWorker* sync = window.syncWorker()) sync->start();
         });
 
         window.ShowAtStart();

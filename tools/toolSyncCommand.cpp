@@ -141,12 +141,6 @@ void startSecretStore(const QString& folder, TStringList& settings, const std::f
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// The state file's name of an account.
-QString accountName(const TSyncAccount& account)
-{
-    return SyncAccountName(account);
-}
-
 // The account into the folder's config.dat, the password through the secret store.
 bool storeAccount(const QString& folder, const TSyncAccount& account, const QByteArray& password,
                   bool& inStore)
@@ -241,16 +235,12 @@ int RunSyncSetup(const QStringList& arguments)
 
 TOpenSyncAccount OpenStoredSyncAccount(const QString& folder)
 {
-    TOpenSyncAccount opened;
     TStringList settings = DataFolderSettings(folder);
     const TSyncAccount account = LoadSyncAccount(settings);
-    if (!account.isSet() || account.AddressBookUrl.isEmpty()) return opened;
+    if (!account.isSet() || account.AddressBookUrl.isEmpty()) return {};
     // A password the store gives back is read only; nothing here writes the settings.
     startSecretStore(folder, settings, [] { return true; });
     const QByteArray password = SyncPassword(settings);
     SecretStore::Reset();
-    opened.Name = accountName(account);
-    opened.AddressBook = std::make_unique<TDavCollection>(DavSettingsFor(account, password), account.AddressBookUrl,
-                                                         TDavKind::AddressBook);
-    return opened;
+    return OpenDavAccount(account, password);
 }

@@ -159,6 +159,8 @@ TIndicatorRoleData IndicatorRoleData(TIndicatorRole role)
         return {14, 18, 1000, QString(), "msgHintUpdateInstall"_ba, false};
     case TIndicatorRole::Feedback:
         return {39, 59, 2000, u"100,,,,,,,,,,,,,1500"_s, "msgHintFeedback"_ba, true};
+    case TIndicatorRole::Sync:
+        return {8, 13, 1000, QString(), "msgHintSync"_ba, false};
     case TIndicatorRole::None:
         break;
     }

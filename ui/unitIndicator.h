@@ -87,6 +87,7 @@ enum class TIndicatorRole {
     UpdateDownload, // an update being checked and downloaded
     UpdateInstall,  // an update being installed; cannot be cancelled
     Feedback,       // a feedback message being posted
+    Sync,           // a sync with the account's server; runs to its end
 };
 
 struct TIndicatorRoleData {

@@ -4,6 +4,7 @@
 #include "app/unitCongratulation.h"
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "app/unitSyncWorker.h"
 #include "infra/unitCrypt.h"
 #include "infra/unitFileUtils.h"
 #include "infra/unitLog.h"
@@ -126,9 +127,14 @@ TfrmMain::TfrmMain(const TProjectOptions& projectOptions, QWidget* parent) : QMa
     // 8, 9: the project, its lists, the remind-later menu.
     createProject(projectOptions);
     createTray();
+    createSync();
     reportDamagedFiles();
 
-    mPreferencesDialog = [this](int page) { return ShowPreferences(this, page, mSkins.get()); };
+    mPreferencesDialog = [this](int page) {
+        return ShowPreferences(this, page, mSkins.get(), [this] {
+            if (mSync) mSync->accountChanged();
+        });
+    };
     AnnounceStartupUpdate();
 
     TimerDialogs.setInterval(kDialogTimerInterval);
@@ -244,7 +250,8 @@ void TfrmMain::applySkinLook()
     mPopup->SetTextColours(mSkins->WindowColor(), mSkins->Colours().WindowText);
     // The indicators keep a pointer to the list, so it is refilled in place and handed on again.
     mAnimationFrames = AnimationFrames(mSkins->BorderColor());
-    for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback}) indicator->SetImages(&mAnimationFrames);
+    for (TActivityIndicator* indicator : {bimCongrat, bimUpdate, bimFeedback, bimSync})
+        indicator->SetImages(&mAnimationFrames);
     mCheckImages = CheckBoxImages(mSkins->Colours());
     if (vtReminders) vtReminders->viewport()->update();
     layoutStatusBar();
@@ -695,6 +702,8 @@ void TfrmMain::RunDestructionSteps()
     for (TRecordList* list : recordLists())
         if (list) list->Detach();
     detachInternetServices();
+    // A sync running ends here, before the project it writes to goes.
+    mSync.reset();
     if (mProject) {
         mProject->SetNotificationSink(nullptr);
         // Stopping the senders may still report the end of a run; the window no longer listens.

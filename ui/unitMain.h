@@ -44,6 +44,7 @@ class TListConventions;
 class TRecordList;
 class TRemindersList;
 class TSkinManager;
+class TSyncWorker;
 class TTrayIcon;
 
 // The facts the actions' enabled rules look at.
@@ -54,6 +55,8 @@ struct TActionFacts {
     bool HolidayHasPeopleChoice = false; // the selected holiday row is a public holiday
     bool GroupsExist = false;
     bool HasPersonsOrReminders = false;
+    bool SyncAccount = false;       // a sync account is set up and no sync runs
+    bool SyncNeedsConfirmation = false; // the removal guard stopped the last sync
 };
 // Whether the rule of the action named name allows it; unknown names are always allowed.
 bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts);
@@ -218,6 +221,11 @@ public:
     // stores the choice as "Language".
     void ChooseLanguage(const QString& caption, const QString& path);
 
+    // The sync with the account's server (unitMainSync.cpp); null once the window is destroyed.
+    TSyncWorker* syncWorker() const { return mSync.get(); }
+    // The tray's tooltip and the indicator follow the sync's state.
+    void SyncStateChanged();
+
     // Writes "Filters" from the four filters; a page not made yet keeps its stored part.
     void StoreFilters();
 
@@ -244,6 +252,7 @@ public:
     TActivityIndicator* bimCongrat = nullptr;
     TActivityIndicator* bimUpdate = nullptr;
     TActivityIndicator* bimFeedback = nullptr;
+    TActivityIndicator* bimSync = nullptr;
 
     QAction* actAddIdentity = nullptr;
     QAction* actEditIdentity = nullptr;
@@ -264,6 +273,8 @@ public:
     QAction* actCheckUpdates = nullptr;
     QAction* actAbout = nullptr;
     QAction* actExit = nullptr;
+    QAction* actSyncNow = nullptr;
+    QAction* actSyncAllowRemovals = nullptr;
     QAction* mnOnlineHelp = nullptr;
     QAction* mnTrayAddReminder = nullptr;
     // Insert and Ctrl+N: "Add" of the page in view.
@@ -308,6 +319,7 @@ private:
     void applySkinLook();
     void onSkinChanged();
     void createTray();
+    void createSync();
     void reportDamagedFiles();
     void layoutStatusBar();
     void createDelayMenu();
@@ -341,6 +353,7 @@ private:
     std::unique_ptr<THolidaysList> mHolidays;
     std::array<QWidget*, kPageCount> mPages{};
     std::unique_ptr<TProject> mProject;
+    std::unique_ptr<TSyncWorker> mSync; // before the project it syncs
     TDelayMenu mDelayMenu;
     QList<QAction*> mActions;
     QList<QAction*> mUnavailable;

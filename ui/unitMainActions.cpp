@@ -5,6 +5,7 @@
 
 #include "app/unitNotifications.h"
 #include "app/unitOptions.h"
+#include "app/unitSyncWorker.h"
 #include "platform/platformDateTime.h"
 #include "ui/unitAbout.h"
 #include "ui/unitContextHelp.h"
@@ -34,7 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kStatusBarHeight = 19;
-constexpr int kIndicatorOffsets[3] = {2, 26, 50};
+constexpr int kIndicatorOffsets[4] = {2, 26, 50, 74};
 constexpr int kStatusReserve = 123;
 
 } // namespace
@@ -47,6 +48,8 @@ bool ActionRuleAllows(const QByteArray& name, const TActionFacts& facts)
     if (name == "actCongratulate") return facts.HolidaySelected;
     if (name == "actCheckIdentities") return facts.HolidaySelected && facts.HolidayHasPeopleChoice;
     if (name == "actBackupData") return facts.HasPersonsOrReminders;
+    if (name == "actSyncNow") return facts.SyncAccount;
+    if (name == "actSyncAllowRemovals") return facts.SyncAccount && facts.SyncNeedsConfirmation;
     return true;
 }
 
@@ -84,6 +87,9 @@ void TfrmMain::createActions()
                                  "web_download_24");
     actAbout = makeAction("actAbout", u"&About..."_s, u"About..."_s, "help_24");
     actExit = makeAction("actExit", u"E&xit"_s, u"Exit"_s, "door_24");
+    actSyncNow = makeAction("actSyncNow", u"&Sync Now"_s, u"Sync with the server now"_s, "web_download_24");
+    actSyncAllowRemovals = makeAction("actSyncAllowRemovals", u"Sync Now and &Allow Removals"_s,
+                                      u"Sync now and remove the records removed on the other side"_s, "web_download_24");
 
     // The keys a desktop program answers to. "Add" of the page in view: one window-wide action,
     // as the two pages' own "Add" actions cannot share a key.
@@ -148,6 +154,9 @@ void TfrmMain::createMenus()
     file->addAction(actBackupData);
     file->addAction(actRestoreData);
     file->addSeparator();
+    file->addAction(actSyncNow);
+    file->addAction(actSyncAllowRemovals);
+    file->addSeparator();
     file->addAction(actExit);
 
     QMenu* options = menuBar()->addMenu(u"&Options"_s);
@@ -209,6 +218,7 @@ void TfrmMain::createStatusBar()
     bimCongrat = new TActivityIndicator(u"bimCongrat"_s, u"pmCongrat"_s, sbMain);
     bimUpdate = new TActivityIndicator(u"bimUpdate"_s, u"pmUpdate"_s, sbMain);
     bimFeedback = new TActivityIndicator(u"bimFeedback"_s, u"pmFeedback"_s, sbMain);
+    bimSync = new TActivityIndicator(u"bimSync"_s, u"pmSync"_s, sbMain);
     connect(bimCongrat, &TActivityIndicator::cancelRequested, this, &TfrmMain::CancelCongratulations);
     // Their cancel items are wired with the workers (createInternetServices).
     layoutStatusBar();
@@ -248,8 +258,8 @@ void TfrmMain::layoutStatusBar()
 {
     const int panel0 = sbMain->width() - kStatusReserve;
     mStatusText->setMaximumWidth(std::max(0, panel0));
-    QWidget* indicators[] = {bimCongrat, bimUpdate, bimFeedback};
-    for (int i = 0; i < 3; ++i)
+    QWidget* indicators[] = {bimCongrat, bimUpdate, bimFeedback, bimSync};
+    for (int i = 0; i < 4; ++i)
         indicators[i]->move(panel0 + kIndicatorOffsets[i], (sbMain->height() - indicators[i]->height()) / 2);
 }
 
@@ -292,6 +302,8 @@ TActionFacts TfrmMain::currentFacts() const
     facts.HolidayHasPeopleChoice = participant && HolidayHasPeopleChoice(*participant);
     facts.GroupsExist = mIdentities->HasGroups();
     facts.HasPersonsOrReminders = mProject->Persons.Count() > 0 || mProject->Reminders.Count() > 0;
+    facts.SyncAccount = mSync && mSync->hasAccount() && !mSync->isSyncing();
+    facts.SyncNeedsConfirmation = mSync && mSync->state() == TSyncWorker::TState::NeedsConfirmation;
     return facts;
 }
 

@@ -374,3 +374,13 @@ bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+void TTrayIcon::SetToolTip(const QString& text)
+{
+    mTray->setToolTip(text);
+}
+
+QString TTrayIcon::ToolTip() const
+{
+    return mTray->toolTip();
+}

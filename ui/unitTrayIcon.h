@@ -122,6 +122,9 @@ public:
     // Once the program is ending, balloon clicks do nothing.
     void SetExiting(bool exiting) { mExiting = exiting; }
 
+    // The text shown while the pointer rests on the icon.
+    void SetToolTip(const QString& text);
+    QString ToolTip() const;
     // pmTrayIcon and its "Restore Pelora" item.
     QMenu* Menu() const { return mMenu; }
     QAction* RestoreAction() const { return mRestore; }

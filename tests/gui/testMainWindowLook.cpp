@@ -333,10 +333,14 @@ private slots:
         startProfile();
         TfrmMain window(quietProject());
         const QMenu* menu = window.trayIcon()->Menu();
-        QCOMPARE(menuTexts(menu),
-                 (QStringList{u"Restore Pelora"_s, u"Add reminder..."_s, u"-"_s, u"E&xit"_s}));
+        QCOMPARE(menuTexts(menu), (QStringList{u"Restore Pelora"_s, u"Add reminder..."_s, u"&Sync Now"_s,
+                                               u"Sync Now and &Allow Removals"_s, u"-"_s, u"E&xit"_s}));
         QCOMPARE(menu->defaultAction(), window.trayIcon()->RestoreAction());
-        QCOMPARE(menu->actions().at(3), window.actExit);
+        QCOMPARE(menu->actions().at(2), window.actSyncNow);
+        QCOMPARE(menu->actions().at(5), window.actExit);
+        // No account is set up: neither sync item can run.
+        QVERIFY(!window.actSyncNow->isEnabled());
+        QVERIFY(!window.actSyncAllowRemovals->isEnabled());
 
         // "Add reminder..." runs the window's action and follows its enabled state.
         QAction* add = menu->actions().at(1);

@@ -245,6 +245,13 @@ const TExpectedMessage kTable[] = {
     {"msgSyncFingerprint", u"SHA-256 fingerprint of the certificate: %s"},
     {"msgSyncRemoved", u"The sync account is removed when you click OK. The address book and calendar stay on the server."},
     {"msgSyncStateUnreadable", u"%s is not a sync state the program can read (%s); the sync does not run until it is removed or restored."},
+    {"msgSyncWaiting", u"Sync: waiting for the first sync"},
+    {"msgSyncRunning", u"Syncing..."},
+    {"msgSyncLast", u"Last sync: %s"},
+    {"msgSyncFailed", u"Sync failed: %s"},
+    {"msgSyncNeedsConfirmation", u"Sync stopped: it would remove %s records. Choose \"Sync Now and Allow Removals\" in the tray menu to let it go on."},
+    {"msgSyncNoAccount", u"No sync account is set up."},
+    {"msgHintSync", u"Syncing with the server"},
 };
 
 } // namespace
