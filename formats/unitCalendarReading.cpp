@@ -81,7 +81,13 @@ std::optional<icaltimetype> zonedValue(icalproperty* property, icalcomponent* ev
 QString textProperty(icalcomponent* component, icalproperty_kind kind)
 {
     icalproperty* property = icalcomponent_get_first_property(component, kind);
-    const char* text = property ? icalproperty_get_value_as_string(property) : nullptr;
+    // The text itself: the value's written form keeps the escapes ("\\," for a comma).
+    icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
+    const char* text = nullptr;
+    if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE)
+        text = icalvalue_get_text(value);
+    else if (property)
+        text = icalproperty_get_value_as_string(property);
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
