@@ -1,7 +1,10 @@
 #include "app/unitSync.h"
 
 #include "app/unitContactSync.h"
+#include "app/unitPreferences.h"
 #include "app/unitProject.h"
+#include "app/unitReminderSync.h"
+#include "formats/unitCalendarEvents.h"
 #include "infra/unitLog.h"
 #include "platform/platformError.h"
 
@@ -20,25 +23,41 @@ TSyncAccountOpener& opener()
 }
 
 const QString kContacts = u"contacts"_s;
+const QString kReminders = u"reminders"_s;
 
-} // namespace
-
-void SetSyncAccountOpener(TSyncAccountOpener value)
+// The folder of the data files, where the state and the conflicts files go.
+QString dataFolderOf(const TProject& project)
 {
-    opener() = std::move(value);
+    return QFileInfo(project.Paths().People).absolutePath();
 }
 
-const TSyncAccountOpener& SyncAccountOpener()
+// A data file is written after every change of its list, so its time is the latest any record
+// can have changed: a bound taken before this sync writes it.
+TDateTime fileChangeTime(const QString& path)
 {
-    return opener();
+    const QFileInfo file(path);
+    return file.exists() ? DateTime::FromQDateTime(file.lastModified()) : 0;
 }
 
-TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const QString& account,
-                         const QByteArray& anniversaryKey, const TSyncOptions& options)
+// The data file's checksum and size stand for every record of its list, while every change is written.
+std::function<QByteArray()> fileStamp(TProject& project, const QString& path)
+{
+    return [&project, path]() -> QByteArray {
+        if (project.HasUnsavedChanges()) return QByteArray();
+        const QFileInfo file(path);
+        if (!file.exists()) return QByteArray();
+        QFile checksum(path + u".crc"_s);
+        if (!checksum.open(QIODevice::ReadOnly)) return QByteArray();
+        return checksum.read(32).trimmed() + '/' + QByteArray::number(file.size());
+    };
+}
+
+// One sync of kind with collection: the account's state and the server's bodies are read before
+// and written after, under stateKey.
+TSyncReport runSync(ISyncKind& kind, TSyncCollection& collection, const QString& folder, const QString& account,
+                    const QString& stateKey, const TSyncOptions& options)
 {
     TSyncReport report;
-    const QFileInfo people(project.Paths().People);
-    const QString folder = people.absolutePath();
     const QString statePath = TSyncState::PathFor(folder, account);
     const QString cachePath = TSyncBodyCache::PathFor(statePath);
     TSyncState state;
@@ -49,23 +68,8 @@ TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const 
         report.Error = error.message();
         return report;
     }
-    // The persons file is written after every change, so its time is the latest any person can
-    // have changed: a bound taken before this sync writes it.
-    const TDateTime changed = people.exists() ? DateTime::FromQDateTime(people.lastModified()) : 0;
-    // The persons file's checksum and size stand for every person, while every change is written.
-    auto stamp = [&project]() -> QByteArray {
-        if (project.HasUnsavedChanges()) return QByteArray();
-        const QString path = project.Paths().People;
-        const QFileInfo file(path);
-        if (!file.exists()) return QByteArray();
-        QFile checksum(path + u".crc"_s);
-        if (!checksum.open(QIODevice::ReadOnly)) return QByteArray();
-        return checksum.read(32).trimmed() + '/' + QByteArray::number(file.size());
-    };
-    TContactSyncKind kind(project.Persons, anniversaryKey, [&project] { return project.SavePersons(); },
-                          [changed] { return changed; }, stamp);
     TSyncBodyCache cache;
-    TSyncEngine engine(kind, addressBook, state.Collections[kContacts], cache, cachePath, folder);
+    TSyncEngine engine(kind, collection, state.Collections[stateKey], cache, cachePath, folder);
     report = engine.run(options);
     // A dry run and a sync the removal guard stopped leave every file as it was.
     if (options.DryRun || report.Stopped || !engine.stateWorthSaving()) return report;
@@ -82,4 +86,37 @@ TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const 
         LogMessage(u"Sync: the state cannot be written: %1"_s.arg(error.message()));
     }
     return report;
+}
+
+} // namespace
+
+void SetSyncAccountOpener(TSyncAccountOpener value)
+{
+    opener() = std::move(value);
+}
+
+const TSyncAccountOpener& SyncAccountOpener()
+{
+    return opener();
+}
+
+TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const QString& account,
+                         const QByteArray& anniversaryKey, const TSyncOptions& options)
+{
+    const QString path = project.Paths().People;
+    const TDateTime changed = fileChangeTime(path);
+    TContactSyncKind kind(project.Persons, anniversaryKey, [&project] { return project.SavePersons(); },
+                          [changed] { return changed; }, fileStamp(project, path));
+    return runSync(kind, addressBook, dataFolderOf(project), account, kContacts, options);
+}
+
+TSyncReport SyncReminders(TProject& project, TSyncCollection& calendar, const QString& account,
+                          const TSyncOptions& options)
+{
+    const QString path = project.Paths().Reminders;
+    const TDateTime changed = fileChangeTime(path);
+    TReminderSyncKind kind(project.Reminders, SystemZoneId(), DefaultSoundText(project.SettingsList()),
+                           [&project] { return project.SaveReminders(); }, [changed] { return changed; },
+                           fileStamp(project, path));
+    return runSync(kind, calendar, dataFolderOf(project), account, kReminders, options);
 }

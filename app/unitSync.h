@@ -17,7 +17,7 @@ class TProject;
 struct TOpenSyncAccount {
     QString Name; // names the state file ("sync-NAME.state")
     std::unique_ptr<TSyncCollection> AddressBook;
-    std::unique_ptr<TSyncCollection> Calendar; // null until reminders sync
+    std::unique_ptr<TSyncCollection> Calendar; // null when the account has none
     QString Error; // in the user's language; set when the account cannot be opened
 };
 using TSyncAccountOpener = std::function<TOpenSyncAccount(const QString& dataFolder)>;
@@ -31,3 +31,8 @@ const TSyncAccountOpener& SyncAccountOpener();
 // private holiday of a card's ANNIVERSARY (empty: none).
 TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const QString& account,
                          const QByteArray& anniversaryKey, const TSyncOptions& options);
+
+// The reminders of project with calendar, beside the persons in the same state file. A reminder
+// made from another client's event rings with the "DefaultSound" setting.
+TSyncReport SyncReminders(TProject& project, TSyncCollection& calendar, const QString& account,
+                          const TSyncOptions& options);
