@@ -263,5 +263,8 @@ TOpenSyncAccount OpenStoredSyncAccount(const QString& folder)
     opened.Name = accountName(account);
     opened.AddressBook = std::make_unique<TDavCollection>(DavSettingsFor(account, password), account.AddressBookUrl,
                                                          TDavKind::AddressBook);
+    if (!account.CalendarUrl.isEmpty())
+        opened.Calendar =
+            std::make_unique<TDavCollection>(DavSettingsFor(account, password), account.CalendarUrl, TDavKind::Calendar);
     return opened;
 }
