@@ -287,14 +287,16 @@ bool TCalendarWriter::addReminder(const TReminder& reminder, const TReminderEven
             icalcomponent_add_property(event, state.timeProperty(icalproperty_new_rdate(extra)));
         }
     }
-    icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-    icaltriggertype trigger;
-    trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_null_duration();
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-    icalcomponent_add_property(alarm, icalproperty_new_description(utf8(reminder.Text).constData()));
-    icalcomponent_add_component(event, alarm);
+    if (extras.Alarm) {
+        icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_null_duration();
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_property(alarm, icalproperty_new_description(utf8(reminder.Text).constData()));
+        icalcomponent_add_component(event, alarm);
+    }
     state.finish(event);
     return true;
 }

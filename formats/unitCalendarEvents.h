@@ -50,6 +50,7 @@ struct TCalendarCounts {
 struct TReminderEventExtras {
     QByteArray Uid;             // empty: the export's own, made from the reminder's key
     TDateTime LastModified = 0; // written as LAST-MODIFIED in UTC; 0: none
+    bool Alarm = true;          // false: no VALARM (a reminder switched off rings nowhere)
     // Further properties with text values, in order (a sync's X-PELORA- fields).
     QList<std::pair<QByteArray, QString>> Properties;
 };

@@ -358,6 +358,9 @@ QByteArray WriteReminderEvent(const TReminder& reminder, const QByteArray& uid,
     extras.Uid = uid;
     extras.LastModified = changed;
     extras.Properties = ReminderEventProperties(reminder);
+    extras.Alarm = reminder.Enabled != 0;
+    // A reminder switched off takes its alarm off the server's event, so no other client rings.
+    const bool keepSchedule = base.KeepSchedule && reminder.Enabled != 0;
     TCalendarWriter writer(zoneId, now);
     if (!writer.addReminder(schedule, extras)) {
         // A kind no rule gives (a weekly reminder without days) keeps its start as a single event.
@@ -376,7 +379,7 @@ QByteArray WriteReminderEvent(const TReminder& reminder, const QByteArray& uid,
 
     QList<QByteArray> replaced{"UID", "DTSTAMP", "LAST-MODIFIED"};
     if (!base.KeepText) replaced << "SUMMARY";
-    if (!base.KeepSchedule)
+    if (!keepSchedule)
         replaced << "DTSTART"
                  << "DTEND"
                  << "DURATION"
@@ -398,11 +401,14 @@ QByteArray WriteReminderEvent(const TReminder& reminder, const QByteArray& uid,
     for (const qsizetype index : ownProperties(lines, range))
         if (isReplaced(lines.at(index).Name)) dropped.insert(index);
     QByteArray alarmText;
-    if (!base.KeepSchedule) {
+    if (!keepSchedule) {
         if (madeAlarm.found()) alarmText = rawOf(made, madeAlarm.Begin, madeAlarm.End);
         if (alarm.found())
             for (qsizetype i = alarm.Begin; i <= alarm.End; ++i)
                 dropped.insert(i);
+    } else if (!alarm.found() && madeAlarm.found()) {
+        // An event without an alarm fires at its start, as the new one does: it gets Pelora's.
+        alarmText = rawOf(made, madeAlarm.Begin, madeAlarm.End);
     } else if (!base.KeepText && alarm.found() && madeAlarm.found()) {
         // The alarm that shows the text shows the new one.
         bool display = false;
@@ -422,7 +428,7 @@ QByteArray WriteReminderEvent(const TReminder& reminder, const QByteArray& uid,
 
     // The calendar's zone where the new times name one the base does not define.
     QByteArray zone;
-    if (!base.KeepSchedule) {
+    if (!keepSchedule) {
         QByteArray tzid;
         for (const TContentLine& line : made)
             if (line.Name == "TZID") tzid = line.Value.trimmed();

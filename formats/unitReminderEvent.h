@@ -52,8 +52,9 @@ struct TReminderEventBase {
 // The body of the reminder's event: a whole calendar with the one event, UID uid. Written over
 // base: the event's UID, DTSTAMP, LAST-MODIFIED and X-PELORA- properties are replaced, its
 // SUMMARY unless kept, and its DTSTART, DTEND, DURATION, RRULE, RDATE, EXDATE, EXRULE and first
-// VALARM unless the schedule is kept; every other line stays as it was. changed: LAST-MODIFIED
-// (0: none); times in zoneId as the export writes them.
+// VALARM unless the schedule is kept; every other line stays as it was. A reminder switched off
+// has no alarm (its schedule is then always rewritten); an event kept without one gets Pelora's.
+// changed: LAST-MODIFIED (0: none); times in zoneId as the export writes them.
 QByteArray WriteReminderEvent(const TReminder& reminder, const QByteArray& uid,
                               const TReminderEventBase& base, const QByteArray& zoneId, TDateTime changed,
                               TDateTime now);

@@ -242,7 +242,8 @@ void TestReminderSync::everyKindAndFieldTravels()
     QCOMPARE(report.AddedThere, QStringList{u"Blumen gießen, dann; Post 🌷"_s});
     QCOMPARE(server.Items.size(), 1);
     const QByteArray body = server.Items.first().Body;
-    QVERIFY(body.contains("BEGIN:VALARM\r\n"));
+    // A reminder switched off rings on no other client either.
+    QCOMPARE(body.contains("BEGIN:VALARM\r\n"), enabled);
     QVERIFY(body.contains("UID:reminder-" + key + "@pelora.quorel\r\n"));
     QVERIFY(server.Items.firstKey().endsWith(u".ics"_s));
     const QList<QByteArray> lines = unfoldedLines(body);
@@ -315,14 +316,17 @@ void TestReminderSync::removalTravels()
 
 void TestReminderSync::foreignEventKeepsWhatPeloraDoesNotHold_data()
 {
-    QTest::addColumn<bool>("moveTime");
-    QTest::newRow("text and sound changed") << false;
-    QTest::newRow("time changed") << true;
+    QTest::addColumn<QString>("change");
+    QTest::newRow("text and sound changed") << u"text"_s;
+    QTest::newRow("time changed") << u"time"_s;
+    QTest::newRow("switched off") << u"off"_s;
 }
 
 void TestReminderSync::foreignEventKeepsWhatPeloraDoesNotHold()
 {
-    QFETCH(bool, moveTime);
+    QFETCH(QString, change);
+    const bool moveTime = change == u"time"_s;
+    const bool switchOff = change == u"off"_s;
     TMemorySyncCollection server;
     const QString href = u"/dav/calendar/meeting-42.ics"_s;
     server.write(href, kMeeting);
@@ -343,6 +347,8 @@ void TestReminderSync::foreignEventKeepsWhatPeloraDoesNotHold()
     if (moveTime) {
         meeting->Start = at(2026, 12, 7, 14, 30);
         meeting->NextDue = at(2026, 12, 14, 14, 30);
+    } else if (switchOff) {
+        meeting->Enabled = 0;
     } else {
         meeting->Text = u"Team meeting (bring the slides)"_s;
         meeting->setSoundText(kSound);
@@ -356,14 +362,15 @@ void TestReminderSync::foreignEventKeepsWhatPeloraDoesNotHold()
     QVERIFY(written.contains("X-PELORA-KEY:" + QByteArray(meeting->Name) + "\r\n"));
     // Every line Pelora does not hold came back byte for byte, folds included.
     QList<QByteArray> replaced{"DTSTAMP:", "LAST-MODIFIED:"};
-    if (moveTime)
+    if (moveTime || switchOff)
         replaced << "DTSTART;"
                  << "DTEND;"
-                 << "RRULE:"
+                 << "RRULE:FREQ=WEEKLY"
                  << "TRIGGER:"
                  << "BEGIN:VALARM"
                  << "ACTION:"
-                 << "END:VALARM";
+                 << "END:VALARM"
+                 << "DESCRIPTION:Team meeting";
     else
         replaced << "SUMMARY:"
                  << "DESCRIPTION:Team meeting";
@@ -386,6 +393,10 @@ void TestReminderSync::foreignEventKeepsWhatPeloraDoesNotHold()
         QVERIFY(!written.contains("DTEND"));
         QVERIFY(written.contains("SUMMARY:Team meeting\r\n"));
         QCOMPARE(written.count("BEGIN:VTIMEZONE"), 1);
+    } else if (switchOff) {
+        QVERIFY(!written.contains("VALARM"));
+        QVERIFY(written.contains("DTSTART;TZID=Europe/Berlin:20261207T094500\r\n"));
+        QVERIFY(written.contains("X-PELORA-ENABLED:FALSE\r\n"));
     } else {
         QVERIFY(written.contains("SUMMARY:Team meeting (bring the slides)\r\n"));
         QVERIFY(written.contains("DESCRIPTION:Team meeting (bring the slides)\r\n"));
@@ -400,6 +411,7 @@ void TestReminderSync::foreignEventKeepsWhatPeloraDoesNotHold()
     QVERIFY(copy);
     QCOMPARE(DateTime::Format(copy->Start), DateTime::Format(meeting->Start));
     QCOMPARE(copy->soundText(), meeting->soundText());
+    QCOMPARE(copy->Enabled, meeting->Enabled);
     QCOMPARE(ReminderSyncFingerprint(*copy), ReminderSyncFingerprint(*meeting));
 }
 
@@ -446,6 +458,11 @@ void TestReminderSync::eventsNoKindHoldsStayUntouched()
     for (auto it = foreign.cbegin(); it != foreign.cend(); ++it)
         QCOMPARE(server.Items.value(it.key()).Body, it.value());
     QCOMPARE(server.Items.size(), 7);
+    // The dentist's event had no alarm and fired at its start: it keeps its start and gets Pelora's alarm.
+    const QByteArray dentist = server.Items.value(u"/cal/dentist.ics"_s).Body;
+    QVERIFY2(dentist.contains("DTSTART:20270110T083000\r\n") && dentist.contains("BEGIN:VALARM\r\n"),
+             dentist.constData());
+    QVERIFY(dentist.contains("SUMMARY:Dentist\\, Dr. Weiss\r\n"));
 }
 
 void TestReminderSync::laterChangeWinsTheConflict_data()
