@@ -463,6 +463,23 @@ void TestReminderSync::eventsNoKindHoldsStayUntouched()
     QVERIFY2(dentist.contains("DTSTART:20270110T083000\r\n") && dentist.contains("BEGIN:VALARM\r\n"),
              dentist.constData());
     QVERIFY(dentist.contains("SUMMARY:Dentist\\, Dr. Weiss\r\n"));
+
+    // Lunch, written in floating time, moved in Pelora: its new start names the zone, whose
+    // definition comes with it, and a second Pelora reads the time back.
+    TReminder* lunch = a.find(u"Lunch"_s);
+    lunch->Start = at(2027, 1, 11, 12, 45);
+    lunch->NextDue = lunch->Start;
+    a.save();
+    report = a.sync(server);
+    QVERIFY2(report.ok() && report.ChangedThere == QStringList{u"Lunch"_s}, qPrintable(summary(report)));
+    const QByteArray moved = server.Items.value(u"/cal/lunch.ics"_s).Body;
+    QVERIFY2(moved.contains("DTSTART;TZID=Europe/Berlin:20270111T124500\r\n"), moved.constData());
+    QCOMPARE(moved.count("BEGIN:VTIMEZONE\r\n"), 1);
+    QVERIFY(moved.indexOf("END:VTIMEZONE") < moved.indexOf("BEGIN:VEVENT"));
+    Folder b;
+    QVERIFY(b.sync(server).ok());
+    QVERIFY(b.find(u"Lunch"_s));
+    QCOMPARE(DateTime::Format(b.find(u"Lunch"_s)->Start), u"2027-01-11 12:45:00"_s);
 }
 
 void TestReminderSync::laterChangeWinsTheConflict_data()
