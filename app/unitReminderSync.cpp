@@ -128,12 +128,14 @@ bool TReminderSyncKind::takeBody(const QByteArray& body, TReminder& target, bool
     if (!event) return false;
     const TReminderEventFields fields = ReadReminderEventFields(body);
     const TDateTime now = Clock::Now();
+    bool scheduleTaken = true;
     if (fresh)
         MakeReminderFromEvent(target, *event, now, mDefaultSound);
     else if (!ReminderFiresAsEvent(scheduleOf(target), *event))
         TakeEventSchedule(target, *event, now);
     else
-        target.Text = event->Text;
+        scheduleTaken = false;
+    target.Text = event->Text;
     // Start as stored and the remind-later state, while the event still fires as they say: a
     // client that moved the event made them stale.
     if (fields.HasStart) {
@@ -141,9 +143,14 @@ bool TReminderSyncKind::takeBody(const QByteArray& body, TReminder& target, bool
         stored.Start = fields.Start;
         if (ReminderFiresAsEvent(stored, *event)) {
             target.Start = fields.Start;
-            if (fields.HasNextDue) target.NextDue = fields.NextDue;
+            if (fields.HasNextDue) {
+                target.NextDue = fields.NextDue;
+                scheduleTaken = false;
+            }
         }
     }
+    // A one-time event already over counts as done: a calendar's past would otherwise all pop up.
+    if (scheduleTaken && target.Kind == rkOnce && target.Start < now) target.NextDue = 0;
     if (fields.Written) ApplyReminderEventFields(target, fields);
     target.setOptionText(QString::fromLatin1(kReminderCalendarUidOption), event->Uid);
     if (keyHint) *keyHint = fields.Key;

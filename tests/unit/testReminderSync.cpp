@@ -432,6 +432,9 @@ void TestReminderSync::eventsNoKindHoldsStayUntouched()
     };
     for (auto it = foreign.cbegin(); it != foreign.cend(); ++it)
         server.write(it.key(), it.value());
+    server.write(
+        u"/cal/last-week.ics"_s,
+        foreignEvent("last-week@other.example", "SUMMARY:Call last week\r\nDTSTART:20261206T100000\r\n"));
     server.write(u"/cal/dentist.ics"_s,
                  foreignEvent("dentist@other.example", "SUMMARY:Dentist\r\nDTSTART:20270110T083000\r\n"));
     Folder a;
@@ -440,9 +443,13 @@ void TestReminderSync::eventsNoKindHoldsStayUntouched()
     TSyncReport report = a.sync(server);
     QVERIFY2(report.ok(), qPrintable(summary(report)));
     QCOMPARE(report.Unsupported, 4);
-    QCOMPARE(report.AddedHere, QStringList{u"Dentist"_s});
+    report.AddedHere.sort();
+    QCOMPARE(report.AddedHere, (QStringList{u"Call last week"_s, u"Dentist"_s}));
+    // Another client's one-time event already over is taken as done, not shown at once.
+    QCOMPARE(a.find(u"Call last week"_s)->NextDue, 0.0);
+    QCOMPARE(DateTime::Format(a.find(u"Dentist"_s)->NextDue), u"2027-01-10 08:30:00"_s);
     QCOMPARE(report.AddedThere, QStringList{u"Call mother"_s});
-    QCOMPARE(a.project->Reminders.Count(), 2);
+    QCOMPARE(a.project->Reminders.Count(), 3);
     QVERIFY(summary(report).contains(u"left on the server as they are"_s));
 
     // A later sync with changes on both sides still leaves them alone and still counts them.
@@ -457,7 +464,7 @@ void TestReminderSync::eventsNoKindHoldsStayUntouched()
     QCOMPARE(report.ChangedThere, QStringList{u"Dentist, Dr. Weiss"_s});
     for (auto it = foreign.cbegin(); it != foreign.cend(); ++it)
         QCOMPARE(server.Items.value(it.key()).Body, it.value());
-    QCOMPARE(server.Items.size(), 7);
+    QCOMPARE(server.Items.size(), 8);
     // The dentist's event had no alarm and fired at its start: it keeps its start and gets Pelora's alarm.
     const QByteArray dentist = server.Items.value(u"/cal/dentist.ics"_s).Body;
     QVERIFY2(dentist.contains("DTSTART:20270110T083000\r\n") && dentist.contains("BEGIN:VALARM\r\n"),
