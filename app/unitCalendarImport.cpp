@@ -32,9 +32,16 @@ QByteArray weekdays(const QByteArray& days)
     return chosen;
 }
 
-// Whether the reminder already fires as the event asks: the scheduler looks at the time of day
-// alone for daily and weekly reminders, and at the day (of the year) for monthly and yearly ones.
-bool sameSchedule(const TReminder& reminder, const TEventReminder& event)
+// The first firing from now on: the event's first one, or the scheduler's next after now.
+TDateTime nextDue(const TReminder& reminder, TDateTime now)
+{
+    if (reminder.Kind == rkOnce || reminder.Start >= now) return reminder.Start;
+    return NextDueTime(&reminder, -1, now);
+}
+
+} // namespace
+
+bool ReminderFiresAsEvent(const TReminder& reminder, const TEventReminder& event)
 {
     if (reminder.Kind != event.Kind) return false;
     if (event.Kind == rkOnce)
@@ -55,14 +62,7 @@ bool sameSchedule(const TReminder& reminder, const TEventReminder& event)
     }
 }
 
-// The first firing from now on: the event's first one, or the scheduler's next after now.
-TDateTime nextDue(const TReminder& reminder, TDateTime now)
-{
-    if (reminder.Kind == rkOnce || reminder.Start >= now) return reminder.Start;
-    return NextDueTime(&reminder, -1, now);
-}
-
-void takeEvent(TReminder& reminder, const TEventReminder& event, TDateTime now)
+void TakeEventSchedule(TReminder& reminder, const TEventReminder& event, TDateTime now)
 {
     reminder.Text = event.Text;
     reminder.Kind = event.Kind;
@@ -70,6 +70,16 @@ void takeEvent(TReminder& reminder, const TEventReminder& event, TDateTime now)
     reminder.Days = event.Kind == rkDaysOfWeek ? event.Days : QByteArray();
     reminder.NextDue = nextDue(reminder, now);
 }
+
+void MakeReminderFromEvent(TReminder& reminder, const TEventReminder& event, TDateTime now, const QString& defaultSound)
+{
+    reminder.Enabled = 1;
+    reminder.setSoundText(defaultSound);
+    TakeEventSchedule(reminder, event, now);
+    reminder.setOptionText(QString::fromLatin1(kReminderCalendarUidOption), event.Uid);
+}
+
+namespace {
 
 class TEventMerger {
 public:
@@ -91,14 +101,14 @@ public:
     {
         if (event.Skip != TEventSkip::None) return skip(event.Skip, counts);
         TReminder* reminder = find(event.Uid);
-        if (reminder && reminder->Text == event.Text && sameSchedule(*reminder, event)) {
+        if (reminder && reminder->Text == event.Text && ReminderFiresAsEvent(*reminder, event)) {
             ++counts.Unchanged;
             return;
         }
         // A one-time event already over would fire at once: not what an import is for.
         if (event.Kind == rkOnce && event.Start < mNow) return skip(TEventSkip::InThePast, counts);
         if (reminder) {
-            takeEvent(*reminder, event, mNow);
+            TakeEventSchedule(*reminder, event, mNow);
             mReminders.Notify(reminder, leChanged);
             ++counts.Updated;
             return;
@@ -108,10 +118,7 @@ public:
         while (mByName.contains(key))
             key = MakeRecordKey();
         created->Name = key;
-        created->Enabled = 1;
-        created->setSoundText(mDefaultSound);
-        takeEvent(*created, event, mNow);
-        created->setOptionText(QString::fromLatin1(kReminderCalendarUidOption), event.Uid);
+        MakeReminderFromEvent(*created, event, mNow, mDefaultSound);
         TReminder* added = created.get();
         if (!mReminders.Add(added)) return skip(TEventSkip::Unreadable, counts);
         created.release();

@@ -25,6 +25,14 @@ struct TCalendarImportCounts {
     int skippedTotal() const;
 };
 
+// Whether the reminder already fires as the event asks: the scheduler looks at the time of day
+// alone for daily and weekly reminders, and at the day (of the year) for monthly and yearly ones.
+bool ReminderFiresAsEvent(const TReminder& reminder, const TEventReminder& event);
+// Sets the reminder's text and schedule from the event; NextDue becomes its first firing from now on.
+void TakeEventSchedule(TReminder& reminder, const TEventReminder& event, TDateTime now);
+// A reminder new from the event: enabled, ringing with defaultSound, the event's UID kept.
+void MakeReminderFromEvent(TReminder& reminder, const TEventReminder& event, TDateTime now, const QString& defaultSound);
+
 // Merges the events into reminders in one bulk update. A one-time event whose reminder would
 // fire before now is skipped as in the past, unless it leaves its reminder as it is; a new
 // reminder is enabled and rings with defaultSound (the "DefaultSound" setting in full, DefaultSoundText).

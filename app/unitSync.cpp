@@ -2,7 +2,10 @@
 
 #include "app/unitCardImport.h"
 #include "app/unitContactSync.h"
+#include "app/unitPreferences.h"
 #include "app/unitProject.h"
+#include "app/unitReminderSync.h"
+#include "formats/unitCalendarEvents.h"
 #include "infra/unitLog.h"
 #include "platform/platformError.h"
 
@@ -21,6 +24,84 @@ TSyncAccountOpener& opener()
 }
 
 const QString kContacts = u"contacts"_s;
+const QString kReminders = u"reminders"_s;
+
+// The folder of the data files, where the state and the conflicts files go.
+QString dataFolderOf(const TProject& project)
+{
+    return QFileInfo(project.Paths().People).absolutePath();
+}
+
+// A data file is written after every change of its list, so its time is the latest any record
+// can have changed: a bound taken before a sync writes it.
+TDateTime fileChangeTime(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() ? DateTime::FromQDateTime(file.lastModified()) : 0;
+}
+
+// The data file's checksum and size stand for every record of its list, while every change is written.
+QByteArray fileStamp(const TProject& project, const QString& path)
+{
+    if (project.HasUnsavedChanges()) return QByteArray();
+    const QFileInfo file(path);
+    if (!file.exists()) return QByteArray();
+    QFile checksum(path + u".crc"_s);
+    if (!checksum.open(QIODevice::ReadOnly)) return QByteArray();
+    return checksum.read(32).trimmed() + '/' + QByteArray::number(file.size());
+}
+
+// A list of records copied, for a kind over the copy.
+template <typename TList, typename TRecord>
+class TListCopy {
+protected:
+    explicit TListCopy(const TList& records)
+    {
+        for (int i = 0; i < records.Count(); ++i) {
+            auto record = std::make_unique<TRecord>();
+            record->Assign(records.Item(i));
+            record->Owner = nullptr;
+            if (mCopy.Add(record.get())) record.release();
+        }
+    }
+    TList mCopy;
+};
+
+class TSnapshotContactKind : private TListCopy<TIdentityList, TIdentity>, public TContactSyncKind {
+public:
+    TSnapshotContactKind(const TIdentityList& persons, const QByteArray& anniversaryKey, TDateTime changed)
+        : TListCopy(persons), TContactSyncKind(mCopy, anniversaryKey, {}, [changed] { return changed; })
+    {
+    }
+};
+
+class TSnapshotReminderKind : private TListCopy<TReminderList, TReminder>, public TReminderSyncKind {
+public:
+    TSnapshotReminderKind(const TReminderList& reminders, const QString& defaultSound, TDateTime changed)
+        : TListCopy(reminders),
+          TReminderSyncKind(mCopy, SystemZoneId(), defaultSound, {}, [changed] { return changed; })
+    {
+    }
+};
+
+std::unique_ptr<TContactSyncKind> liveContactKind(TProject& project, const QByteArray& anniversaryKey)
+{
+    const QString path = project.Paths().People;
+    const TDateTime changed = fileChangeTime(path);
+    return std::make_unique<TContactSyncKind>(
+        project.Persons, anniversaryKey, [&project] { return project.SavePersons(); },
+        [changed] { return changed; }, [&project, path] { return fileStamp(project, path); });
+}
+
+std::unique_ptr<TReminderSyncKind> liveReminderKind(TProject& project)
+{
+    const QString path = project.Paths().Reminders;
+    const TDateTime changed = fileChangeTime(path);
+    return std::make_unique<TReminderSyncKind>(
+        project.Reminders, SystemZoneId(), DefaultSoundText(project.SettingsList()),
+        [&project] { return project.SaveReminders(); }, [changed] { return changed; },
+        [&project, path] { return fileStamp(project, path); });
+}
 
 } // namespace
 
@@ -33,55 +114,6 @@ const TSyncAccountOpener& SyncAccountOpener()
 {
     return opener();
 }
-
-namespace {
-
-// The persons file's checksum and size stand for every person, while every change is written.
-QByteArray personsStamp(const TProject& project)
-{
-    if (project.HasUnsavedChanges()) return QByteArray();
-    const QString path = project.Paths().People;
-    const QFileInfo file(path);
-    if (!file.exists()) return QByteArray();
-    QFile checksum(path + u".crc"_s);
-    if (!checksum.open(QIODevice::ReadOnly)) return QByteArray();
-    return checksum.read(32).trimmed() + '/' + QByteArray::number(file.size());
-}
-
-// The persons file is written after every change, so its time is the latest any person can
-// have changed: a bound taken before a sync writes it.
-TDateTime personsChangeBound(const TProject& project)
-{
-    const QFileInfo people(project.Paths().People);
-    return people.exists() ? DateTime::FromQDateTime(people.lastModified()) : 0;
-}
-
-QString dataFolderOf(const TProject& project)
-{
-    return QFileInfo(project.Paths().People).absolutePath();
-}
-
-// A kind over its own copy of the persons.
-class TPersonsCopy {
-protected:
-    TIdentityList mCopy;
-};
-
-class TSnapshotContactKind : private TPersonsCopy, public TContactSyncKind {
-public:
-    TSnapshotContactKind(const TIdentityList& persons, const QByteArray& anniversaryKey, TDateTime changed)
-        : TContactSyncKind(mCopy, anniversaryKey, {}, [changed] { return changed; })
-    {
-        for (int i = 0; i < persons.Count(); ++i) {
-            auto person = std::make_unique<TIdentity>();
-            person->Assign(persons.Item(i));
-            person->Owner = nullptr;
-            if (mCopy.Add(person.get())) person.release();
-        }
-    }
-};
-
-} // namespace
 
 TSyncReport SyncKind(ISyncKind& kind, TSyncCollection& server, const QString& folder, const QString& account,
                      const QString& collection, const TSyncOptions& options)
@@ -120,10 +152,15 @@ TSyncReport SyncKind(ISyncKind& kind, TSyncCollection& server, const QString& fo
 TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const QString& account,
                          const QByteArray& anniversaryKey, const TSyncOptions& options)
 {
-    const TDateTime changed = personsChangeBound(project);
-    TContactSyncKind kind(project.Persons, anniversaryKey, [&project] { return project.SavePersons(); },
-                          [changed] { return changed; }, [&project] { return personsStamp(project); });
-    return SyncKind(kind, addressBook, dataFolderOf(project), account, kContacts, options);
+    const auto kind = liveContactKind(project, anniversaryKey);
+    return SyncKind(*kind, addressBook, dataFolderOf(project), account, kContacts, options);
+}
+
+TSyncReport SyncReminders(TProject& project, TSyncCollection& calendar, const QString& account,
+                          const TSyncOptions& options)
+{
+    const auto kind = liveReminderKind(project);
+    return SyncKind(*kind, calendar, dataFolderOf(project), account, kReminders, options);
 }
 
 TSyncSide ContactSyncSide(TProject& project, TSyncCollection& addressBook)
@@ -131,17 +168,28 @@ TSyncSide ContactSyncSide(TProject& project, TSyncCollection& addressBook)
     TSyncSide side;
     side.Collection = kContacts;
     side.Server = &addressBook;
-    side.Stamp = [&project] { return personsStamp(project); };
+    side.Stamp = [&project] { return fileStamp(project, project.Paths().People); };
     side.Snapshot = [&project]() -> std::unique_ptr<ISyncKind> {
         return std::make_unique<TSnapshotContactKind>(project.Persons, WeddingAnniversaryKey(project.Holidays),
-                                                      personsChangeBound(project));
+                                                      fileChangeTime(project.Paths().People));
     };
     side.Live = [&project]() -> std::unique_ptr<ISyncKind> {
-        const TDateTime changed = personsChangeBound(project);
-        return std::make_unique<TContactSyncKind>(
-            project.Persons, WeddingAnniversaryKey(project.Holidays), [&project] { return project.SavePersons(); },
-            [changed] { return changed; }, [&project] { return personsStamp(project); });
+        return liveContactKind(project, WeddingAnniversaryKey(project.Holidays));
     };
+    return side;
+}
+
+TSyncSide ReminderSyncSide(TProject& project, TSyncCollection& calendar)
+{
+    TSyncSide side;
+    side.Collection = kReminders;
+    side.Server = &calendar;
+    side.Stamp = [&project] { return fileStamp(project, project.Paths().Reminders); };
+    side.Snapshot = [&project]() -> std::unique_ptr<ISyncKind> {
+        return std::make_unique<TSnapshotReminderKind>(project.Reminders, DefaultSoundText(project.SettingsList()),
+                                                       fileChangeTime(project.Paths().Reminders));
+    };
+    side.Live = [&project]() -> std::unique_ptr<ISyncKind> { return liveReminderKind(project); };
     return side;
 }
 
@@ -149,10 +197,11 @@ QList<TSyncSide> SyncSides(TProject& project, TOpenSyncAccount& account)
 {
     QList<TSyncSide> sides;
     if (account.AddressBook) sides.append(ContactSyncSide(project, *account.AddressBook));
+    if (account.Calendar) sides.append(ReminderSyncSide(project, *account.Calendar));
     return sides;
 }
 
 QList<TNamedObjectList*> SyncedLists(TProject& project)
 {
-    return {&project.Persons};
+    return {&project.Persons, &project.Reminders};
 }

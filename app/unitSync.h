@@ -20,7 +20,7 @@ class TProject;
 struct TOpenSyncAccount {
     QString Name; // names the state file ("sync-NAME.state")
     std::unique_ptr<TSyncCollection> AddressBook;
-    std::unique_ptr<TSyncCollection> Calendar; // null until reminders sync
+    std::unique_ptr<TSyncCollection> Calendar; // null when the account has none
     QString Error; // in the user's language; set when the account cannot be opened
 };
 using TSyncAccountOpener = std::function<TOpenSyncAccount(const QString& dataFolder)>;
@@ -34,6 +34,11 @@ const TSyncAccountOpener& SyncAccountOpener();
 // private holiday of a card's ANNIVERSARY (empty: none).
 TSyncReport SyncContacts(TProject& project, TSyncCollection& addressBook, const QString& account,
                          const QByteArray& anniversaryKey, const TSyncOptions& options);
+
+// The reminders of project with calendar, beside the persons in the same state file. A reminder
+// made from another client's event rings with the "DefaultSound" setting.
+TSyncReport SyncReminders(TProject& project, TSyncCollection& calendar, const QString& account,
+                          const TSyncOptions& options);
 
 // One kind of record and its server collection as a sync on another thread sees them. Every
 // function runs on the project's thread.
@@ -55,6 +60,7 @@ QList<TSyncSide> SyncSides(TProject& project, TOpenSyncAccount& account);
 // The project's lists whose changes a sync carries.
 QList<TNamedObjectList*> SyncedLists(TProject& project);
 TSyncSide ContactSyncSide(TProject& project, TSyncCollection& addressBook);
+TSyncSide ReminderSyncSide(TProject& project, TSyncCollection& calendar);
 
 // One sync of kind with server: the account's state in folder is read, and written afterwards
 // unless nothing is worth keeping; collection names the state's part.

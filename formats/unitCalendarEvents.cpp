@@ -199,10 +199,11 @@ struct TCalendarWriter::TState {
         return property;
     }
 
-    icalcomponent* newEvent(const QByteArray& eventUid, const QString& summary)
+    // eventUid: the local part of an exported UID; fullUid, when given, the whole UID instead.
+    icalcomponent* newEvent(const QByteArray& eventUid, const QString& summary, const QByteArray& fullUid = {})
     {
         icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        icalcomponent_add_property(event, icalproperty_new_uid(uid(eventUid).constData()));
+        icalcomponent_add_property(event, icalproperty_new_uid((fullUid.isEmpty() ? uid(eventUid) : fullUid).constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(Stamp));
         icalcomponent_add_property(event, icalproperty_new_summary(utf8(summary).constData()));
         return event;
@@ -258,13 +259,23 @@ QByteArray TCalendarWriter::zoneId() const
     return mState->ZoneId;
 }
 
-bool TCalendarWriter::addReminder(const TReminder& reminder)
+bool TCalendarWriter::addReminder(const TReminder& reminder, const TReminderEventExtras& extras)
 {
     const TDateTime first = ReminderFirstOccurrence(reminder);
     const QString recurrence = ReminderRecurrence(reminder);
     if (first <= 0 || (reminder.Kind != rkOnce && recurrence.isEmpty())) return false;
     TState& state = *mState;
-    icalcomponent* event = state.newEvent("reminder-" + QByteArray(reminder.Name), reminder.Text);
+    icalcomponent* event = state.newEvent("reminder-" + QByteArray(reminder.Name), reminder.Text, extras.Uid);
+    if (extras.LastModified > 0) {
+        const QDateTime changed = DateTime::ToQDateTime(extras.LastModified).toUTC();
+        icalcomponent_add_property(event, icalproperty_new_lastmodified(icaltime_from_timet_with_zone(
+                                              changed.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone())));
+    }
+    for (const auto& [name, value] : extras.Properties) {
+        icalproperty* property = icalproperty_new_x(utf8(value).constData());
+        icalproperty_set_x_name(property, name.constData());
+        icalcomponent_add_property(event, property);
+    }
     icalcomponent_add_property(event, state.timeProperty(icalproperty_new_dtstart(state.localTime(first))));
     if (!recurrence.isEmpty()) {
         icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(recurrence.toLatin1().constData())));
@@ -276,14 +287,16 @@ bool TCalendarWriter::addReminder(const TReminder& reminder)
             icalcomponent_add_property(event, state.timeProperty(icalproperty_new_rdate(extra)));
         }
     }
-    icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-    icaltriggertype trigger;
-    trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_null_duration();
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-    icalcomponent_add_property(alarm, icalproperty_new_description(utf8(reminder.Text).constData()));
-    icalcomponent_add_component(event, alarm);
+    if (extras.Alarm) {
+        icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_null_duration();
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_property(alarm, icalproperty_new_description(utf8(reminder.Text).constData()));
+        icalcomponent_add_component(event, alarm);
+    }
     state.finish(event);
     return true;
 }

@@ -10,10 +10,12 @@
 #include "platform/platformDateTime.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 // The domain every exported UID ends in.
 inline constexpr char kCalendarUidDomain[] = "pelora.quorel";
@@ -44,6 +46,15 @@ struct TCalendarCounts {
     int RemindersNeverDue = 0; // enabled, but they never fire again
 };
 
+// What a reminder's event carries beyond the export's mapping (a sync's body).
+struct TReminderEventExtras {
+    QByteArray Uid;             // empty: the export's own, made from the reminder's key
+    TDateTime LastModified = 0; // written as LAST-MODIFIED in UTC; 0: none
+    bool Alarm = true;          // false: no VALARM (a reminder switched off rings nowhere)
+    // Further properties with text values, in order (a sync's X-PELORA- fields).
+    QList<std::pair<QByteArray, QString>> Properties;
+};
+
 // One calendar being written. Times are local wall-clock times of zoneId (an IANA name such as
 // "Europe/Berlin"), written with its TZID and VTIMEZONE; with a zone libical does not know, or
 // UTC, they are written in UTC when the zone is UTC and as floating local times otherwise.
@@ -55,7 +66,7 @@ public:
     TCalendarWriter& operator=(const TCalendarWriter&) = delete;
 
     // False (and nothing written) for a reminder that never fires.
-    bool addReminder(const TReminder& reminder);
+    bool addReminder(const TReminder& reminder, const TReminderEventExtras& extras = {});
     // False for a person without a birthday.
     bool addBirthday(const TIdentity& person, const TCalendarTexts& texts);
     // Every chosen private holiday of the person with a date; answers how many.

@@ -62,18 +62,23 @@ TWallTime wallTime(qint64 seconds, bool floating, const QTimeZone& local)
     return {moment.date(), moment.time()};
 }
 
-// A date-time property's value with its zone: the file's VTIMEZONE, else the zone data's zone
-// of that name. Null when the property names a zone nobody knows.
+// A date-time property's value with its zone: the zone data's zone of that name, else the file's
+// VTIMEZONE. Null when the property names a zone nobody knows.
 std::optional<icaltimetype> zonedValue(icalproperty* property, icalcomponent* event)
 {
     icaltimetype value = icalproperty_get_datetime_with_component(property, event);
     if (icaltime_is_null_time(value)) return std::nullopt;
     icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-    if (tzid && !value.zone && !value.is_date) {
+    if (tzid && !value.is_date) {
+        // The zone data's zone where it knows the name: the reader turns times back into local
+        // time with that same data, and it is worked out once, where the file's copy would be
+        // expanded again for every event read.
         const char* name = icalparameter_get_tzid(tzid);
         icaltimezone* zone = name ? icaltimezone_get_builtin_timezone(name) : nullptr;
-        if (!zone) return std::nullopt;
-        value = icaltime_set_timezone(&value, zone);
+        if (zone)
+            value = icaltime_set_timezone(&value, zone);
+        else if (!value.zone)
+            return std::nullopt;
     }
     return value;
 }
@@ -81,7 +86,13 @@ std::optional<icaltimetype> zonedValue(icalproperty* property, icalcomponent* ev
 QString textProperty(icalcomponent* component, icalproperty_kind kind)
 {
     icalproperty* property = icalcomponent_get_first_property(component, kind);
-    const char* text = property ? icalproperty_get_value_as_string(property) : nullptr;
+    // The text itself: the value's written form keeps the escapes ("\\," for a comma).
+    icalvalue* value = property ? icalproperty_get_value(property) : nullptr;
+    const char* text = nullptr;
+    if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE)
+        text = icalvalue_get_text(value);
+    else if (property)
+        text = icalproperty_get_value_as_string(property);
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 

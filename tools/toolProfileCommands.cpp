@@ -190,7 +190,8 @@ int RunSync(const QStringList& arguments)
     if (folder.isEmpty()) folder = DefaultUserFolder();
     const TSyncAccountOpener& open = SyncAccountOpener();
     if (!open) return Fail(u"this build of pelora-tool cannot reach a sync server"_s);
-    const TStringList settings;
+    // The folder's settings: a reminder made from another client's event rings with its default sound.
+    const TStringList settings = DataFolderSettings(folder);
     const auto project = OpenDataFolder(folder, options.DryRun, settings);
     if (!project) return 1;
     TOpenSyncAccount account = open(folder);
@@ -198,10 +199,17 @@ int RunSync(const QStringList& arguments)
     if (!account.AddressBook) return Fail(u"%1: no sync account is set up for this data folder"_s.arg(folder));
     THolidayList holidays;
     LoadHolidayCalendar(holidays, ShippedCalendarPath());
-    const TSyncReport report =
+    // Each collection syncs on its own: the removal guard stopping one leaves the other to go on.
+    const TSyncReport contacts =
         SyncContacts(*project, *account.AddressBook, account.Name, WeddingAnniversaryKey(holidays), options);
-    QString out = report.text(u"contacts"_s);
+    QString out = contacts.text(u"contacts"_s);
+    bool ok = contacts.ok();
+    if (account.Calendar) {
+        const TSyncReport reminders = SyncReminders(*project, *account.Calendar, account.Name, options);
+        out += reminders.text(u"reminders"_s);
+        ok = ok && reminders.ok();
+    }
     if (options.DryRun) out.prepend(u"dry run: nothing was changed on either side\n"_s);
     PrintOut(out.toUtf8());
-    return report.ok() ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -58,6 +58,16 @@ QByteArray run(const QStringList& arguments, int& status)
     return out.readAll();
 }
 
+int remindersIn(const QString& folder)
+{
+    TProjectOptions options;
+    options.StartTimer = false;
+    options.ReadOnly = true;
+    TProject project(TProjectPaths::InFolders(folder, QDir(folder).filePath(u"common"_s)), options);
+    project.LoadReminders();
+    return project.Reminders.Count();
+}
+
 int personsIn(const QString& folder)
 {
     TProjectOptions options;
@@ -76,6 +86,7 @@ class TestSyncCommand : public QObject {
 private slots:
     void withoutAnAccountItFails();
     void guardStopsUntilConfirmed();
+    void guardStopsEachCollectionOnItsOwn();
 };
 
 void TestSyncCommand::withoutAnAccountItFails()
@@ -146,6 +157,73 @@ void TestSyncCommand::guardStopsUntilConfirmed()
     QCOMPARE(status, 0);
     QVERIFY(out.contains("contacts: removed from Pelora (10): "));
     QCOMPARE(personsIn(folder.path()), 2);
+    SetSyncAccountOpener({});
+}
+
+// The address book and the calendar sync one after the other; the guard stopping the calendar
+// leaves the address book's sync done.
+void TestSyncCommand::guardStopsEachCollectionOnItsOwn()
+{
+    Clock::setNow(DateTime::EncodeDate(2026, 12, 13) + 0.5);
+    QTemporaryDir folder;
+    {
+        TProjectOptions options;
+        options.StartTimer = false;
+        TProject project(TProjectPaths::InFolders(folder.path(), folder.filePath(u"common"_s)), options);
+        for (int i = 0; i < 3; ++i) {
+            auto* person = new TIdentity;
+            person->Name = MakeRecordKey();
+            person->DisplayName = u"Person %1"_s.arg(i + 10);
+            project.Persons.Add(person);
+        }
+        for (int i = 0; i < 12; ++i) {
+            auto* reminder = new TReminder;
+            reminder->Name = MakeRecordKey();
+            reminder->Enabled = 1;
+            reminder->Text = u"Reminder %1"_s.arg(i + 10);
+            reminder->Kind = rkDaily;
+            reminder->Start = DateTime::EncodeDate(2027, 1, 1) + DateTime::EncodeTime(8, i, 0);
+            reminder->NextDue = reminder->Start;
+            project.Reminders.Add(reminder);
+        }
+        QVERIFY(project.SavePersons());
+        QVERIFY(project.SaveReminders());
+    }
+    TMemorySyncCollection book, calendar;
+    SetSyncAccountOpener([&book, &calendar](const QString&) {
+        TOpenSyncAccount account;
+        account.Name = u"memory"_s;
+        account.AddressBook = std::make_unique<TForwardingCollection>(book);
+        account.Calendar = std::make_unique<TForwardingCollection>(calendar);
+        return account;
+    });
+
+    int status = -1;
+    QByteArray out = run({folder.path()}, status);
+    QCOMPARE(status, 0);
+    QVERIFY2(out.contains("contacts: added on the server (3): "), out.constData());
+    QVERIFY2(out.contains("reminders: added on the server (12): "), out.constData());
+    QCOMPARE(calendar.Items.size(), 12);
+
+    for (int i = 0; i < 10; ++i) calendar.erase(calendar.Items.firstKey());
+    book.erase(book.Items.firstKey());
+    out = run({folder.path()}, status);
+    QCOMPARE(status, 1);
+    QVERIFY2(out.contains("contacts: removed from Pelora (1): Person "), out.constData());
+    QVERIFY2(out.contains("reminders: stopped before changing anything"), out.constData());
+    QVERIFY(out.contains("reminders: removed from Pelora (10): Reminder "));
+    QCOMPARE(personsIn(folder.path()), 2);
+    QCOMPARE(remindersIn(folder.path()), 12);
+
+    out = run({u"--dry-run"_s, u"--confirm-removals"_s, folder.path()}, status);
+    QCOMPARE(status, 0);
+    QVERIFY(out.contains("reminders: removed from Pelora (10): "));
+    QCOMPARE(remindersIn(folder.path()), 12);
+
+    out = run({u"--confirm-removals"_s, folder.path()}, status);
+    QCOMPARE(status, 0);
+    QVERIFY2(out.contains("reminders: removed from Pelora (10): "), out.constData());
+    QCOMPARE(remindersIn(folder.path()), 2);
     SetSyncAccountOpener({});
 }
 

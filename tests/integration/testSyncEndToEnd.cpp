@@ -136,7 +136,7 @@ private slots:
         sync = tool({u"sync"_s, mA.path()});
         QVERIFY2(sync.out.contains("changed in Pelora (1)"), sync.out.constData());
         QCOMPARE(person(mA.path(), anna).value(u"Email"_s).toString(), u"anna.new@example.org"_s);
-        QCOMPARE(tool({u"sync"_s, mA.path()}).out, "contacts: nothing changed\n"_ba);
+        QCOMPARE(tool({u"sync"_s, mA.path()}).out, "contacts: nothing changed\nreminders: nothing changed\n"_ba);
     }
 
     void otherClientsCardKeepsItsFields()

@@ -236,6 +236,25 @@ private slots:
         QCOMPARE(rent->soundText(), u"1|1|10|\u0437\u0432\u043e\u043d.wav"_s);
     }
 
+    // The reminder's text is the event's text, its escapes undone, wherever the event keeps it.
+    void textLosesItsEscapes_data()
+    {
+        QTest::addColumn<QString>("lines");
+        const QString escaped = u"Tee\\, Kuchen\\; Sahne\\\\Zucker\\nzweite Zeile"_s;
+        QTest::newRow("summary") << u"SUMMARY:"_s + escaped;
+        QTest::newRow("description without summary") << u"DESCRIPTION:"_s + escaped;
+        QTest::newRow("the alarm's description")
+            << u"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:PT0S\nDESCRIPTION:"_s + escaped + u"\nEND:VALARM"_s;
+    }
+
+    void textLosesItsEscapes()
+    {
+        QFETCH(QString, lines);
+        const TEventReminder reminder = readOne(u"UID:a\nDTSTART:20270115T090000\n"_s + lines);
+        QCOMPARE(int(reminder.Skip), int(TEventSkip::None));
+        QCOMPARE(reminder.Text, u"Tee, Kuchen; Sahne\\Zucker\nzweite Zeile"_s);
+    }
+
     // The UID may hold any character; the reminder keeps it whatever the code page.
     void uidKeepsEveryCharacter()
     {
