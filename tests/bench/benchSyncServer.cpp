@@ -11,7 +11,10 @@
 // Reminders go through the calendar once pelora-tool syncs it; until then the calendar rows show
 // what the server holds (nothing from Pelora) and vdirsyncer syncs an empty calendar.
 //
-//   benchSyncServer [PERSONS]      (default 10,000; fewer for a quick run)
+//   benchSyncServer [PERSONS] [--no-upload-beside]
+//
+// PERSONS: 10,000 unless given. --no-upload-beside leaves out vdirsyncer's upload: against a
+// server on a busy machine both uploads of 10,000 cards take the better part of an hour.
 
 #include "app/unitCardImport.h"
 #include "app/unitProject.h"
@@ -255,7 +258,14 @@ double median(QList<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int persons = argc > 1 ? std::clamp(QByteArray(argv[1]).toInt(), 1, kBenchPersons) : kBenchPersons;
+    int persons = kBenchPersons;
+    bool uploadBeside = true;
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (argument == u"--no-upload-beside"_s)
+            uploadBeside = false;
+        else
+            persons = std::clamp(argument.toInt(), 1, kBenchPersons);
+    }
     // No desktop secret store: the passwords stay enciphered in each folder's config.dat.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelora-bench-bus");
     QTemporaryDir dir;
@@ -294,12 +304,18 @@ int main(int argc, char** argv)
     expect(discover, "vdirsyncer discover");
     const TRun vdirDown = vdirsyncer(config, {u"sync"_s, u"down_contacts"_s, u"down_calendar"_s});
     expect(vdirDown, "vdirsyncer's download");
-    const TRun vdirUp = vdirsyncer(config, {u"sync"_s, u"up_contacts"_s, u"up_calendar"_s});
-    expect(vdirUp, "vdirsyncer's upload");
+    TRun vdirUp;
+    if (uploadBeside) {
+        vdirUp = vdirsyncer(config, {u"sync"_s, u"up_contacts"_s, u"up_calendar"_s});
+        expect(vdirUp, "vdirsyncer's upload");
+    }
     const int otherCards =
         itemsIn(otherAccount, otherPassword, otherAccount.AddressBookUrl, TDavKind::AddressBook);
 
-    row("first sync, upload", upload, vdirUp);
+    if (uploadBeside)
+        row("first sync, upload", upload, vdirUp);
+    else
+        std::printf("%-34s %9.2f %9.2f %11s\n", "first sync, upload", upload.Wall, upload.Cpu, "-");
     row("first sync, download", download, vdirDown);
     row("  (vdirsyncer with its discover)", download, sum(discover, vdirDown));
 
