@@ -241,13 +241,15 @@ private slots:
         QVERIFY(received.value(u"Extra"_s).toString().contains(u"BirthYearUnknown=1"_s));
         QCOMPARE(person(mB.path(), u"Bob Stone"_s).value(u"Birthday"_s).toDouble(), 29280.0);
 
-        // A change on B reaches A.
+        // Changes on B reach A: an address, and a birthday (1 March 1980 instead of 29 February).
         QVERIFY(edit(mB.path(), anna, u"Email"_s, u"anna.new@example.org"_s));
+        QVERIFY(edit(mB.path(), u"Bob Stone"_s, u"Birthday"_s, 29281.0));
         sync = tool({u"sync"_s, mB.path()});
-        QVERIFY2(sync.out.contains("changed on the server (1)"), sync.out.constData());
+        QVERIFY2(sync.out.contains("changed on the server (2)"), sync.out.constData());
         sync = tool({u"sync"_s, mA.path()});
-        QVERIFY2(sync.out.contains("changed in Pelora (1)"), sync.out.constData());
+        QVERIFY2(sync.out.contains("changed in Pelora (2)"), sync.out.constData());
         QCOMPARE(person(mA.path(), anna).value(u"Email"_s).toString(), u"anna.new@example.org"_s);
+        QCOMPARE(person(mA.path(), u"Bob Stone"_s).value(u"Birthday"_s).toDouble(), 29281.0);
         QCOMPARE(tool({u"sync"_s, mA.path()}).out, "contacts: nothing changed\n"_ba);
     }
 
@@ -299,6 +301,54 @@ private slots:
         const TRun sync = tool({u"sync"_s, mB.path()});
         QVERIFY2(sync.out.contains("removed from Pelora (1): Carla Phone"), sync.out.constData());
         QVERIFY(person(mB.path(), u"Carla Phone"_s).isEmpty());
+    }
+
+    // One person changed in both folders between syncs: the version changed last is kept on both
+    // sides and the other lands in the conflicts file of the folder that met the conflict.
+    void bothSidesChangeOnePerson_data()
+    {
+        QTest::addColumn<bool>("laterInA");
+        QTest::newRow("A's change later") << true;
+        QTest::newRow("B's change later") << false;
+    }
+
+    void bothSidesChangeOnePerson()
+    {
+        QFETCH(bool, laterInA);
+        const QString name = laterInA ? u"Gina Later"_s : u"Hugo Earlier"_s;
+        QVERIFY(importCards(mA.path(), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name.toUtf8() +
+                                           "\r\nEMAIL:old@example.org\r\nEND:VCARD\r\n"));
+        QVERIFY(tool({u"sync"_s, mA.path()}).status == 0);
+        QVERIFY(tool({u"sync"_s, mB.path()}).status == 0);
+        QCOMPARE(person(mB.path(), name).value(u"Email"_s).toString(), u"old@example.org"_s);
+
+        // The card's REV and the data file's time have whole seconds: the second change comes
+        // a second after the first.
+        const QString earlier = laterInA ? mB.path() : mA.path();
+        const QString later = laterInA ? mA.path() : mB.path();
+        QVERIFY(edit(earlier, name, u"Email"_s, u"earlier@example.org"_s));
+        if (laterInA) QVERIFY(tool({u"sync"_s, mB.path()}).status == 0);
+        QTest::qWait(1100);
+        QVERIFY(edit(later, name, u"Email"_s, u"later@example.org"_s));
+        if (!laterInA) QVERIFY(tool({u"sync"_s, mB.path()}).status == 0);
+
+        const TRun sync = tool({u"sync"_s, mA.path()});
+        QVERIFY2(sync.status == 0, sync.out.constData());
+        QVERIFY2(sync.out.contains("contacts: conflict: " + name.toUtf8() + ": " +
+                                   (laterInA ? "Pelora's version" : "the server's version")),
+                 sync.out.constData());
+        QVERIFY(tool({u"sync"_s, mB.path()}).status == 0);
+        for (const QTemporaryDir* folder : {&mA, &mB})
+            QCOMPARE(person(folder->path(), name).value(u"Email"_s).toString(), u"later@example.org"_s);
+        QFile conflicts(mA.filePath(u"sync-conflicts.vcf"_s));
+        QVERIFY(conflicts.open(QIODevice::ReadOnly));
+        const QByteArray kept = conflicts.readAll();
+        // The card of this person in it, from its BEGIN to its END.
+        const qsizetype at = kept.indexOf("FN:" + name.toUtf8() + "\r\n");
+        QVERIFY2(at >= 0, kept.constData());
+        const qsizetype begin = kept.lastIndexOf("BEGIN:VCARD", at);
+        const QByteArray card = kept.mid(begin, kept.indexOf("END:VCARD", at) - begin);
+        QVERIFY2(card.contains("EMAIL:earlier@example.org\r\n"), kept.constData());
     }
 
     // A first sync of some hundred persons through a proxy that cuts the connection midway: the
