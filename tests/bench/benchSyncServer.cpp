@@ -7,9 +7,12 @@
 //     program (the share a sync every few minutes costs the running program: its processor time,
 //     and the requests it sends per collection, counted by a proxy in front of the server).
 // Wall time and processor time (the child's for the tools, the process's for the sync inside)
-// with the ratio. It prints the load average too: the server and the tools share the machine.
-// Reminders go through the calendar once pelora-tool syncs it; until then the calendar rows show
-// what the server holds (nothing from Pelora) and vdirsyncer syncs an empty calendar.
+// with the ratios, Pelora's figure over vdirsyncer's (below 1: Pelora is faster). It prints the
+// load average too: the server and the tools share the machine.
+// The reminders go to the calendar as soon as pelora-tool syncs it, and vdirsyncer already syncs
+// the calendar beside the address book; until then the calendar is empty (the count of events on
+// the server says which case a run measured). The quiet sync inside the program covers the
+// address book; the calendar's joins it once reminders sync.
 //
 //   benchSyncServer [PERSONS] [--no-upload-beside]
 //
