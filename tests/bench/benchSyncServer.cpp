@@ -14,10 +14,13 @@
 // the server says which case a run measured). The quiet sync inside the program covers the
 // address book; the calendar's joins it once reminders sync.
 //
-//   benchSyncServer [PERSONS] [--no-upload-beside]
+//   benchSyncServer [PERSONS] [--no-upload-beside | --download-only]
 //
-// PERSONS: 10,000 unless given. --no-upload-beside leaves out vdirsyncer's upload: against a
-// server on a busy machine both uploads of 10,000 cards take the better part of an hour.
+// PERSONS: 10,000 unless given. Radicale's writes slow down as its collection grows (on a busy
+// 2-core machine 10,000 uploads take the better part of an hour each): --no-upload-beside leaves
+// out vdirsyncer's upload, --download-only both uploads, the cards then written straight into
+// the server's storage as another client had put them there, and the syncs with nothing changed
+// are the downloading folder's.
 
 #include "app/unitCardImport.h"
 #include "app/unitProject.h"
@@ -36,6 +39,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -226,6 +230,22 @@ QString vdirsyncerConfig(const QString& dir, const TSyncAccount& from, const TSy
     return path;
 }
 
+// count cards from a phone's address book, one file each, into a Radicale collection's folder.
+void writeCardsInto(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile file(u"%1/seed-%2.vcf"_s.arg(folder).arg(i, 5, 10, QChar(u'0')));
+        if (!file.open(QIODevice::WriteOnly)) quit(u"%1 cannot be written"_s.arg(file.fileName()));
+        file.write(u"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:seed-%1\r\nFN:Contact %1\r\nN:%1;Contact;;;\r\n"
+                   "BDAY:19%2%3%4\r\nEMAIL:contact%1@example.org\r\nTEL;TYPE=cell:+49 170 %1\r\n"
+                   "CATEGORIES:Friends\r\nEND:VCARD\r\n"_s.arg(i)
+                       .arg(50 + i % 50)
+                       .arg(1 + i % 12, 2, 10, QChar(u'0'))
+                       .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                       .toUtf8());
+    }
+}
+
 // Where the run is, on standard error: a first sync of 10,000 takes minutes.
 void phase(const char* what)
 {
@@ -263,9 +283,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int persons = kBenchPersons;
     bool uploadBeside = true;
+    bool upload = true;
     for (const QString& argument : app.arguments().mid(1)) {
         if (argument == u"--no-upload-beside"_s)
             uploadBeside = false;
+        else if (argument == u"--download-only"_s)
+            upload = uploadBeside = false;
         else
             persons = std::clamp(argument.toInt(), 1, kBenchPersons);
     }
@@ -293,9 +316,15 @@ int main(int argc, char** argv)
     std::printf("%-34s %9s %9s %11s %9s %8s %8s\n", "", "Pelora s", "CPU s", "vdirsyncer", "CPU s", "wall x",
                 "CPU x");
 
-    phase("Pelora: first sync, upload");
-    const TRun upload = tool({u"sync"_s, a});
-    expect(upload, "Pelora's first sync");
+    TRun pushed;
+    if (upload) {
+        phase("Pelora: first sync, upload");
+        pushed = tool({u"sync"_s, a});
+        expect(pushed, "Pelora's first sync");
+    } else {
+        writeCardsInto(
+            root + u"/radicale/collections/collection-root"_s + QUrl(account.AddressBookUrl).path(), persons);
+    }
     const int cards = itemsIn(account, password, account.AddressBookUrl, TDavKind::AddressBook);
     const int events = itemsIn(account, password, account.CalendarUrl, TDavKind::Calendar);
     phase("Pelora: first sync, download");
@@ -316,15 +345,16 @@ int main(int argc, char** argv)
         itemsIn(otherAccount, otherPassword, otherAccount.AddressBookUrl, TDavKind::AddressBook);
 
     if (uploadBeside)
-        row("first sync, upload", upload, vdirUp);
-    else
-        std::printf("%-34s %9.2f %9.2f %11s\n", "first sync, upload", upload.Wall, upload.Cpu, "-");
+        row("first sync, upload", pushed, vdirUp);
+    else if (upload)
+        std::printf("%-34s %9.2f %9.2f %11s\n", "first sync, upload", pushed.Wall, pushed.Cpu, "-");
     row("first sync, download", download, vdirDown);
     row("  (vdirsyncer with its discover)", download, sum(discover, vdirDown));
 
     phase("syncs with nothing changed");
-    tool({u"sync"_s, a}); // takes up its own writes
-    const TRun quiet = tool({u"sync"_s, a});
+    const QString quietFolder = upload ? a : b;
+    tool({u"sync"_s, quietFolder}); // takes up its own writes
+    const TRun quiet = tool({u"sync"_s, quietFolder});
     expect(quiet, "Pelora's sync with nothing changed");
     const TRun vdirQuiet = vdirsyncer(config, {u"sync"_s, u"down_contacts"_s, u"down_calendar"_s});
     expect(vdirQuiet, "vdirsyncer's sync with nothing changed");
@@ -338,7 +368,7 @@ int main(int argc, char** argv)
     // Inside the program: the sync alone, its project loaded as the running program has it.
     TProjectOptions options;
     options.StartTimer = false;
-    TProject project(TProjectPaths::InFolders(a, QDir(a).filePath(u"common"_s)), options);
+    TProject project(TProjectPaths::InFolders(quietFolder, QDir(quietFolder).filePath(u"common"_s)), options);
     project.LoadPersons();
     THolidayList holidays;
     LoadHolidayCalendar(holidays, ShippedCalendarPath());
@@ -365,10 +395,11 @@ int main(int argc, char** argv)
     const int before = proxy.requests();
     const TSyncReport report = SyncContacts(project, counted, stateName, anniversary, {});
     const int requests = proxy.requests() - before;
-    std::printf("nothing changed, inside the program (%d runs): CPU min %.1f ms, median %.1f ms; wall median "
+    std::printf("nothing changed, inside the program (%d persons, %d runs): CPU min %.1f ms, median %.1f ms; "
+                "wall median "
                 "%.1f ms; requests to the address book: %d%s\n",
-                kQuietRuns, *std::min_element(cpu.begin(), cpu.end()), median(cpu), median(wall), requests,
-                report.NothingChanged ? "" : " (it found changes)");
+                project.Persons.Count(), kQuietRuns, *std::min_element(cpu.begin(), cpu.end()), median(cpu),
+                median(wall), requests, report.NothingChanged ? "" : " (it found changes)");
     std::printf("load average after: %s\n", loadAverage().constData());
     return 0;
 }
