@@ -115,9 +115,14 @@ QByteArray loadAverage()
     return firstLine(u"/proc/loadavg"_s).split(' ').mid(0, 3).join(' ');
 }
 
+// The running server's folder, for quit to stop it.
+QString gServerFolder;
+
 [[noreturn]] void quit(const QString& why, const QByteArray& detail = {})
 {
     std::fprintf(stderr, "benchSyncServer: %s\n%s\n", qPrintable(why), detail.constData());
+    if (!gServerFolder.isEmpty())
+        QProcess::execute(u"/usr/bin/python3"_s, {peerScript("radicalePeer.py"), u"stop"_s, gServerFolder});
     std::exit(1);
 }
 
@@ -129,6 +134,7 @@ public:
         if (run(u"/usr/bin/python3"_s, {peerScript("radicalePeer.py"), u"start"_s, folder}).Status != 0)
             quit(u"Radicale did not start"_s);
         mUrl = QString::fromLatin1(firstLine(folder + u"/url"_s));
+        gServerFolder = folder;
     }
     ~TServer() { run(u"/usr/bin/python3"_s, {peerScript("radicalePeer.py"), u"stop"_s, mFolder}); }
     QString url() const { return mUrl; }
@@ -189,10 +195,13 @@ TSyncAccount accountOf(const QString& folder, QByteArray& password)
     return LoadSyncAccount(settings);
 }
 
-// What the server holds in a collection: a full listing's items.
+// What the server holds in a collection: a full listing's items. Without a time limit: the first
+// listing of cards Radicale did not write itself has it read every card, minutes for 10,000.
 int itemsIn(const TSyncAccount& account, const QByteArray& password, const QString& url, TDavKind kind)
 {
-    TDavCollection collection(DavSettingsFor(account, password), url, kind);
+    TDavSettings settings = DavSettingsFor(account, password);
+    settings.Timeout = 3600 * 1000;
+    TDavCollection collection(settings, url, kind);
     TSyncListing listing;
     return collection.changesSince({}, listing).ok() ? int(listing.Changed.size()) : -1;
 }
