@@ -158,9 +158,13 @@ TIdentity* TContactSyncKind::person(const QByteArray& key) const
     if (!mIndexValid) {
         mIndex.clear();
         mIndex.reserve(mPersons.Count());
+        mIndexHasDuplicates = false;
         for (int i = 0; i < mPersons.Count(); ++i) {
             TIdentity* found = mPersons.Item(i);
-            if (!mIndex.contains(found->Name)) mIndex.insert(found->Name, found);
+            if (!mIndex.contains(found->Name))
+                mIndex.insert(found->Name, found);
+            else
+                mIndexHasDuplicates = true;
         }
         mIndexValid = true;
     }
@@ -297,8 +301,9 @@ QByteArray TContactSyncKind::applyBody(const QByteArray& key, const QByteArray& 
         while (person(newKey));
     }
     created->Name = newKey;
-    mIndexValid = false;
     if (!mPersons.Add(created.get())) return {};
+    // The key is new: the index takes it as it is, not rebuilt for every card of a first sync.
+    if (mIndexValid) mIndex.insert(newKey, created.get());
     created.release();
     mChanged = true;
     return newKey;
@@ -307,7 +312,11 @@ QByteArray TContactSyncKind::applyBody(const QByteArray& key, const QByteArray& 
 void TContactSyncKind::removeLocal(const QByteArray& key)
 {
     if (TIdentity* found = person(key)) {
-        mIndexValid = false;
+        // Another person of the same key takes its place only through a new index.
+        if (mIndexHasDuplicates)
+            mIndexValid = false;
+        else
+            mIndex.remove(key);
         mPersons.Remove(found);
         mChanged = true;
     }

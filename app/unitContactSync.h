@@ -50,6 +50,7 @@ private:
     // The persons by key: the list finds them one by one.
     mutable QHash<QByteArray, TIdentity*> mIndex;
     mutable bool mIndexValid = false;
+    mutable bool mIndexHasDuplicates = false; // some key is on two persons
 };
 
 // What the sync carries of a person, hashed: equal for a person and the card written from it.

@@ -11,5 +11,7 @@ inline constexpr int kBenchPersons = 10000;
 inline constexpr int kBenchReminders = 10000;
 inline const TDateTime kBenchNow = DateTime::EncodeDate(2026, 12, 12) + 0.5;
 
-// Writes people.dat and reminders.dat (with their checksum and backup files) into folder.
-void WriteBenchProfile(const QString& folder);
+// Writes people.dat and reminders.dat (with their checksum and backup files) into folder; the
+// first personCount persons and reminderCount reminders of the profile.
+void WriteBenchProfile(const QString& folder, int personCount = kBenchPersons,
+                       int reminderCount = kBenchReminders);

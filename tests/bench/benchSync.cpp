@@ -43,6 +43,32 @@ void BM_FirstSync(benchmark::State& state)
 }
 BENCHMARK(BM_FirstSync)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The first sync of an empty data folder with an address book of range(0) cards another client
+// wrote: every card read into a new person.
+void BM_FirstDownload(benchmark::State& state)
+{
+    const int cards = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        WriteBenchProfile(dir.path(), 0, 0);
+        auto project = openProject(dir.path());
+        TMemorySyncCollection server;
+        for (int i = 0; i < cards; ++i)
+            server.write(QStringLiteral("/book/c%1.vcf").arg(i),
+                         QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c%1\r\nFN:Contact %1\r\n"
+                                        "BDAY:1970%2%3\r\nEMAIL:c%1@example.org\r\nEND:VCARD\r\n")
+                             .arg(i)
+                             .arg(1 + i % 12, 2, 10, QChar(u'0'))
+                             .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                             .toUtf8());
+        state.ResumeTiming();
+        const TSyncReport report = SyncContacts(*project, server, QStringLiteral("bench"), QByteArray(), {});
+        if (!report.ok() || report.AddedHere.size() != cards) state.SkipWithError("the first download failed");
+    }
+}
+BENCHMARK(BM_FirstDownload)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(4000)->Arg(10000);
+
 void BM_SyncNothingChanged(benchmark::State& state)
 {
     QTemporaryDir dir;
