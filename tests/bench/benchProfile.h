@@ -13,3 +13,5 @@ inline const TDateTime kBenchNow = DateTime::EncodeDate(2026, 12, 12) + 0.5;
 
 // Writes people.dat and reminders.dat (with their checksum and backup files) into folder.
 void WriteBenchProfile(const QString& folder);
+// The same with other counts of persons and reminders.
+void WriteBenchProfile(const QString& folder, int persons, int reminders);
