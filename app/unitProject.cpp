@@ -451,8 +451,9 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
     case leRemoved:
         updateHoliminders(record, false);
         break;
-    case leEndUpdate: // the changes of a bulk update were skipped one by one
-        RebuildHoliminders();
+    case leEndUpdate:
+        // The changes of a bulk update were skipped one by one; a save's own update changed nothing.
+        if (!Persons.Saving) RebuildHoliminders();
         break;
     case leClear:
     case leRefresh:
@@ -466,9 +467,11 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
 {
-    // Every change of the list may change what is due when.
-    mEarliestReminderDue.reset();
-    mEarliestSilentDue.reset();
+    // Every change of the list may change what is due when; a save changes nothing.
+    if (!Reminders.Saving) {
+        mEarliestReminderDue.reset();
+        mEarliestSilentDue.reset();
+    }
     if (record && event == leAdded) record->ID = NextId();
     if (record && (event == leAdded || event == leChanged)) {
         // A reminder saved with its start in the past moves on to its next occurrence.

@@ -248,6 +248,8 @@ quint8 TIdentitiesList::onPersonsEvent(TNamedObject* record, int event)
     if (mEnding) return eaContinue;
     TIdentityList& persons = mProject.Persons;
     const auto* person = static_cast<const TIdentity*>(record);
+    // A save's own update changes no person.
+    if (persons.Saving && (event == leBeginUpdate || event == leEndUpdate)) return eaContinue;
     // Changes inside a load or a bulk update are not followed: the groups are collected again.
     if (persons.Loading || persons.IsUpdating() || event == leEndUpdate || event == leClear)
         mGroupIndex.Invalidate();
