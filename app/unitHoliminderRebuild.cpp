@@ -32,8 +32,7 @@ bool inWindow(TDateTime value, TDateTime today)
 
 // A participant's persons: as options person key = display name (UTF-8), and their display
 // names joined by ", " with line breaks made blanks.
-template <class Members>
-void fillParticipant(THoliminder& participant, const Members& members)
+template <class Members> void fillParticipant(THoliminder& participant, const Members& members)
 {
     TStringList persons;
     TStringList names;
@@ -92,7 +91,8 @@ QList<QByteArray> publicSlotsOf(const TIdentity& person, const QSet<QByteArray>&
     chosen.SetText(person.Holidays);
     for (int line = 0; line < chosen.Count(); ++line) {
         const QByteArray key = chosen.NameOf(line);
-        if (chosen.ValueFromIndex(line) == "+" && !key.isEmpty() && publicKeys.contains(key) && !keys.contains(key))
+        if (chosen.ValueFromIndex(line) == "+" && !key.isEmpty() && publicKeys.contains(key) &&
+            !keys.contains(key))
             keys.append(key);
     }
     return keys;
@@ -189,8 +189,8 @@ void THoliminderIndex::Invalidate()
     mPublicKeys.clear();
 }
 
-void THoliminderIndex::applyPrivate(THoliminderList& holiminders, const QByteArray& key, const QList<qint64>& days,
-                                    TDateTime now) const
+void THoliminderIndex::applyPrivate(THoliminderList& holiminders, const QByteArray& key,
+                                    const QList<qint64>& days, TDateTime now) const
 {
     for (int i = holiminders.Count() - 1; i >= 0; --i) {
         const THoliminder* participant = holiminders.Item(i);
@@ -237,7 +237,8 @@ void THoliminderIndex::applyPublic(THoliminderList& holiminders, const QByteArra
     }
 }
 
-void THoliminderIndex::collectPrivate(THoliminderList& holiminders, const TIdentityList& persons, TDateTime now)
+void THoliminderIndex::collectPrivate(THoliminderList& holiminders, const TIdentityList& persons,
+                                      TDateTime now)
 {
     // The days of each key in the order they are first met, so that new participants join the
     // list in that order.
@@ -256,7 +257,8 @@ void THoliminderIndex::collectPrivate(THoliminderList& holiminders, const TIdent
         QList<qint64> keyDays = days.value(key.Key);
         for (int i = 0; i < holiminders.Count(); ++i) {
             const THoliminder* participant = holiminders.Item(i);
-            if (participant && participant->Name == key.Key && !keyDays.contains(dayNumber(participant->Date)))
+            if (participant && participant->Name == key.Key &&
+                !keyDays.contains(dayNumber(participant->Date)))
                 keyDays.append(dayNumber(participant->Date));
         }
         applyPrivate(holiminders, key.Key, keyDays, now);
@@ -331,7 +333,8 @@ bool THoliminderIndex::UpdatePerson(THoliminderList& holiminders, const TIdentit
             if (before == was.cend() || *before != changed.Text) touched.append(key);
             was.remove(key);
         }
-        for (auto it = was.cbegin(); it != was.cend(); ++it) touched.append(it.key());
+        for (auto it = was.cbegin(); it != was.cend(); ++it)
+            touched.append(it.key());
         for (const TKey& key : touched) {
             const auto members = index.find(key);
             if (members != index.end() && members->second.empty()) index.erase(members);
@@ -342,8 +345,10 @@ bool THoliminderIndex::UpdatePerson(THoliminderList& holiminders, const TIdentit
         update(mPrivate, listed ? privateSlotsOf(*person, mPrivateKeys, now) : QList<TDaySlot>());
     const QList<QByteArray> publicKeys =
         update(mPublic, listed ? publicSlotsOf(*person, mPublicKeys) : QList<QByteArray>());
-    for (const TDaySlot& slot : privateSlots) applyPrivate(holiminders, slot.first, {slot.second}, now);
-    for (const QByteArray& key : publicKeys) applyPublic(holiminders, key);
+    for (const TDaySlot& slot : privateSlots)
+        applyPrivate(holiminders, slot.first, {slot.second}, now);
+    for (const QByteArray& key : publicKeys)
+        applyPublic(holiminders, key);
     return true;
 }
 

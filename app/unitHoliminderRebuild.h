@@ -40,8 +40,8 @@ public:
     // by; later ones propagate.
     bool Rebuild(THoliminderList& holiminders, const TIdentityList& persons, const THolidayList& holidays,
                  TDateTime now);
-    // One person added or changed (listed: it is in persons) or removed (not listed; it need not be
-    // alive beyond its address). Answers false, changing nothing, when only a whole rebuild can
+    // One person added or changed (listed: it is in persons) or removed (not listed: only its
+    // address is used). Answers false, changing nothing, when only a whole rebuild can
     // tell: no rebuild since the lists changed behind the index, a new day, a bulk update.
     bool UpdatePerson(THoliminderList& holiminders, const TIdentityList& persons, const TIdentity* person,
                       bool listed, TDateTime now);
@@ -76,10 +76,10 @@ private:
 
     bool mValid = false;
     TDateTime mToday = 0;
-    QList<TPrivateKey> mPrivateKeys;         // birthdays first, then the calendar's private holidays
-    QSet<QByteArray> mPublicKeys;            // keys of the public participants there are
-    std::map<TDaySlot, TMembers> mPrivate;   // persons per private participant
-    std::map<QByteArray, TMembers> mPublic;  // persons per public holiday chosen
+    QList<TPrivateKey> mPrivateKeys;        // birthdays first, then the calendar's private holidays
+    QSet<QByteArray> mPublicKeys;           // keys of the public participants there are
+    std::map<TDaySlot, TMembers> mPrivate;  // persons per private participant
+    std::map<QByteArray, TMembers> mPublic; // persons per public holiday chosen
 };
 
 // The whole rebuild without an index kept.

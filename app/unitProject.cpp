@@ -114,7 +114,8 @@ TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, Q
     Holiminders.Subscribe(this, [this](TNamedObject* record, int event) {
         // Participants that come or go other than through the index: only a whole rebuild knows
         // what they hold.
-        const bool structural = event == leAdded || event == leRemoved || event == leClear || Holiminders.Loading;
+        const bool structural =
+            event == leAdded || event == leRemoved || event == leClear || Holiminders.Loading;
         if (structural && !mIndexing) mHoliminderIndex.Invalidate();
         return OnHolimindersEvent(record, event);
     });
@@ -410,8 +411,8 @@ void TProject::updateHoliminders(const TNamedObject* record, bool listed)
     bool updated = false;
     const bool indexing = std::exchange(mIndexing, true);
     succeeds([this, record, listed, &updated] {
-        updated = mHoliminderIndex.UpdatePerson(Holiminders, Persons, dynamic_cast<const TIdentity*>(record), listed,
-                                                Clock::Now());
+        updated = mHoliminderIndex.UpdatePerson(Holiminders, Persons, dynamic_cast<const TIdentity*>(record),
+                                                listed, Clock::Now());
     });
     mIndexing = indexing;
     // Also after a failure halfway: the whole rebuild starts again from the persons.

@@ -40,8 +40,8 @@ QString CharactersOutsideCodePage(const QString& text);
 class TGroupIndex {
 public:
     void Rebuild(const TIdentityList& persons);
-    // One person added or changed (listed: it is in persons) or removed (not listed; it need not
-    // be alive beyond its address).
+    // One person added or changed (listed: it is in persons) or removed (not listed: only its
+    // address is used).
     void UpdatePerson(const TIdentityList& persons, const TIdentity* person, bool listed);
     // The persons changed in a way the index does not follow.
     void Invalidate();

@@ -11,7 +11,8 @@
 // record) where the list has its record; at the end when the list does not hold it. Walks the
 // list up to that record only.
 template <class Entry, class RecordOf>
-void InsertInListOrder(std::vector<Entry>& members, const TNamedObjectList& list, const Entry& entry, RecordOf recordOf)
+void InsertInListOrder(std::vector<Entry>& members, const TNamedObjectList& list, const Entry& entry,
+                       RecordOf recordOf)
 {
     const TNamedObject* record = recordOf(entry);
     size_t at = 0;

@@ -143,7 +143,8 @@ struct TEditDesk {
     TGroupFilterBox* groupFilter = new TGroupFilterBox(&window);
     QComboBox* country = new QComboBox(&window);
     QComboBox* period = new QComboBox(&window);
-    QAction add{&window}, edit{&window}, remove{&window}, groups{&window}, congratulate{&window}, people{&window};
+    QAction add{&window}, edit{&window}, remove{&window}, groups{&window}, congratulate{&window},
+        people{&window};
     std::unique_ptr<TIdentitiesList> personList;
     std::unique_ptr<THolidaysList> holidayList;
 
@@ -200,10 +201,18 @@ void BM_ChangePersonSaveAndRebuild(benchmark::State& state)
         TIdentity copy;
         copy.Assign(listed);
         switch (next % 4) {
-        case 0: copy.Birthday = DateTime::DateOf(kNow) + 5 + next % 20 - 365.0 * 30; break;
-        case 1: copy.Groups = QString(copy.Groups).isEmpty() ? QStringLiteral("Choir") : QString(); break;
-        case 2: copy.Holidays = QByteArray(copy.Holidays).isEmpty() ? QByteArray("3=+\r\n5=+\r\n") : QByteArray(); break;
-        default: copy.DisplayName = QStringLiteral("Changed %1").arg(next); break;
+        case 0:
+            copy.Birthday = DateTime::DateOf(kNow) + 5 + next % 20 - 365.0 * 30;
+            break;
+        case 1:
+            copy.Groups = QString(copy.Groups).isEmpty() ? QStringLiteral("Choir") : QString();
+            break;
+        case 2:
+            copy.Holidays = QByteArray(copy.Holidays).isEmpty() ? QByteArray("3=+\r\n5=+\r\n") : QByteArray();
+            break;
+        default:
+            copy.DisplayName = QStringLiteral("Changed %1").arg(next);
+            break;
         }
         ++next;
         listed->Assign(&copy);

@@ -30,9 +30,9 @@ void fillCalendar(THolidayList& holidays)
         const char* Category;
         qint32 Hidden;
     };
-    const TEntry entries[] = {{3, 2, HolidayCategory::State, 0},       {4, 12, HolidayCategory::Religion, 0},
-                              {5, 30, HolidayCategory::Other, 0},      {6, 7, HolidayCategory::State, 1},
-                              {9, 90, HolidayCategory::State, 0},      {140, 0, HolidayCategory::Private, 0},
+    const TEntry entries[] = {{3, 2, HolidayCategory::State, 0},    {4, 12, HolidayCategory::Religion, 0},
+                              {5, 30, HolidayCategory::Other, 0},   {6, 7, HolidayCategory::State, 1},
+                              {9, 90, HolidayCategory::State, 0},   {140, 0, HolidayCategory::Private, 0},
                               {141, 0, HolidayCategory::Private, 0}};
     for (const TEntry& entry : entries) {
         auto* holiday = new THoliday;
@@ -65,15 +65,18 @@ public:
         DateTime::DecodeDate(day, year, month, dayOfMonth);
         TDateTime result = 0;
         year -= 20 + below(40);
-        if (!DateTime::TryEncodeDate(year, month, dayOfMonth, result)) result = DateTime::EncodeDate(year, month, 28);
+        if (!DateTime::TryEncodeDate(year, month, dayOfMonth, result))
+            result = DateTime::EncodeDate(year, month, 28);
         return result;
     }
 
     QString groups()
     {
-        static const QString pool[] = {u"Work"_s, u"work"_s, u"WORK"_s, u"Family"_s, u" choir "_s, u"Ünion"_s, u"ünion"_s};
+        static const QString pool[] = {u"Work"_s,    u"work"_s,  u"WORK"_s, u"Family"_s,
+                                       u" choir "_s, u"Ünion"_s, u"ünion"_s};
         QStringList chosen;
-        for (int i = below(4); i > 0; --i) chosen.append(pool[below(std::size(pool))]);
+        for (int i = below(4); i > 0; --i)
+            chosen.append(pool[below(std::size(pool))]);
         return chosen.join(u',');
     }
 
@@ -81,7 +84,8 @@ public:
     {
         static const QByteArray keys[] = {"3"_ba, "4"_ba, "5"_ba, "6"_ba, "9"_ba, "140"_ba, "1"_ba};
         QByteArray text;
-        for (int i = below(4); i > 0; --i) text += keys[below(std::size(keys))] + (below(5) == 0 ? "=-"_ba : "=+"_ba) + "\r\n";
+        for (int i = below(4); i > 0; --i)
+            text += keys[below(std::size(keys))] + (below(5) == 0 ? "=-"_ba : "=+"_ba) + "\r\n";
         return text;
     }
 
@@ -91,7 +95,8 @@ public:
         for (const QByteArray& key : {"140"_ba, "141"_ba}) {
             if (below(3) != 0) continue;
             const TDateTime day = date();
-            text += key + (below(6) == 0 ? "=-|"_ba : "=+|"_ba) + QByteArray::number(static_cast<qint64>(day)) + "\r\n";
+            text += key + (below(6) == 0 ? "=-|"_ba : "=+|"_ba) +
+                    QByteArray::number(static_cast<qint64>(day)) + "\r\n";
         }
         return text;
     }
@@ -121,12 +126,24 @@ public:
     void change(TIdentity& person)
     {
         switch (below(7)) {
-        case 0: person.Birthday = date(); break;
-        case 1: person.Sex = below(3); break;
-        case 2: person.Groups = groups(); break;
-        case 3: person.Holidays = holidays(); break;
-        case 4: person.PrivateDates = privateDates(); break;
-        case 5: person.DisplayName = name(); break;
+        case 0:
+            person.Birthday = date();
+            break;
+        case 1:
+            person.Sex = below(3);
+            break;
+        case 2:
+            person.Groups = groups();
+            break;
+        case 3:
+            person.Holidays = holidays();
+            break;
+        case 4:
+            person.PrivateDates = privateDates();
+            break;
+        case 5:
+            person.DisplayName = name();
+            break;
         default: {
             // Everything but what makes it this list's record.
             std::unique_ptr<TIdentity> other(newPerson());
@@ -152,7 +169,8 @@ QStringList canonical(const THoliminderList& list)
         const THoliminder* p = list.Item(i);
         rows.append(QStringList{QString::fromLatin1(p->Name), QString::number(p->Date, 'f', 6), p->Title,
                                 QString::fromLatin1(p->Category), QString::fromLatin1(p->Countries),
-                                QString::number(p->NotifyAt, 'f', 6), QString::fromUtf8(p->Participants), p->Names}
+                                QString::number(p->NotifyAt, 'f', 6), QString::fromUtf8(p->Participants),
+                                p->Names}
                         .join(u'|'));
     }
     rows.sort();
@@ -226,7 +244,8 @@ void TestIncrementalRebuild::randomEditsMatchTheWholeRebuild()
     THolidayList holidays;
     THoliminderList participants;
     fillCalendar(holidays);
-    for (int i = 0; i < persons; ++i) list.Add(editor.newPerson());
+    for (int i = 0; i < persons; ++i)
+        list.Add(editor.newPerson());
 
     THoliminderIndex index;
     TGroupIndex groups;
@@ -285,7 +304,8 @@ void TestIncrementalRebuild::projectEditsMatchTheWholeRebuild()
     Clock::setNow(kNow);
     TEditor editor(11);
     fillCalendar(project.Holidays);
-    for (int i = 0; i < 30; ++i) project.Persons.Add(editor.newPerson());
+    for (int i = 0; i < 30; ++i)
+        project.Persons.Add(editor.newPerson());
     QVERIFY(project.RebuildHoliminders());
 
     for (int step = 0; step < 150; ++step) {
@@ -310,11 +330,13 @@ void TestIncrementalRebuild::projectEditsMatchTheWholeRebuild()
             project.Persons.Notify(listed, leChanged);
         }
         const QByteArray where = "step " + QByteArray::number(step);
-        QVERIFY2(canonical(project.Holiminders) == wholeRebuild(*before, project.Persons, project.Holidays, kNow),
+        QVERIFY2(canonical(project.Holiminders) ==
+                     wholeRebuild(*before, project.Persons, project.Holidays, kNow),
                  where.constData());
     }
     // Each participant has the run-time ID the project gave it.
-    for (int i = 0; i < project.Holiminders.Count(); ++i) QVERIFY(project.Holiminders.Item(i)->ID > 0);
+    for (int i = 0; i < project.Holiminders.Count(); ++i)
+        QVERIFY(project.Holiminders.Item(i)->ID > 0);
 }
 
 void TestIncrementalRebuild::newDayOrBulkUpdateNeedsTheWholeRebuild()
@@ -324,7 +346,8 @@ void TestIncrementalRebuild::newDayOrBulkUpdateNeedsTheWholeRebuild()
     THolidayList holidays;
     THoliminderList participants;
     fillCalendar(holidays);
-    for (int i = 0; i < 10; ++i) list.Add(editor.newPerson());
+    for (int i = 0; i < 10; ++i)
+        list.Add(editor.newPerson());
     THoliminderIndex index;
     QVERIFY(!index.UpdatePerson(participants, list, list.Item(0), true, kNow));
     QVERIFY(index.Rebuild(participants, list, holidays, kNow));
