@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -215,6 +216,7 @@ private slots:
     void randomEditsMatchTheWholeRebuild_data();
     void randomEditsMatchTheWholeRebuild();
     void projectEditsMatchTheWholeRebuild();
+    void oneChangeTouchesOnlyItsParticipants();
     void newDayOrBulkUpdateNeedsTheWholeRebuild();
     void groupSpellingOfTheFirstPersonInTheList();
 };
@@ -337,6 +339,64 @@ void TestIncrementalRebuild::projectEditsMatchTheWholeRebuild()
     // Each participant has the run-time ID the project gave it.
     for (int i = 0; i < project.Holiminders.Count(); ++i)
         QVERIFY(project.Holiminders.Item(i)->ID > 0);
+}
+
+// The participants the list reports changed, added or removed: only those of the person changed;
+// a save of the persons is no change at all.
+void TestIncrementalRebuild::oneChangeTouchesOnlyItsParticipants()
+{
+    QTemporaryDir dir;
+    TProjectOptions options;
+    options.StartTimer = false;
+    options.SaveChanges = false;
+    TProject project(TProjectPaths::InFolders(dir.path(), dir.path()), options);
+    Clock::setNow(kNow);
+    fillCalendar(project.Holidays);
+    // One birthday on each of the window's days, and everybody congratulates on holiday 4.
+    for (int day = 0; day <= kHoliminderWindowDays; ++day) {
+        auto* person = new TIdentity;
+        person->Name = "p"_ba + QByteArray::number(day);
+        person->DisplayName = u"Person %1"_s.arg(day);
+        person->Birthday = DateTime::EncodeDate(1980, 4, 9) + day;
+        person->Holidays = "4=+\r\n"_ba;
+        project.Persons.Add(person);
+    }
+    QVERIFY(project.RebuildHoliminders());
+    QCOMPARE(project.Holiminders.Count(), kHoliminderWindowDays + 1 + 3);
+    QStringList touched;
+    project.Holiminders.Subscribe(this, [&touched](TNamedObject* record, int event) {
+        if (record && (event == leAdded || event == leChanged || event == leRemoved))
+            touched.append(QString::fromLatin1(record->Name) + u' ' +
+                           DateTime::ToQDate(static_cast<THoliminder*>(record)->Date).toString(Qt::ISODate));
+        return eaContinue;
+    });
+    const auto change = [&project](int index, const std::function<void(TIdentity&)>& edit) {
+        TIdentity* listed = project.Persons.Item(index);
+        TIdentity copy;
+        copy.Assign(listed);
+        edit(copy);
+        listed->Assign(&copy);
+        project.Persons.Notify(listed, leChanged);
+    };
+
+    change(5, [](TIdentity& person) { person.Sex = psFemale; });
+    QCOMPARE(touched, QStringList());
+    QVERIFY(project.SavePersons());
+    QCOMPARE(touched, QStringList());
+
+    // Its birthday moves from day 5 to day 6: the participant of day 5 leaves, day 6 gains it.
+    change(5, [](TIdentity& person) { person.Birthday += 1; });
+    const QString day5 = DateTime::ToQDate(kToday + 5).toString(Qt::ISODate);
+    const QString day6 = DateTime::ToQDate(kToday + 6).toString(Qt::ISODate);
+    touched.sort();
+    QCOMPARE(touched, (QStringList{u"1 "_s + day5, u"1 "_s + day6}));
+
+    // A new name shows in its birthday and in holiday 4.
+    touched.clear();
+    change(7, [](TIdentity& person) { person.DisplayName = u"Renamed"_s; });
+    touched.sort();
+    QCOMPARE(touched, (QStringList{u"1 "_s + DateTime::ToQDate(kToday + 7).toString(Qt::ISODate),
+                                   u"4 "_s + DateTime::ToQDate(kToday + 12).toString(Qt::ISODate)}));
 }
 
 void TestIncrementalRebuild::newDayOrBulkUpdateNeedsTheWholeRebuild()
