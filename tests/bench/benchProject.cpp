@@ -3,6 +3,7 @@
 // and holidays lists of the window listening, at 10,000 and 50,000 persons and reminders.
 //
 //   build/tests/bench/benchProject
+//   build/tests/bench/benchProject --benchmark_filter=BM_ChangePerson   (Time: wall, CPU: the process's)
 
 #include "app/unitProject.h"
 #include "benchProfile.h"
