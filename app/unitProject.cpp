@@ -111,8 +111,19 @@ TProject::TProject(const TProjectPaths& paths, const TProjectOptions& options, Q
     Reminders.Subscribe(this,
                         [this](TNamedObject* record, int event) { return OnRemindersEvent(record, event); });
     Reminders.KeepBackup = true;
-    Holiminders.Subscribe(
-        this, [this](TNamedObject* record, int event) { return OnHolimindersEvent(record, event); });
+    Holiminders.Subscribe(this, [this](TNamedObject* record, int event) {
+        // Participants that come or go other than through the index: only a whole rebuild knows
+        // what they hold.
+        const bool structural =
+            event == leAdded || event == leRemoved || event == leClear || Holiminders.Loading;
+        if (structural && !mIndexing) mHoliminderIndex.Invalidate();
+        return OnHolimindersEvent(record, event);
+    });
+    // The calendar decides which participants there are: its changes need the whole rebuild.
+    Holidays.Subscribe(this, [this](TNamedObject*, int) {
+        mHoliminderIndex.Invalidate();
+        return eaContinue;
+    });
     Greetings.Subscribe(this,
                         [this](TNamedObject* record, int event) { return OnGreetingsEvent(record, event); });
 
@@ -386,14 +397,32 @@ TDateTime TProject::NextDueTime(const TReminder* reminder, qint32 code) const
 bool TProject::RebuildHoliminders()
 {
     bool rebuilt = false;
-    succeeds(
-        [this, &rebuilt] { rebuilt = ::RebuildHoliminders(Holiminders, Persons, Holidays, Clock::Now()); });
+    const bool indexing = std::exchange(mIndexing, true);
+    if (!succeeds([this, &rebuilt] {
+            rebuilt = mHoliminderIndex.Rebuild(Holiminders, Persons, Holidays, Clock::Now());
+        }))
+        mHoliminderIndex.Invalidate();
+    mIndexing = indexing;
     return rebuilt;
+}
+
+void TProject::updateHoliminders(const TNamedObject* record, bool listed)
+{
+    bool updated = false;
+    const bool indexing = std::exchange(mIndexing, true);
+    succeeds([this, record, listed, &updated] {
+        updated = mHoliminderIndex.UpdatePerson(Holiminders, Persons, dynamic_cast<const TIdentity*>(record),
+                                                listed, Clock::Now());
+    });
+    mIndexing = indexing;
+    // Also after a failure halfway: the whole rebuild starts again from the persons.
+    if (!updated) RebuildHoliminders();
 }
 
 void TProject::CollectPrivateHoliminders(const QByteArray& key, const QString& title)
 {
     ::CollectPrivateHoliminders(Holiminders, Persons, key, title, Clock::Now());
+    mHoliminderIndex.Invalidate();
 }
 
 TIdentity* TProject::FindPersonByNameHash(quint32 value) const
@@ -407,16 +436,29 @@ TIdentity* TProject::FindPersonByNameHash(quint32 value) const
 
 quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
 {
-    if (Persons.Loading) return eaContinue;
+    if (Persons.Loading) {
+        // The records read are not followed one by one: the rebuild after the load takes them all.
+        mHoliminderIndex.Invalidate();
+        return eaContinue;
+    }
     switch (event) {
     case leAdded:
         if (record) record->ID = NextId();
-        RebuildHoliminders();
+        updateHoliminders(record, true);
+        break;
+    case leChanged:
+        updateHoliminders(record, true);
         break;
     case leRemoved:
-    case leChanged:
-    case leEndUpdate: // the changes of a bulk update were skipped one by one
-        RebuildHoliminders();
+        updateHoliminders(record, false);
+        break;
+    case leEndUpdate:
+        // The changes of a bulk update were skipped one by one; a save's own update changed nothing.
+        if (!Persons.Saving) RebuildHoliminders();
+        break;
+    case leClear:
+    case leRefresh:
+        mHoliminderIndex.Invalidate();
         break;
     default:
         break;
@@ -426,9 +468,11 @@ quint8 TProject::OnPersonsEvent(TNamedObject* record, int event)
 
 quint8 TProject::OnRemindersEvent(TNamedObject* record, int event)
 {
-    // Every change of the list may change what is due when.
-    mEarliestReminderDue.reset();
-    mEarliestSilentDue.reset();
+    // Every change of the list may change what is due when; a save changes nothing.
+    if (!Reminders.Saving) {
+        mEarliestReminderDue.reset();
+        mEarliestSilentDue.reset();
+    }
     if (record && event == leAdded) record->ID = NextId();
     if (record && (event == leAdded || event == leChanged)) {
         // A reminder saved with its start in the past moves on to its next occurrence.

@@ -3,6 +3,7 @@
 // history, reads and writes the data files, runs the timer that finds what is due, and carries
 // out what the user chooses in a notification.
 
+#include "app/unitHoliminderRebuild.h"
 #include "app/unitNotifications.h"
 #include "app/unitProjectServices.h"
 #include "app/unitScheduler.h"
@@ -212,6 +213,8 @@ private:
     QString mLastSaveFailure;
     bool mRetrying = false;
     TDateTime mCalendarDay = 0; // the day the calendar's dates and the participants were made for
+    THoliminderIndex mHoliminderIndex; // who is in which participant, for the change of one person
+    bool mIndexing = false;            // the index is changing the participants
     bool mHolimindersSavePending = false;
 
 public:
@@ -252,6 +255,9 @@ private:
     void noteSaved(const QString& path);
     // A rebuild adds and changes participants one by one: they are written once, after it.
     void saveHolimindersLater();
+    // One person added, changed (listed) or removed: only its participants are refilled; the whole
+    // rebuild when the index cannot tell.
+    void updateHoliminders(const TNamedObject* record, bool listed);
     void runTick(TDateTime now);
     void checkClock(const TClockReading& reading, qint64 tick);
     // The pop-up is free for the gathered showing; what it still shows from before is closed.

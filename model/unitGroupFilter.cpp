@@ -1,6 +1,7 @@
 #include "model/unitGroupFilter.h"
 
 #include "model/unitIdentity.h"
+#include "model/unitListOrder.h"
 #include "platform/platformCodePage.h"
 
 #include <algorithm>
@@ -68,4 +69,54 @@ QString CharactersOutsideCodePage(const QString& text)
             outside += character;
     }
     return outside;
+}
+
+void TGroupIndex::Rebuild(const TIdentityList& persons)
+{
+    mMembers.clear();
+    for (int i = 0; i < persons.Count(); ++i) {
+        const TIdentity* person = persons.Item(i);
+        if (!person) continue;
+        for (const QString& name : SplitGroups(person->Groups)) {
+            auto& members = mMembers[name];
+            // A person naming a group twice counts once.
+            if (members.empty() || members.back() != person) members.push_back(person);
+        }
+    }
+    mValid = true;
+}
+
+void TGroupIndex::UpdatePerson(const TIdentityList& persons, const TIdentity* person, bool listed)
+{
+    if (!mValid || !person) return;
+    for (auto it = mMembers.begin(); it != mMembers.end();) {
+        std::erase(it->second, person);
+        it = it->second.empty() ? mMembers.erase(it) : std::next(it);
+    }
+    if (!listed) return;
+    for (const QString& name : SplitGroups(person->Groups)) {
+        auto& members = mMembers[name];
+        if (std::find(members.cbegin(), members.cend(), person) == members.cend())
+            InsertInListOrder(members, persons, person);
+    }
+}
+
+void TGroupIndex::Invalidate()
+{
+    mValid = false;
+    mMembers.clear();
+}
+
+QStringList TGroupIndex::Groups() const
+{
+    QStringList groups;
+    for (const auto& [name, members] : mMembers) {
+        // The spelling of the first person in list order that names the group.
+        const QStringList own = SplitGroups(members.front()->Groups);
+        const auto first = std::find_if(own.cbegin(), own.cend(), [&name](const QString& piece) {
+            return QString::compare(piece, name, Qt::CaseInsensitive) == 0;
+        });
+        groups.append(first != own.cend() ? *first : name);
+    }
+    return groups;
 }

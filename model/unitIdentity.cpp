@@ -7,6 +7,7 @@
 #include "data/unitCRC32.h"
 #include "infra/unitStrUtils.h"
 #include "infra/unitUserText.h"
+#include "model/unitGroupFilter.h"
 #include "platform/platformRandom.h"
 
 #include <algorithm>
@@ -195,19 +196,9 @@ QStringList SplitGroups(const QString& groups)
 
 QStringList GroupsOfPersons(const TIdentityList& persons)
 {
-    const auto lessNoCase = [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    };
-    QStringList sorted;
-    for (int i = 0; i < persons.Count(); ++i) {
-        const TIdentity* person = persons.Item(i);
-        if (!person) continue;
-        for (const QString& name : SplitGroups(person->Groups)) {
-            const auto at = std::lower_bound(sorted.begin(), sorted.end(), name, lessNoCase);
-            if (at == sorted.end() || lessNoCase(name, *at)) sorted.insert(at, name);
-        }
-    }
-    return sorted;
+    TGroupIndex index;
+    index.Rebuild(persons);
+    return index.Groups();
 }
 
 quint32 NameHash(const QString& displayName)

@@ -241,9 +241,11 @@ quint8 THolidaysList::onHolimindersEvent(TNamedObject* record, int event)
         mModel.ListEvent(record, event);
         break;
     case leBeginUpdate:
-        mWidgets.View->setUpdatesEnabled(false);
+        // A save's own update changes no row.
+        if (!mProject.Holiminders.Saving) mWidgets.View->setUpdatesEnabled(false);
         break;
     case leEndUpdate:
+        if (mProject.Holiminders.Saving) break;
         mWidgets.View->setUpdatesEnabled(true);
         if (mListView.Attached()) ApplyFilter();
         break;

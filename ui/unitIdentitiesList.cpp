@@ -247,14 +247,19 @@ quint8 TIdentitiesList::onPersonsEvent(TNamedObject* record, int event)
 {
     if (mEnding) return eaContinue;
     TIdentityList& persons = mProject.Persons;
+    const auto* person = static_cast<const TIdentity*>(record);
+    // A save's own update changes no person.
+    if (persons.Saving && (event == leBeginUpdate || event == leEndUpdate)) return eaContinue;
+    // Changes inside a load or a bulk update are not followed: the groups are collected again.
+    if (persons.Loading || persons.IsUpdating() || event == leEndUpdate || event == leClear)
+        mGroupIndex.Invalidate();
     switch (event) {
     case leAdded:
         mModel.ListEvent(record, event);
         if (!persons.IsUpdating()) {
             mListView.SelectAndShow(record);
-            // A person of known groups only leaves the filter's items as they are.
-            if (groupsKnown(static_cast<const TIdentity*>(record))) save();
-            else refresh();
+            mGroupIndex.UpdatePerson(persons, person, true);
+            refresh();
         }
         break;
     case leRemoving:
@@ -262,12 +267,18 @@ quint8 TIdentitiesList::onPersonsEvent(TNamedObject* record, int event)
         mModel.ListEvent(record, event);
         break;
     case leRemoved:
-        if (!persons.IsUpdating()) refresh();
+        if (!persons.IsUpdating()) {
+            mGroupIndex.UpdatePerson(persons, person, false);
+            refresh();
+        }
         break;
     case leChanged:
         // The proxy looks at the row again: it is refiltered, resorted and repainted.
         mModel.ListEvent(record, event);
-        if (!persons.IsUpdating()) refresh();
+        if (!persons.IsUpdating()) {
+            mGroupIndex.UpdatePerson(persons, person, true);
+            refresh();
+        }
         break;
     case leBeginUpdate:
         mWidgets.View->setUpdatesEnabled(false);
@@ -284,14 +295,6 @@ quint8 TIdentitiesList::onPersonsEvent(TNamedObject* record, int event)
         break;
     }
     return eaContinue;
-}
-
-bool TIdentitiesList::groupsKnown(const TIdentity* person) const
-{
-    if (!person || !mListView.Attached()) return true;
-    const QStringList names = SplitGroups(person->Groups);
-    return std::all_of(names.cbegin(), names.cend(),
-                       [this](const QString& name) { return mGroups.contains(name, Qt::CaseInsensitive); });
 }
 
 void TIdentitiesList::save()
@@ -317,7 +320,8 @@ void TIdentitiesList::ApplyFilter()
 void TIdentitiesList::RebuildFilterItems()
 {
     if (mProject.Persons.IsUpdating()) return;
-    mGroups = GroupsOfPersons(mProject.Persons);
+    if (!mGroupIndex.IsValid()) mGroupIndex.Rebuild(mProject.Persons);
+    mGroups = mGroupIndex.Groups();
     QComboBox* filter = mWidgets.Filter;
     const QString shown = filter->currentText();
     QStringList items{QString()};
@@ -404,7 +408,8 @@ void TIdentitiesList::fillGroupMenu(QMenu* menu, const QStringList& groups, bool
 
 void TIdentitiesList::FillGroupMenus()
 {
-    fillGroupMenu(mnAddToGroup, GroupsOfPersons(mProject.Persons), true);
+    if (!mGroupIndex.IsValid()) mGroupIndex.Rebuild(mProject.Persons);
+    fillGroupMenu(mnAddToGroup, mGroupIndex.Groups(), true);
     // The groups found on the selected persons, collected the same way.
     QStringList own;
     for (const TIdentity* person : SelectedPersons())

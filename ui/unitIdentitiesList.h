@@ -122,7 +122,6 @@ private:
     quint8 onPersonsEvent(TNamedObject* record, int event);
     void refresh();
     void save();
-    bool groupsKnown(const TIdentity* person) const;
     void changeGroups(const QString& group, bool add);
     void createMenus();
     void fillGroupMenu(QMenu* menu, const QStringList& groups, bool add);
@@ -135,6 +134,7 @@ private:
     TIconCellDelegate* mDelegate = nullptr;
     TIdentityEditor mEditor;
     QStringList mGroups;
+    TGroupIndex mGroupIndex; // the groups of all persons, followed one change at a time
     QMenu* mnGroups = nullptr;
     bool mEnding = false;
     bool mRebuilding = false;

@@ -298,9 +298,11 @@ quint8 TRemindersList::onRemindersEvent(TNamedObject* record, int event)
         mModel.ListEvent(record, event);
         break;
     case leBeginUpdate:
-        mWidgets.View->setUpdatesEnabled(false);
+        // A save's own update changes no row.
+        if (!mProject.Reminders.Saving) mWidgets.View->setUpdatesEnabled(false);
         break;
     case leEndUpdate:
+        if (mProject.Reminders.Saving) break;
         mWidgets.View->setUpdatesEnabled(true);
         if (mListView.Attached()) ApplyFilter();
         break;
