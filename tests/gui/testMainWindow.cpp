@@ -29,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +37,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -48,6 +50,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -383,6 +387,56 @@ private slots:
         QCOMPARE(TestSupport::readFile(RemindersFile()), afterOne);
         reminders.EndUpdate();
         QVERIFY(TestSupport::readFile(RemindersFile()) != afterOne);
+    }
+
+    // A start that finds everything as the last run left it writes no data file: no new inode
+    // (a save replaces the file) and no new time stamp. The log is appended to by design.
+    void secondStartWritesNothing()
+    {
+        startProfile();
+        {
+            TfrmMain window(quietProject());
+            auto* person = new TIdentity;
+            person->Name = MakeRecordKey();
+            person->DisplayName = u"Anna"_s;
+            person->Birthday = DateTime::EncodeDate(1980, 3, 20);
+            person->Holidays = "3=+\r\n";
+            window.project()->Persons.Add(person);
+            addReminder(window, u"Call Anna"_s);
+            window.show();
+            QTRY_VERIFY(window.HolidaysLoaded());
+            QTest::qWait(20); // the participants' save waits for the event loop
+        }
+        FinalizeOptions();
+        const auto snapshot = [] {
+            QMap<QString, QString> files;
+            QDirIterator it(UserFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.endsWith(u"assertions.dat"_s)) continue;
+                struct stat info {};
+                if (::stat(QFile::encodeName(path).constData(), &info) != 0) continue;
+                files.insert(path, u"inode %1, %2.%3 s, %4 bytes"_s.arg(info.st_ino)
+                                       .arg(info.st_mtim.tv_sec)
+                                       .arg(info.st_mtim.tv_nsec)
+                                       .arg(info.st_size));
+            }
+            return files;
+        };
+        const QMap<QString, QString> before = snapshot();
+        QVERIFY(before.contains(PeopleFile()));
+        QVERIFY(before.contains(HoliminderFile()));
+        QVERIFY(before.contains(SoundsFile()));
+        QVERIFY(before.contains(ConfigFile()));
+        QVERIFY(TestSupport::readFile(HoliminderFile()).size() > 0);
+
+        InitializeOptions();
+        TfrmMain window(quietProject());
+        window.show();
+        QTRY_VERIFY(window.HolidaysLoaded());
+        QTest::qWait(20);
+        QCOMPARE(window.project()->Persons.Count(), 1);
+        QCOMPARE(snapshot(), before);
     }
 
     void damagedFileIsNotRewrittenByItsLoad()
