@@ -5,13 +5,13 @@
 
 #include <QDir>
 
-void WriteBenchProfile(const QString& folder)
+void WriteBenchProfile(const QString& folder, int personCount, int reminderCount)
 {
     QDir().mkpath(folder);
     static const char16_t* const kGroups[] = {u"Friends, Work", u"Family", u"Work", u"", u"Choir, Family"};
     TIdentityList persons;
     persons.KeepBackup = true;
-    for (int i = 0; i < kBenchPersons; ++i) {
+    for (int i = 0; i < personCount; ++i) {
         auto* person = new TIdentity;
         person->ID = i + 1;
         person->Name = QByteArray::number(0x930f0000 + i, 16);
@@ -27,7 +27,7 @@ void WriteBenchProfile(const QString& folder)
     persons.SaveToFile(folder + QStringLiteral("/people.dat"));
     TReminderList reminders;
     reminders.KeepBackup = true;
-    for (int i = 0; i < kBenchReminders; ++i) {
+    for (int i = 0; i < reminderCount; ++i) {
         auto* reminder = new TReminder;
         reminder->ID = i + 1;
         reminder->Name = "r" + QByteArray::number(i);

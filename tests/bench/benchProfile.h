@@ -11,5 +11,6 @@ inline constexpr int kBenchPersons = 10000;
 inline constexpr int kBenchReminders = 10000;
 inline const TDateTime kBenchNow = DateTime::EncodeDate(2026, 12, 12) + 0.5;
 
-// Writes people.dat and reminders.dat (with their checksum and backup files) into folder.
-void WriteBenchProfile(const QString& folder);
+// Writes people.dat and reminders.dat (with their checksum and backup files) into folder; other
+// counts than the usual ones for the start at 1,000 or 50,000 records.
+void WriteBenchProfile(const QString& folder, int persons = kBenchPersons, int reminders = kBenchReminders);
