@@ -147,7 +147,8 @@ void writeSoundsFile()
         if (full != legacy) lines.Add(full);
     }
     try {
-        lines.SaveToFile(SoundsFile());
+        // Refreshed at every start: written only when a sound came or went.
+        FileIO::WriteWholeFileIfChanged(SoundsFile(), lines.Text());
     } catch (const std::exception&) {
         // The list in memory stands; the next change tries again.
     }
@@ -303,7 +304,7 @@ bool SaveSettings()
 {
     if (!Settings || !ConfigReadable) return false;
     try {
-        Settings->SaveToFile(ConfigFile());
+        FileIO::WriteWholeFileIfChanged(ConfigFile(), Settings->Text());
         return true;
     } catch (const std::exception&) {
         return false;

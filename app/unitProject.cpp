@@ -272,7 +272,8 @@ bool TProject::saveList(TNamedObjectList& list, const QString& path)
         return false;
     }
     try {
-        list.SaveToFile(path);
+        // Bytes the files already hold are not written again (a rebuild at start that changed nothing).
+        list.SaveToFileIfChanged(path);
         noteSaved(path);
         return true;
     } catch (const EPeloraError& error) {

@@ -27,7 +27,10 @@ class TCompactText {
 public:
     TCompactText() = default;
     // Implicit both ways, so that a field reads and takes a Qt string as it did.
-    TCompactText(const Text& text) : mBlock(makeBlock(text)) {}
+    TCompactText(const Text& text) : mBlock(makeBlock(text.size()))
+    {
+        if (mBlock) std::memcpy(mBlock->units(), text.constData(), sizeof(Unit) * std::size_t(text.size()));
+    }
     TCompactText(const TCompactText& other) : mBlock(other.mBlock)
     {
         if (mBlock) mBlock->Refs.ref();
@@ -51,6 +54,26 @@ public:
             return QByteArray(mBlock->units(), mBlock->Size);
     }
     operator Text() const { return text(); }
+    // The characters as a Qt string that borrows them instead of copying: for a look into the
+    // text (an option read at load), valid while this text is unchanged.
+    Text borrowed() const
+    {
+        if (!mBlock) return Text();
+        if constexpr (std::is_same_v<Text, QString>)
+            return QString::fromRawData(reinterpret_cast<const QChar*>(mBlock->units()), mBlock->Size);
+        else
+            return QByteArray::fromRawData(mBlock->units(), mBlock->Size);
+    }
+    // A text of size units that fill(units) writes in place: a read straight from a file's bytes,
+    // with no Qt string in between.
+    template <class Fill>
+    static TCompactText filled(qsizetype size, Fill&& fill)
+    {
+        TCompactText text;
+        text.mBlock = makeBlock(size);
+        if (text.mBlock) fill(text.mBlock->units()); // a failing fill leaves text to free the block
+        return text;
+    }
 
     void clear() { release(); }
     bool isEmpty() const { return mBlock == nullptr; }
@@ -89,15 +112,13 @@ private:
 
     static std::size_t bytesFor(qsizetype size) { return sizeof(TBlock) + sizeof(Unit) * std::size_t(size); }
 
-    static TBlock* makeBlock(const Text& text)
+    // A block for size units, not yet written; none for an empty text.
+    static TBlock* makeBlock(qsizetype size)
     {
-        const qsizetype size = text.size();
-        if (size == 0) return nullptr;
+        if (size <= 0) return nullptr;
         if (size > std::numeric_limits<qint32>::max()) throw std::length_error("text too long for a record");
         void* memory = TextArena::Allocate(bytesFor(size));
-        auto* block = new (memory) TBlock{QAtomicInt(1), static_cast<qint32>(size)};
-        std::memcpy(block->units(), text.constData(), sizeof(Unit) * size);
-        return block;
+        return new (memory) TBlock{QAtomicInt(1), static_cast<qint32>(size)};
     }
 
     void release()

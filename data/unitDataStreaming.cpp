@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -45,11 +46,31 @@ void writeHeader(TStream& stream, TValueTag tag, qint32 size)
     writeComplete(stream, header + 1, 4);
 }
 
+// A stream being read, and the same stream when it is a memory stream: a list load reads tens of
+// thousands of small values from one, and takes them straight from its memory. The type is
+// looked at once per value, not per step.
+struct TSource {
+    explicit TSource(TStream& stream)
+        : Stream(stream),
+          Memory(typeid(stream) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&stream) : nullptr)
+    {
+    }
+    TStream& Stream;
+    TMemoryStream* Memory;
+};
+
 // Reads the tag and the size of a value of the expected tag; answers the size.
-qint32 readHeader(TStream& stream, TValueTag expected)
+qint32 readHeader(TSource& in, TValueTag expected)
 {
+    if (in.Memory) {
+        // Whole headers straight from memory; a short or foreign one takes the general way for
+        // its error.
+        const char* at = in.Memory->Take(5);
+        if (at && static_cast<uchar>(at[0]) == expected) return qFromLittleEndian<qint32>(at + 1);
+        if (at) in.Memory->Seek(-5, TStream::FromCurrent);
+    }
     uchar header[5];
-    const qint64 got = stream.Read(header, 5);
+    const qint64 got = in.Stream.Read(header, 5);
     if (got < 1)
         throw EReadError(StreamErrors::readError());
     if (header[0] != expected)
@@ -60,16 +81,35 @@ qint32 readHeader(TStream& stream, TValueTag expected)
 }
 
 // A size larger than what is left, or negative, is a damaged value: never reserve it.
+void checkAvailable(TSource& in, qint32 size)
+{
+    if (size < 0 || size > (in.Memory ? in.Memory->Left() : in.Stream.GetSize() - in.Stream.Position()))
+        throw EReadError(StreamErrors::readError());
+}
+
+void readComplete(TSource& in, void* data, qint64 count)
+{
+    if (count <= 0) return;
+    if (in.Memory) {
+        if (const char* at = in.Memory->Take(count)) {
+            std::memcpy(data, at, static_cast<size_t>(count));
+            return;
+        }
+    }
+    if (in.Stream.Read(data, count) != count)
+        throw EReadError(StreamErrors::readError());
+}
+
 void checkAvailable(TStream& stream, qint32 size)
 {
-    if (size < 0 || size > stream.GetSize() - stream.Position())
-        throw EReadError(StreamErrors::readError());
+    TSource in(stream);
+    checkAvailable(in, size);
 }
 
 void readComplete(TStream& stream, void* data, qint64 count)
 {
-    if (count > 0 && stream.Read(data, count) != count)
-        throw EReadError(StreamErrors::readError());
+    TSource in(stream);
+    readComplete(in, data, count);
 }
 
 void writeAnsiUnits(TStream& stream, const char* units, qsizetype count)
@@ -138,44 +178,73 @@ void WriteWide(TStream& stream, const TCompactWide& text)
 
 qint32 ReadInteger(TStream& stream)
 {
-    if (readHeader(stream, vtInteger) != 4)
+    TSource in(stream);
+    if (readHeader(in, vtInteger) != 4)
         throw EReadError(StreamErrors::incorrectSize());
     uchar data[4];
-    readComplete(stream, data, 4);
+    readComplete(in, data, 4);
     return qFromLittleEndian<qint32>(data);
 }
 
 double ReadDouble(TStream& stream)
 {
-    if (readHeader(stream, vtDouble) != 8)
+    TSource in(stream);
+    if (readHeader(in, vtDouble) != 8)
         throw EReadError(StreamErrors::incorrectSize());
     uchar data[8];
-    readComplete(stream, data, 8);
+    readComplete(in, data, 8);
     return qFromLittleEndian<double>(data);
 }
 
 QByteArray ReadAnsi(TStream& stream)
 {
-    const qint32 size = readHeader(stream, vtAnsi);
-    checkAvailable(stream, size);
+    TSource in(stream);
+    const qint32 size = readHeader(in, vtAnsi);
+    checkAvailable(in, size);
     QByteArray text(size, Qt::Uninitialized);
-    readComplete(stream, text.data(), size);
+    readComplete(in, text.data(), size);
     return text;
 }
 
 QString ReadWide(TStream& stream)
 {
-    const qint32 size = readHeader(stream, vtWide);
-    checkAvailable(stream, size);
+    TSource in(stream);
+    const qint32 size = readHeader(in, vtWide);
+    checkAvailable(in, size);
     // An odd size keeps the writer's framing: the stray last byte is read and dropped.
     const qint32 length = size / 2;
     QString text(length, Qt::Uninitialized);
-    readComplete(stream, text.data(), 2 * qint64(length));
+    readComplete(in, text.data(), 2 * qint64(length));
     if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
         qFromLittleEndian<char16_t>(text.utf16(), length, text.data());
     if (size % 2 != 0) {
         char stray;
-        readComplete(stream, &stray, 1);
+        readComplete(in, &stray, 1);
+    }
+    return text;
+}
+
+TCompactAnsi ReadCompactAnsi(TStream& stream)
+{
+    TSource in(stream);
+    const qint32 size = readHeader(in, vtAnsi);
+    checkAvailable(in, size);
+    return TCompactAnsi::filled(size, [&in, size](char* units) { readComplete(in, units, size); });
+}
+
+TCompactWide ReadCompactWide(TStream& stream)
+{
+    TSource in(stream);
+    const qint32 size = readHeader(in, vtWide);
+    checkAvailable(in, size);
+    const qint32 length = size / 2;
+    TCompactWide text = TCompactWide::filled(length, [&in, length](char16_t* units) {
+        readComplete(in, units, 2 * qint64(length));
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) qFromLittleEndian<char16_t>(units, length, units);
+    });
+    if (size % 2 != 0) {
+        char stray;
+        readComplete(in, &stray, 1);
     }
     return text;
 }

@@ -27,6 +27,9 @@ qint32 ReadInteger(TStream& stream);
 double ReadDouble(TStream& stream);
 QByteArray ReadAnsi(TStream& stream);
 QString ReadWide(TStream& stream);
+// The same values read straight into a record's compact text, with no Qt string in between.
+TCompactAnsi ReadCompactAnsi(TStream& stream);
+TCompactWide ReadCompactWide(TStream& stream);
 
 constexpr qint32 IntegerSize() { return 9; }
 constexpr qint32 DoubleSize() { return 13; }

@@ -7,7 +7,6 @@
 #include "platform/platformFileStream.h"
 
 #include <QFileInfo>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -52,7 +51,7 @@ void TNamedObject::SaveToStream(TStream& stream) const
 void TNamedObject::LoadFromStream(TStream& stream)
 {
     ID = ReadInteger(stream);
-    Name = ReadAnsi(stream);
+    Name = ReadCompactAnsi(stream);
 }
 
 void TNamedObject::ShareTexts(TTextPool&) {}
@@ -337,16 +336,56 @@ void TNamedObjectList::SaveToFile(const QString& path)
         writeRecords(bytes);
         bytes.SaveToStream(file);
         file.Commit();
-        if (KeepBackup) {
-            const quint32 crc = Crc32Buffer(bytes.Memory(), bytes.Size());
-            FileIO::WriteWholeFile(path + u".crc"_s, QByteArray::number(crc));
-            FileIO::WriteWholeFile(path + u".bkp"_s, bytes.Memory(), bytes.Size());
+        writeGuards(path, bytes);
+    } catch (...) {
+        endOperation(true);
+        throw;
+    }
+    endOperation(true);
+}
+
+bool TNamedObjectList::SaveToFileIfChanged(const QString& path)
+{
+    if (Saving || Loading)
+        return false;
+    beginOperation(true);
+    bool written = false;
+    try {
+        TMemoryStream bytes(DataSize());
+        writeRecords(bytes);
+        if (!holdsSave(path, bytes)) {
+            TFileStream file(path, TFileStream::Create);
+            bytes.SaveToStream(file);
+            file.Commit();
+            writeGuards(path, bytes);
+            written = true;
         }
     } catch (...) {
         endOperation(true);
         throw;
     }
     endOperation(true);
+    return written;
+}
+
+void TNamedObjectList::writeGuards(const QString& path, const TMemoryStream& bytes) const
+{
+    if (!KeepBackup)
+        return;
+    const quint32 crc = Crc32Buffer(bytes.Memory(), bytes.Size());
+    FileIO::WriteWholeFile(path + u".crc"_s, QByteArray::number(crc));
+    FileIO::WriteWholeFile(path + u".bkp"_s, bytes.Memory(), bytes.Size());
+}
+
+bool TNamedObjectList::holdsSave(const QString& path, const TMemoryStream& bytes) const
+{
+    if (!FileIO::HoldsBytes(path, bytes.Memory(), bytes.Size()))
+        return false;
+    if (!KeepBackup)
+        return true;
+    const QByteArray crc = QByteArray::number(Crc32Buffer(bytes.Memory(), bytes.Size()));
+    return FileIO::HoldsBytes(path + u".crc"_s, crc.constData(), crc.size()) &&
+           FileIO::HoldsBytes(path + u".bkp"_s, bytes.Memory(), bytes.Size());
 }
 
 void TNamedObjectList::LoadFromFile(const QString& path)
@@ -435,7 +474,7 @@ void TNamedObjectList::SetChecksumWait(void (*wait)(int milliseconds))
 }
 
 QString TNamedObjectList::readRecovering(TMemoryStream& stream, QList<TSkippedBytes>& skipped,
-                                         QList<QByteArray>* slices)
+                                         std::vector<std::string_view>* slices)
 {
     // Every record begins with the same field tags (its ID's): a damaged stretch ends where a
     // record with that beginning reads whole.
@@ -463,7 +502,7 @@ QString TNamedObjectList::readRecovering(TMemoryStream& stream, QList<TSkippedBy
         if (error.isEmpty()) {
             record->ShareTexts(texts);
             if (slices)
-                slices->append(QByteArray(stream.Memory() + start, stream.Position() - start));
+                slices->emplace_back(stream.Memory() + start, static_cast<size_t>(stream.Position() - start));
             TNamedObject* added = record.release();
             if (addRecord(added) == AddResult::Refused)
                 delete added; // vetoed before it joined: nobody else holds it
@@ -526,9 +565,10 @@ void TNamedObjectList::loadWithBackup(const QString& path)
 
     bool backupExists = false;
     bool backupWhole = false;
-    QList<QByteArray> backupSlices;
+    // Each record's bytes within its file, held in memory until the files are compared.
+    TMemoryStream backup;
+    std::vector<std::string_view> backupSlices;
     try {
-        TMemoryStream backup;
         backupExists = readIfExists(backupPath, backup);
         if (backupExists) {
             QList<TSkippedBytes> skipped;
@@ -563,7 +603,7 @@ void TNamedObjectList::loadWithBackup(const QString& path)
         return;
     }
     mReport.FileFound = true;
-    QList<QByteArray> mainSlices;
+    std::vector<std::string_view> mainSlices;
     mReport.DamageReason = readRecovering(main, mReport.Skipped, &mainSlices);
     const int mainCount = Count() - backupCount;
     if (mReport.DamageReason.isEmpty() || mainCount > backupCount) {
@@ -571,9 +611,9 @@ void TNamedObjectList::loadWithBackup(const QString& path)
         for (int i = backupCount - 1; i >= 0; --i)
             Delete(i);
         if (backupExists) {
-            const QSet<QByteArray> kept(mainSlices.cbegin(), mainSlices.cend());
+            const std::unordered_set<std::string_view> kept(mainSlices.cbegin(), mainSlices.cend());
             mReport.BackupLacking = !backupWhole || std::any_of(backupSlices.cbegin(), backupSlices.cend(),
-                                                                [&kept](auto& slice) { return !kept.contains(slice); });
+                                                                [&kept](auto slice) { return !kept.contains(slice); });
         }
         return;
     }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class TMemoryStream;
@@ -114,6 +115,10 @@ public:
     virtual int LoadFromStream(TStream* stream, int count);
     virtual void SaveToFile(const QString& path);
     virtual void LoadFromFile(const QString& path);
+    // SaveToFile, but files that already hold exactly what it would write (the main file, and in
+    // backup mode the ".crc" and ".bkp" too) are left as they are: a list rebuilt at every start
+    // writes nothing when nothing changed. Answers whether it wrote.
+    bool SaveToFileIfChanged(const QString& path);
     virtual TNamedObject* ItemById(qint32 id) const;
     virtual TNamedObject* ItemByName(const QByteArray& name) const;
     virtual QString EventName(int code) const;
@@ -163,12 +168,15 @@ private:
     enum class AddResult { Added, Refused, TakenOver };
     AddResult addRecord(TNamedObject* record);
     void writeRecords(TStream& stream) const;
+    // The ".crc" and ".bkp" files of a save in backup mode, for the bytes written.
+    void writeGuards(const QString& path, const TMemoryStream& bytes) const;
+    bool holdsSave(const QString& path, const TMemoryStream& bytes) const;
     void beginOperation(bool saving);
     void endOperation(bool saving);
     void loadWithBackup(const QString& path);
     // Reads records to the end of stream, passing over what cannot be read; the raw bytes of
     // each record read go to slices when given. Answers the first read error (empty: none).
-    QString readRecovering(TMemoryStream& stream, QList<TSkippedBytes>& skipped, QList<QByteArray>* slices);
+    QString readRecovering(TMemoryStream& stream, QList<TSkippedBytes>& skipped, std::vector<std::string_view>* slices);
     qint64 nextRecordStart(TMemoryStream& stream, qint64 from, const QByteArray& head) const;
     bool takeOut(TNamedObject* record);
 

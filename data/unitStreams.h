@@ -33,6 +33,18 @@ public:
     void SaveToStream(TStream& target) const;
     void SaveToFile(const QString& path) const;
 
+    // The next count bytes, and the position moved past them; null (and the position kept) when
+    // fewer are left. The value readers of a list load take thousands of small values this way
+    // instead of with a call through the stream each.
+    const char* Take(qint64 count)
+    {
+        if (count < 0 || mPosition < 0 || count > qint64(mSize) - mPosition) return nullptr;
+        const char* at = mMemory + mPosition;
+        mPosition += static_cast<qint32>(count);
+        return at;
+    }
+    // Bytes from the position to the end (negative past the end).
+    qint64 Left() const { return qint64(mSize) - mPosition; }
     const char* Memory() const { return mMemory; }
     qint32 Size() const { return mSize; }
     qint32 Capacity() const { return mCapacity; }

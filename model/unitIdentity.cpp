@@ -8,9 +8,11 @@
 #include "infra/unitStrUtils.h"
 #include "infra/unitUserText.h"
 #include "model/unitGroupFilter.h"
+#include "platform/platformCodePage.h"
 #include "platform/platformRandom.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -23,6 +25,36 @@ bool markedIn(const QByteArray& extra)
     // Most persons have no such line: the whole text is not read for them.
     return extra.contains(kBirthYearUnknownKey) && GetOptionFromText(extra, kBirthYearUnknownKey) == kMarked;
 }
+
+// Persons share a handful of option texts (those of their groups), and reading the groups out of
+// one costs key conversions and copies: the last few texts met and their groups are kept, so a
+// load of thousands of persons reads each distinct text once. Plain Qt strings: a kept compact
+// text would hold its arena region.
+class TGroupsMemo {
+public:
+    QString groupsOf(const TCompactAnsi& extra, const QString& key)
+    {
+        const int codePage = CodePage::ansiCodePage();
+        for (const TEntry& entry : mEntries)
+            if (entry.CodePage == codePage && extra == entry.Extra) return entry.Groups;
+        TEntry& entry = mEntries[mNext];
+        mNext = (mNext + 1) % kEntries;
+        entry.Extra = extra.text();
+        entry.Groups = UserText::ReadFromText(entry.Extra, key);
+        entry.CodePage = codePage;
+        return entry.Groups;
+    }
+
+private:
+    static constexpr int kEntries = 16;
+    struct TEntry {
+        int CodePage = -1; // none yet
+        QByteArray Extra;
+        QString Groups;
+    };
+    std::array<TEntry, kEntries> mEntries;
+    int mNext = 0;
+};
 
 QByteArray hexPadded(qint32 value, int digits)
 {
@@ -71,7 +103,7 @@ void TIdentity::Assign(const TNamedObject* source)
 
 void TIdentity::readYearUnknownFromExtra()
 {
-    mYearUnknown = markedIn(Extra);
+    mYearUnknown = markedIn(Extra.borrowed());
 }
 
 bool TIdentity::yearUnknown() const
@@ -139,14 +171,14 @@ void TIdentity::SaveToStream(TStream& stream) const
 void TIdentity::LoadFromStream(TStream& stream)
 {
     TNamedObject::LoadFromStream(stream);
-    DisplayName = ReadWide(stream);
+    DisplayName = ReadCompactWide(stream);
     Sex = ReadInteger(stream);
     Birthday = ReadDouble(stream);
-    PrivateDates = ReadAnsi(stream);
-    Holidays = ReadAnsi(stream);
-    Email = ReadAnsi(stream);
-    StatusIcons = ReadAnsi(stream);
-    Extra = ReadAnsi(stream);
+    PrivateDates = ReadCompactAnsi(stream);
+    Holidays = ReadCompactAnsi(stream);
+    Email = ReadCompactAnsi(stream);
+    StatusIcons = ReadCompactAnsi(stream);
+    Extra = ReadCompactAnsi(stream);
     readGroupsFromExtra();
     readYearUnknownFromExtra();
 }
@@ -164,7 +196,9 @@ void TIdentity::ShareTexts(TTextPool& pool)
 
 void TIdentity::readGroupsFromExtra()
 {
-    Groups = UserText::ReadFromText(Extra, kGroupsKey);
+    // Records are read on the program's thread and a sync worker's: a memo each.
+    thread_local TGroupsMemo memo;
+    Groups = memo.groupsOf(Extra, kGroupsKey);
 }
 
 TDateTime YearUnknownBirthday(int month, int day)

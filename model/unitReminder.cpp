@@ -108,16 +108,16 @@ void TReminder::SaveToStream(TStream& stream) const
 void TReminder::LoadFromStream(TStream& stream)
 {
     TNamedObject::LoadFromStream(stream);
-    Text = ReadWide(stream);
+    Text = ReadCompactWide(stream);
     Start = ReadDouble(stream);
     NextDue = ReadDouble(stream);
     Enabled = ReadInteger(stream);
     Kind = ReadInteger(stream);
-    Days = ReadAnsi(stream);
+    Days = ReadCompactAnsi(stream);
     ReservedNumber = ReadInteger(stream);
-    Sound = ReadAnsi(stream);
-    StatusIcons = ReadAnsi(stream);
-    Options = ReadAnsi(stream);
+    Sound = ReadCompactAnsi(stream);
+    StatusIcons = ReadCompactAnsi(stream);
+    Options = ReadCompactAnsi(stream);
 }
 
 void TReminder::ShareTexts(TTextPool& pool)

@@ -231,6 +231,35 @@ void WriteWholeFile(const QString& path, const char* bytes, qint64 count)
     stream.Commit();
 }
 
+bool HoldsBytes(const QString& path, const char* bytes, qint64 count)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == count;
+    // Compared a block at a time: a file of the same size usually differs early, if at all.
+    char block[16384];
+    for (qint64 done = 0; same && done < count;) {
+        const ssize_t got = ::read(fd, block, static_cast<size_t>(std::min<qint64>(sizeof block, count - done)));
+        same = got > 0 && std::memcmp(block, bytes + done, static_cast<size_t>(got)) == 0;
+        done += got;
+    }
+    ::close(fd);
+    return same;
+}
+
+bool WriteWholeFileIfChanged(const QString& path, const QByteArray& bytes)
+{
+    return WriteWholeFileIfChanged(path, bytes.constData(), bytes.size());
+}
+
+bool WriteWholeFileIfChanged(const QString& path, const char* bytes, qint64 count)
+{
+    if (HoldsBytes(path, bytes, count)) return false;
+    WriteWholeFile(path, bytes, count);
+    return true;
+}
+
 } // namespace FileIO
 
 void TStream::ReadBuffer(void* buffer, qint64 count)

@@ -68,6 +68,12 @@ QByteArray ReadWholeFile(const QString& path);
 // Replace path with exactly these bytes, atomically. Raises EFileError.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
 void WriteWholeFile(const QString& path, const char* bytes, qint64 count);
+// The same, but a file that already holds exactly these bytes is left as it is (no new inode, no
+// new time stamp, no wait for the disk). Answers whether it wrote.
+bool WriteWholeFileIfChanged(const QString& path, const QByteArray& bytes);
+bool WriteWholeFileIfChanged(const QString& path, const char* bytes, qint64 count);
+// Whether path is a regular file holding exactly these bytes.
+bool HoldsBytes(const QString& path, const char* bytes, qint64 count);
 // Whether this process holds path open for reading with writers denied.
 bool IsBeingReadHere(const QString& path);
 // The user-facing texts of a file that cannot be opened or created.

@@ -280,13 +280,12 @@ void ResetActionIcons()
     actionIconCache().clear();
 }
 
-QIcon ActionIcon(const QString& name)
+namespace {
+
+// The picture of an action: from the desktop theme when it has the whole set, else our own, else
+// the style's.
+QIcon findActionIcon(const QString& name)
 {
-    if (name.isEmpty())
-        return QIcon();
-    QHash<QString, QIcon>& cache = actionIconCache();
-    if (const auto cached = cache.constFind(name); cached != cache.constEnd())
-        return *cached;
     const TActionImage* entry = findActionImage(name);
     QIcon icon;
     if (entry && ActionIconsFromTheme())
@@ -295,6 +294,67 @@ QIcon ActionIcon(const QString& name)
         icon = iconFromResource(u":/images/actions/%1.svg"_s.arg(name));
     if (icon.isNull() && QApplication::style())
         icon = QApplication::style()->standardIcon(entry ? entry->Fallback : QStyle::SP_FileIcon);
+    return icon;
+}
+
+// Looks its picture up only when it is first drawn: the window makes all its actions and menus
+// at start and draws few of them, and every look-up in the desktop theme reads icon folders.
+class TActionIconEngine final : public QIconEngine {
+public:
+    explicit TActionIconEngine(const QString& name) : mName(name) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        found().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return found().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return found().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return found().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return found().availableSizes(mode, state);
+    }
+    QString iconName() override { return found().name(); }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new TActionIconEngine(mName);
+        copy->mIcon = mIcon;
+        return copy;
+    }
+    QString key() const override { return u"pelora-action"_s; }
+    // Every name finds a picture, at worst the style's.
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& found()
+    {
+        if (!mIcon) mIcon = findActionIcon(mName);
+        return *mIcon;
+    }
+
+    QString mName;
+    std::optional<QIcon> mIcon;
+};
+
+} // namespace
+
+QIcon ActionIcon(const QString& name)
+{
+    if (name.isEmpty())
+        return QIcon();
+    QHash<QString, QIcon>& cache = actionIconCache();
+    if (const auto cached = cache.constFind(name); cached != cache.constEnd())
+        return *cached;
+    const QIcon icon(new TActionIconEngine(name));
     cache.insert(name, icon);
     return icon;
 }

@@ -59,17 +59,25 @@ void TRecordListModel::Follow()
         setRecordRow(i);
     }
     // Sort and search keys are made on first use: a list never sorted or searched has none.
-    mKeys.clear();
+    mSortKeys.clear();
+    mSearchKeys.clear();
     mFollowing = true;
     endResetModel();
 }
 
-TRecordListModel::TRowKeys& TRecordListModel::rowKeys(int row) const
+TRecordListModel::TSearchKeys& TRecordListModel::searchKeys(int row) const
 {
-    if (mKeys.empty()) mKeys.resize(mRows.size());
-    std::unique_ptr<TRowKeys>& keys = mKeys[static_cast<size_t>(row)];
-    if (!keys) keys = std::make_unique<TRowKeys>();
+    if (mSearchKeys.empty()) mSearchKeys.resize(mRows.size());
+    std::unique_ptr<TSearchKeys>& keys = mSearchKeys[static_cast<size_t>(row)];
+    if (!keys) keys = std::make_unique<TSearchKeys>();
     return *keys;
+}
+
+void TRecordListModel::forgetKeys(int row)
+{
+    const auto at = static_cast<size_t>(row);
+    if (at < mSortKeys.size()) mSortKeys[at].Column = -1;
+    if (at < mSearchKeys.size()) mSearchKeys[at].reset();
 }
 
 QModelIndex TRecordListModel::index(int row, int column, const QModelIndex& parent) const
@@ -203,31 +211,32 @@ int TRecordListModel::RowOf(const TNamedObject* record) const
     return found == mRows.end() ? -1 : static_cast<int>(found - mRows.begin());
 }
 
-const TRecordListModel::TRowKeys& TRecordListModel::sortKeys(int row) const
+const TRecordListModel::TSortKey& TRecordListModel::sortKey(int row, int column) const
 {
-    TRowKeys& keys = rowKeys(row);
-    if (keys.SortValid) return keys;
+    if (mSortKeys.empty()) mSortKeys.resize(mRows.size());
+    TSortKey& key = mSortKeys[static_cast<size_t>(row)];
+    if (key.Column == column) return key;
     const TNamedObject& record = *mRows[static_cast<size_t>(row)];
-    for (int column = 0; column < columnCount(); ++column) {
-        switch (mColumns[column].Sort) {
-        case TSortKind::Text:
-            keys.Texts[static_cast<size_t>(column)] = SortText(record, column);
-            break;
-        case TSortKind::Number:
-        case TSortKind::NonZero:
-            keys.Numbers[static_cast<size_t>(column)] = SortNumber(record, column);
-            break;
-        case TSortKind::None:
-            break;
-        }
+    key.Text.clear();
+    key.Number = 0;
+    switch (mColumns[column].Sort) {
+    case TSortKind::Text:
+        key.Text = SortText(record, column);
+        break;
+    case TSortKind::Number:
+    case TSortKind::NonZero:
+        key.Number = SortNumber(record, column);
+        break;
+    case TSortKind::None:
+        break;
     }
-    keys.SortValid = true;
-    return keys;
+    key.Column = column;
+    return key;
 }
 
 const QString& TRecordListModel::searchText(int row) const
 {
-    TRowKeys& keys = rowKeys(row);
+    TSearchKeys& keys = searchKeys(row);
     if (!keys.SearchValid) {
         keys.Search = SearchText(*mRows[static_cast<size_t>(row)]);
         keys.SearchValid = true;
@@ -237,7 +246,7 @@ const QString& TRecordListModel::searchText(int row) const
 
 const QStringList& TRecordListModel::filterTerms(int row) const
 {
-    TRowKeys& keys = rowKeys(row);
+    TSearchKeys& keys = searchKeys(row);
     if (!keys.TermsValid) {
         keys.Terms = FilterTerms(*mRows[static_cast<size_t>(row)]);
         keys.TermsValid = true;
@@ -248,19 +257,18 @@ const QStringList& TRecordListModel::filterTerms(int row) const
 bool TRecordListModel::LessThan(int left, int right, int column) const
 {
     if (column < 0 || column >= columnCount()) return false;
-    const TRowKeys& a = sortKeys(left);
-    const TRowKeys& b = sortKeys(right);
-    const auto c = static_cast<size_t>(column);
+    const TSortKey& a = sortKey(left, column);
+    const TSortKey& b = sortKey(right, column);
     switch (mColumns[column].Sort) {
     case TSortKind::Text:
         // An empty text comes after every other one.
-        if (a.Texts[c].isEmpty() != b.Texts[c].isEmpty()) return b.Texts[c].isEmpty();
-        return a.Texts[c] < b.Texts[c];
+        if (a.Text.isEmpty() != b.Text.isEmpty()) return b.Text.isEmpty();
+        return a.Text < b.Text;
     case TSortKind::NonZero:
-        if ((a.Numbers[c] == 0) != (b.Numbers[c] == 0)) return b.Numbers[c] == 0;
-        return a.Numbers[c] < b.Numbers[c];
+        if ((a.Number == 0) != (b.Number == 0)) return b.Number == 0;
+        return a.Number < b.Number;
     case TSortKind::Number:
-        return a.Numbers[c] < b.Numbers[c];
+        return a.Number < b.Number;
     case TSortKind::None:
         break;
     }
@@ -269,8 +277,8 @@ bool TRecordListModel::LessThan(int left, int right, int column) const
 
 void TRecordListModel::RecomputeAll()
 {
-    for (std::unique_ptr<TRowKeys>& keys : mKeys)
-        if (keys) keys->Invalidate();
+    for (TSortKey& key : mSortKeys) key.Column = -1;
+    for (std::unique_ptr<TSearchKeys>& keys : mSearchKeys) keys.reset();
     if (!mRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -290,7 +298,8 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
         const int row = rowCount();
         beginInsertRows({}, row, row);
         mRows.push_back(record);
-        if (!mKeys.empty()) mKeys.emplace_back();
+        if (!mSortKeys.empty()) mSortKeys.emplace_back();
+        if (!mSearchKeys.empty()) mSearchKeys.emplace_back();
         setRecordRow(row);
         endInsertRows();
         break;
@@ -300,7 +309,8 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
         if (row < 0) return;
         beginRemoveRows({}, row, row);
         mRows.erase(mRows.begin() + row);
-        if (!mKeys.empty()) mKeys.erase(mKeys.begin() + row);
+        if (!mSortKeys.empty()) mSortKeys.erase(mSortKeys.begin() + row);
+        if (!mSearchKeys.empty()) mSearchKeys.erase(mSearchKeys.begin() + row);
         for (int i = row; i < rowCount(); ++i) setRecordRow(i);
         endRemoveRows();
         break;
@@ -308,7 +318,7 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
     case leChanged: {
         const int row = RowOf(record);
         if (row < 0) return;
-        if (!mKeys.empty() && mKeys[static_cast<size_t>(row)]) mKeys[static_cast<size_t>(row)]->Invalidate();
+        forgetKeys(row);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         break;
     }
@@ -316,7 +326,8 @@ void TRecordListModel::ListEvent(TNamedObject* record, int event)
         // The records are freed already: the rows are dropped without being looked at.
         beginResetModel();
         mRows.clear();
-        mKeys.clear();
+        mSortKeys.clear();
+        mSearchKeys.clear();
         endResetModel();
         break;
     default:
@@ -328,7 +339,8 @@ void TRecordListModel::Detach()
 {
     beginResetModel();
     mRows.clear();
-    mKeys.clear();
+    mSortKeys.clear();
+    mSearchKeys.clear();
     mDetached = true;
     endResetModel();
 }

@@ -125,18 +125,25 @@ private:
     // Computed once per record and change: sorting and searching 10,000 rows must not convert
     // 10,000 texts again for every comparison or key press.
     // Each part is prepared when first needed: showing the rows costs none of it.
-    struct TRowKeys {
-        bool SortValid = false;
+    // A row's sort key: the sorted column's text or number, made on first use. Only the sorted
+    // column's: a list of 50,000 rows is sorted by one column at a time, and keys for every column
+    // would hold each row's texts a second and third time. Kept in one array, not a block per row.
+    struct TSortKey {
+        QByteArray Text;
+        double Number = 0;
+        int Column = -1; // the column Text or Number belongs to; -1: none yet
+    };
+    // What a search or a filter by terms reads of a row, made on first use (most lists are never
+    // searched: no row then has any).
+    struct TSearchKeys {
         bool SearchValid = false;
         bool TermsValid = false;
-        std::array<QByteArray, kMaxColumns> Texts;
-        std::array<double, kMaxColumns> Numbers{};
         QString Search;
         QStringList Terms;
-        void Invalidate() { SortValid = SearchValid = TermsValid = false; }
     };
-    TRowKeys& rowKeys(int row) const;
-    const TRowKeys& sortKeys(int row) const;
+    TSearchKeys& searchKeys(int row) const;
+    const TSortKey& sortKey(int row, int column) const;
+    void forgetKeys(int row);
     const QString& searchText(int row) const;
     const QStringList& filterTerms(int row) const;
     void setRecordRow(int row);
@@ -144,7 +151,8 @@ private:
     TNamedObjectList& mList;
     QList<TRecordColumn> mColumns;
     std::vector<TNamedObject*> mRows;
-    mutable std::vector<std::unique_ptr<TRowKeys>> mKeys;
+    mutable std::vector<TSortKey> mSortKeys;                     // empty until the first sort
+    mutable std::vector<std::unique_ptr<TSearchKeys>> mSearchKeys; // empty until the first search
     bool mFollowing = false;
     bool mDetached = false;
 };

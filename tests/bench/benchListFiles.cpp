@@ -3,6 +3,7 @@
 //
 //   build/tests/bench/benchListFiles [--benchmark_repetitions=5]
 
+#include "data/unitCRC32.h"
 #include "data/unitNamedObject.h"
 #include "data/unitStreams.h"
 
@@ -134,15 +135,34 @@ void BM_PlainCallsRead(benchmark::State& state)
     }
 }
 
+// A file replaced the way every save replaces one: a temporary file beside it, written, synced,
+// renamed over the old one, and the folder synced.
+void rawReplace(const QByteArray& folder, const QByteArray& path, const char* bytes, size_t count)
+{
+    const QByteArray temporary = path + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    benchmark::DoNotOptimize(::write(fd, bytes, count));
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temporary.constData(), path.constData());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(folderFd);
+    ::close(folderFd);
+}
+
+// The guarded save's files (main file, ".crc", ".bkp") written raw, with the same syncs and
+// renames: the yardstick BM_SaveBackupMode is compared with.
 void BM_RawWrite(benchmark::State& state)
 {
     QTemporaryDir dir;
+    const QByteArray folder = dir.path().toLocal8Bit();
     const QByteArray path = dir.filePath(QStringLiteral("raw.dat")).toLocal8Bit();
     const QByteArray bytes = listBytes();
+    const QByteArray crc = QByteArray::number(Crc32Buffer(bytes.constData(), bytes.size()));
     for (auto _ : state) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())));
-        ::close(fd);
+        rawReplace(folder, path, bytes.constData(), static_cast<size_t>(bytes.size()));
+        rawReplace(folder, path + ".crc", crc.constData(), static_cast<size_t>(crc.size()));
+        rawReplace(folder, path + ".bkp", bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }

@@ -29,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +37,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -48,6 +50,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -383,6 +387,70 @@ private slots:
         QCOMPARE(TestSupport::readFile(RemindersFile()), afterOne);
         reminders.EndUpdate();
         QVERIFY(TestSupport::readFile(RemindersFile()) != afterOne);
+    }
+
+    // A start that finds everything as the last run left it writes no data file: no new inode
+    // (a save replaces the file) and no new time stamp. The log is appended to by design.
+    void laterStartWritesNothing()
+    {
+        startProfile();
+        {
+            TfrmMain window(quietProject());
+            auto* person = new TIdentity;
+            person->Name = MakeRecordKey();
+            person->DisplayName = u"Anna"_s;
+            person->Birthday = DateTime::EncodeDate(1980, 3, 20);
+            person->Holidays = "3=+\r\n";
+            window.project()->Persons.Add(person);
+            addReminder(window, u"Call Anna"_s);
+            window.show();
+            QTRY_VERIFY(window.HolidaysLoaded());
+            QTest::qWait(20); // the participants' save waits for the event loop
+        }
+        FinalizeOptions();
+        const auto snapshot = [] {
+            QMap<QString, QString> files;
+            QDirIterator it(UserFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.endsWith(u"assertions.dat"_s)) continue;
+                struct stat info {};
+                if (::stat(QFile::encodeName(path).constData(), &info) != 0) continue;
+                files.insert(path, u"inode %1, %2.%3 s, %4 bytes"_s.arg(info.st_ino)
+                                       .arg(info.st_mtim.tv_sec)
+                                       .arg(info.st_mtim.tv_nsec)
+                                       .arg(info.st_size));
+            }
+            return files;
+        };
+        // The second start finds the files a running program wrote; the third, those its start
+        // and end wrote. Neither writes a file on its way to the first paint and the calendar.
+        for (int start = 2; start <= 3; ++start) {
+            const QMap<QString, QString> before = snapshot();
+            QVERIFY(before.contains(PeopleFile()));
+            QVERIFY(before.contains(SoundsFile()));
+            QVERIFY(before.contains(ConfigFile()));
+            InitializeOptions();
+            {
+                TfrmMain window(quietProject());
+                window.show();
+                QTRY_VERIFY(window.HolidaysLoaded());
+                QTest::qWait(20);
+                QCOMPARE(window.project()->Persons.Count(), 1);
+                QVERIFY(window.project()->Holiminders.Count() > 0);
+                const QMap<QString, QString> after = snapshot();
+                QStringList written;
+                for (auto it = after.cbegin(); it != after.cend(); ++it)
+                    if (before.value(it.key()) != it.value()) written.append(QFileInfo(it.key()).fileName());
+                if (start == 3)
+                    QVERIFY2(written.isEmpty(), qPrintable(u"written at the start: "_s + written.join(u", "_s)));
+                else
+                    QVERIFY2(!written.contains(u"sounds.dat"_s) && !written.contains(u"config.dat"_s),
+                             qPrintable(u"written at the start: "_s + written.join(u", "_s)));
+                QCOMPARE(after.keys(), before.keys());
+            }
+            FinalizeOptions();
+        }
     }
 
     void damagedFileIsNotRewrittenByItsLoad()
