@@ -262,9 +262,7 @@ QString TContactSyncKind::fileNameFor(const QByteArray& key) const
     const TIdentity* found = person(key);
     QString name = found ? cardUid(*found) : QString::fromLatin1(key);
     if (name.startsWith(u"urn:uuid:"_s)) name = name.mid(9);
-    for (QChar& c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_' && c != u'.') c = u'_';
-    return name + u".vcf"_s;
+    return SyncFileName(name, u".vcf"_s);
 }
 
 void TContactSyncKind::beginChanges()

@@ -211,9 +211,7 @@ QString TReminderSyncKind::fileNameFor(const QByteArray& key) const
 {
     const TReminder* found = reminder(key);
     QString name = found ? ReminderEventUid(*found) : QString::fromLatin1(key);
-    for (QChar& c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_' && c != u'.') c = u'_';
-    return name + u".ics"_s;
+    return SyncFileName(name, u".ics"_s);
 }
 
 void TReminderSyncKind::beginChanges()

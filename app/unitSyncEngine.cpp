@@ -55,6 +55,13 @@ TSyncEngine::TSyncEngine(ISyncKind& kind, TSyncCollection& collection, TSyncColl
 {
 }
 
+QString SyncFileName(QString uid, const QString& extension)
+{
+    for (QChar& c : uid)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'_' && c != u'.') c = u'_';
+    return uid + extension;
+}
+
 bool IsMassRemoval(int removals, int total)
 {
     return removals >= 10 && removals * 4 > total;

@@ -115,5 +115,8 @@ private:
 // raises EPeloraError when it cannot.
 void KeepSyncConflict(const QString& folder, const QString& fileName, const QByteArray& body);
 
+// A record's file name on the server: its UID in characters any server and file system take.
+QString SyncFileName(QString uid, const QString& extension);
+
 // Whether removing removals of total records is a mass removal the user has to confirm.
 bool IsMassRemoval(int removals, int total);

@@ -2,6 +2,7 @@
 
 #include "data/unitOptionsList.h"
 #include "formats/unitCalendarEvents.h"
+#include "formats/unitVCard.h"
 #include "infra/unitUserText.h"
 #include "platform/platformCodePage.h"
 
@@ -61,24 +62,6 @@ QList<TContentLine> contentLines(const QByteArray& text)
         line.Value = colon < whole.size() ? whole.mid(colon + 1) : QByteArray();
     }
     return lines;
-}
-
-// A TEXT value with its escapes undone.
-QString unescaped(const QByteArray& value)
-{
-    const QString text = QString::fromUtf8(value);
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\\' && i + 1 < text.size()) {
-            const QChar next = text.at(++i);
-            out += next == u'n' || next == u'N' ? QChar(u'\n') : next;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Where the first VEVENT that is no changed instance lies: its BEGIN and END lines.
@@ -270,7 +253,7 @@ TReminderEventFields ReadReminderEventFields(const QByteArray& body)
         const TContentLine& line = lines.at(index);
         if (!line.Name.startsWith(kPrefix)) continue;
         const QByteArray name = line.Name.mid(kPrefix.size());
-        const QString value = unescaped(line.Value);
+        const QString value = UnescapeText(QString::fromUtf8(line.Value));
         const bool on = value.trimmed().compare(u"TRUE"_s, Qt::CaseInsensitive) == 0;
         if (name == "KEY") {
             fields.Written = true;

@@ -187,21 +187,6 @@ QList<TLogicalLine> logicalLines(const QByteArray& bytes)
     return lines;
 }
 
-QString unescape(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\\' && i + 1 < text.size()) {
-            const QChar next = text.at(++i);
-            out.append(next == u'n' || next == u'N' ? QChar(u'\n') : next);
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
-}
 
 // Appends line to out folded at kFoldWidth octets, never inside a UTF-8 character.
 void appendFolded(QByteArray& out, const QByteArray& line)
@@ -238,6 +223,22 @@ QByteArray formatProperty(const TVCardProperty& property)
 
 } // namespace
 
+QString UnescapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            out.append(next == u'n' || next == u'N' ? QChar(u'\n') : next);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 bool TVCardProperty::hasParameter(const QByteArray& name) const
 {
     return std::any_of(Parameters.cbegin(), Parameters.cend(),
@@ -264,7 +265,7 @@ bool TVCardProperty::isPreferred() const
 
 QString TVCardProperty::text() const
 {
-    return unescape(Value);
+    return UnescapeText(Value);
 }
 
 QStringList TVCardProperty::parts(QChar separator) const
@@ -276,13 +277,13 @@ QStringList TVCardProperty::parts(QChar separator) const
         if (c == u'\\' && i + 1 < Value.size()) {
             part.append(c).append(Value.at(++i));
         } else if (c == separator) {
-            parts.append(unescape(part));
+            parts.append(UnescapeText(part));
             part.clear();
         } else {
             part.append(c);
         }
     }
-    parts.append(unescape(part));
+    parts.append(UnescapeText(part));
     return parts;
 }
 

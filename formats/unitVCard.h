@@ -54,6 +54,8 @@ bool LooksLikeVCard(const QByteArray& bytes);
 
 // Text escaped for a value: backslash, comma, semicolon and line breaks.
 QString EscapeVCardText(const QString& text);
+// A TEXT value with its escapes undone (vCard and iCalendar escape alike).
+QString UnescapeText(const QString& text);
 // A property made by this program; value is written as given (escape text values first).
 TVCardProperty MakeVCardProperty(const QByteArray& name, const QString& value,
                                  const QList<TVCardParameter>& parameters = {});

@@ -1,9 +1,12 @@
 #include "ui/unitDialogParts.h"
 
+#include "ui/unitEditorsMenu.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -38,6 +41,13 @@ QLabel* DialogLabel(const char* name, const QString& text, QWidget* buddy)
 void NameFieldsByLabels(QWidget* window)
 {
     for (const QLabel* label : window->findChildren<QLabel*>()) nameFieldByLabel(label);
+}
+
+QLineEdit* DialogTextField(const char* name)
+{
+    auto* field = NamedWidget(new QLineEdit, name);
+    AttachEditorsMenu(field);
+    return field;
 }
 
 QLabel* DialogHint(const char* name, const QString& text)

@@ -8,6 +8,7 @@ class QDialog;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -19,6 +20,16 @@ QLabel* DialogHint(const char* name, const QString& text);
 // The same naming for a window laid out in a Designer file, after its setup: every field that a
 // label names and that has no accessible name of its own takes the label's text.
 void NameFieldsByLabels(QWidget* window);
+
+// widget with its object name, for a field the interface language or a test finds by it.
+template <class T>
+T* NamedWidget(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+// A one-line text field with the program's editing menu.
+QLineEdit* DialogTextField(const char* name);
 
 // A tool button reached with Tab; accessibleName speaks for a text such as "..." or an icon.
 QToolButton* DialogToolButton(const char* name, const QString& text, const QString& accessibleName);

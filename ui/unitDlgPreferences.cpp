@@ -50,30 +50,16 @@ constexpr const char* kPageCaptions[] = {"capPrefGeneral", "capPrefInternet", "c
 // The help numbers of the pages; the Sync page has no help page of its own and shows the dialog's.
 constexpr int kPageHelp[] = {50, 60, 70, 80, 90};
 
-template <class T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLabel* label(const QString& text, const char* name, QWidget* buddy)
 {
-    auto* result = named(new QLabel(text), name);
+    auto* result = NamedWidget(new QLabel(text), name);
     result->setBuddy(buddy);
     return result;
 }
 
-QLineEdit* textField(const char* name)
-{
-    auto* field = named(new QLineEdit, name);
-    AttachEditorsMenu(field);
-    return field;
-}
-
 QSpinBox* numberField(const char* name, int minimum, int maximum)
 {
-    auto* field = named(new QSpinBox, name);
+    auto* field = NamedWidget(new QSpinBox, name);
     field->setRange(minimum, maximum);
     AttachEditorsMenu(field);
     return field;
@@ -81,7 +67,7 @@ QSpinBox* numberField(const char* name, int minimum, int maximum)
 
 QLabel* storageNote(const char* name)
 {
-    auto* note = named(new QLabel, name);
+    auto* note = NamedWidget(new QLabel, name);
     note->setWordWrap(true);
     note->setVisible(false);
     return note;
@@ -118,12 +104,12 @@ TDlgPreferences::TDlgPreferences(const TStringList& settings, TSkinManager* skin
     };
 
     auto* layout = new QVBoxLayout(this);
-    lDescription = named(new QLabel, "lDescription");
+    lDescription = NamedWidget(new QLabel, "lDescription");
     lDescription->setWordWrap(true);
     lDescription->setMinimumHeight(36);
     layout->addWidget(lDescription);
 
-    pcPreferences = named(new QTabWidget, "pcPreferences");
+    pcPreferences = NamedWidget(new QTabWidget, "pcPreferences");
     pcPreferences->addTab(createGeneralPage(), u"General"_s);
     pcPreferences->addTab(createInternetPage(), u"Internet"_s);
     pcPreferences->addTab(createSoundPage(), u"Sound"_s);
@@ -180,19 +166,19 @@ TDlgPreferences::~TDlgPreferences()
 
 QWidget* TDlgPreferences::createGeneralPage()
 {
-    tsGeneral = named(new QWidget, "tsGeneral");
+    tsGeneral = NamedWidget(new QWidget, "tsGeneral");
     SetHelpNumber(tsGeneral, kPageHelp[pgGeneral]);
     auto* layout = new QVBoxLayout(tsGeneral);
-    cbSkinList = named(new QComboBox, "cbSkinList");
+    cbSkinList = NamedWidget(new QComboBox, "cbSkinList");
     auto* skinRow = new QHBoxLayout;
     skinRow->addWidget(label(u"Skin:"_s, "lSkin", cbSkinList));
     skinRow->addWidget(cbSkinList, 1);
     layout->addLayout(skinRow);
-    cbShowHints = named(new QCheckBox(u"Show hints"_s), "cbShowHints");
-    cbCloseToTray = named(new QCheckBox(u"Close to tray"_s), "cbCloseToTray");
-    cbStartOnSystemLaunch = named(new QCheckBox(u"Start Pelora on system startup"_s), "cbStartOnSystemLaunch");
-    cbMinimizeOnStart = named(new QCheckBox(u"Minimize program on startup"_s), "cbMinimizeOnStart");
-    cbExtendedBorders = named(new QCheckBox(u"Draw extended borders"_s), "cbExtendedBorders");
+    cbShowHints = NamedWidget(new QCheckBox(u"Show hints"_s), "cbShowHints");
+    cbCloseToTray = NamedWidget(new QCheckBox(u"Close to tray"_s), "cbCloseToTray");
+    cbStartOnSystemLaunch = NamedWidget(new QCheckBox(u"Start Pelora on system startup"_s), "cbStartOnSystemLaunch");
+    cbMinimizeOnStart = NamedWidget(new QCheckBox(u"Minimize program on startup"_s), "cbMinimizeOnStart");
+    cbExtendedBorders = NamedWidget(new QCheckBox(u"Draw extended borders"_s), "cbExtendedBorders");
     for (QCheckBox* box : {cbShowHints, cbCloseToTray, cbStartOnSystemLaunch, cbMinimizeOnStart, cbExtendedBorders})
         layout->addWidget(box);
     layout->addStretch(1);
@@ -205,17 +191,17 @@ QWidget* TDlgPreferences::createGeneralPage()
 
 QWidget* TDlgPreferences::createInternetPage()
 {
-    tsInternet = named(new QWidget, "tsInternet");
+    tsInternet = NamedWidget(new QWidget, "tsInternet");
     SetHelpNumber(tsInternet, kPageHelp[pgInternet]);
     auto* layout = new QVBoxLayout(tsInternet);
-    rbDirectConnection = named(new QRadioButton(u"Direct connection"_s), "rbDirectConnection");
-    rbProxyConnection = named(new QRadioButton(u"Manual proxy configuration"_s), "rbProxyConnection");
+    rbDirectConnection = NamedWidget(new QRadioButton(u"Direct connection"_s), "rbDirectConnection");
+    rbProxyConnection = NamedWidget(new QRadioButton(u"Manual proxy configuration"_s), "rbProxyConnection");
     layout->addWidget(rbDirectConnection);
     layout->addWidget(rbProxyConnection);
-    editProxyHost = textField("editProxyHost");
+    editProxyHost = DialogTextField("editProxyHost");
     editProxyPort = numberField("editProxyPort", kMinPort, kMaxPort);
-    editProxyUser = textField("editProxyUser");
-    editProxyPass = textField("editProxyPass");
+    editProxyUser = DialogTextField("editProxyUser");
+    editProxyPass = DialogTextField("editProxyPass");
     editProxyPass->setEchoMode(QLineEdit::Password);
     lProxyPassStorage = storageNote("lProxyPassStorage");
     auto* form = new QFormLayout;
@@ -232,15 +218,15 @@ QWidget* TDlgPreferences::createInternetPage()
 
 QWidget* TDlgPreferences::createSoundPage()
 {
-    tsSound = named(new QWidget, "tsSound");
+    tsSound = NamedWidget(new QWidget, "tsSound");
     SetHelpNumber(tsSound, kPageHelp[pgSound]);
     auto* layout = new QVBoxLayout(tsSound);
-    cbSoundFilename = named(new QComboBox, "cbSoundFilename");
+    cbSoundFilename = NamedWidget(new QComboBox, "cbSoundFilename");
     cbSoundFilename->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbSoundFilename->setMinimumContentsLength(24);
-    btnSelectSound = named(new QPushButton(u"..."_s), "btnSelectSound");
-    btnPlay = named(new QPushButton(u"Play"_s), "btnPlay");
-    btnStop = named(new QPushButton(u"Stop"_s), "btnStop");
+    btnSelectSound = NamedWidget(new QPushButton(u"..."_s), "btnSelectSound");
+    btnPlay = NamedWidget(new QPushButton(u"Play"_s), "btnPlay");
+    btnStop = NamedWidget(new QPushButton(u"Stop"_s), "btnStop");
     layout->addWidget(label(u"Sound file:"_s, "lSoundFilename", cbSoundFilename));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(cbSoundFilename, 1);
@@ -253,9 +239,9 @@ QWidget* TDlgPreferences::createSoundPage()
     playRow->addStretch(1);
     layout->addLayout(playRow);
 
-    rbRepeatCount = named(new QRadioButton(u"Specify the number of repeats"_s), "rbRepeatCount");
+    rbRepeatCount = NamedWidget(new QRadioButton(u"Specify the number of repeats"_s), "rbRepeatCount");
     seRepeatCount = numberField("seRepeatCount", 1, kMaxRepeatCount);
-    rbRepeatForever = named(new QRadioButton(u"Repeat playback forever"_s), "rbRepeatForever");
+    rbRepeatForever = NamedWidget(new QRadioButton(u"Repeat playback forever"_s), "rbRepeatForever");
     seRepeatInterval = numberField("seRepeatInterval", 1, kMaxRepeatInterval);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(rbRepeatCount);
@@ -278,17 +264,17 @@ QWidget* TDlgPreferences::createSoundPage()
 
 QWidget* TDlgPreferences::createEmailPage()
 {
-    tsEmail = named(new QWidget, "tsEmail");
+    tsEmail = NamedWidget(new QWidget, "tsEmail");
     SetHelpNumber(tsEmail, kPageHelp[pgEmail]);
     auto* layout = new QVBoxLayout(tsEmail);
-    editSMTPHost = textField("editSMTPHost");
+    editSMTPHost = DialogTextField("editSMTPHost");
     seSMTPPort = numberField("seSMTPPort", kMinPort, kMaxPort);
-    editSMTPUser = textField("editSMTPUser");
-    editSMTPPass = textField("editSMTPPass");
+    editSMTPUser = DialogTextField("editSMTPUser");
+    editSMTPPass = DialogTextField("editSMTPPass");
     editSMTPPass->setEchoMode(QLineEdit::Password);
     lSMTPPassStorage = storageNote("lSMTPPassStorage");
-    cbSMTPUseSSL = named(new QCheckBox(u"Use SSL/TLS"_s), "cbSMTPUseSSL");
-    editSMTPSender = textField("editSMTPSender");
+    cbSMTPUseSSL = NamedWidget(new QCheckBox(u"Use SSL/TLS"_s), "cbSMTPUseSSL");
+    editSMTPSender = DialogTextField("editSMTPSender");
     editSMTPSender->setMaxLength(kMaxSenderLength);
     auto* form = new QFormLayout;
     form->addRow(label(u"Host:"_s, "lSMTPHost", editSMTPHost), editSMTPHost);
@@ -300,12 +286,12 @@ QWidget* TDlgPreferences::createEmailPage()
     form->addRow(label(u"Reply e-mail address:"_s, "lSMTPSender", editSMTPSender), editSMTPSender);
     layout->addLayout(form);
 
-    btnSendTestMessage = named(new QPushButton(u"Send test message"_s), "btnSendTestMessage");
-    pbSendTestMessage = named(new QProgressBar, "pbSendTestMessage");
+    btnSendTestMessage = NamedWidget(new QPushButton(u"Send test message"_s), "btnSendTestMessage");
+    pbSendTestMessage = NamedWidget(new QProgressBar, "pbSendTestMessage");
     pbSendTestMessage->setRange(0, 0); // busy: the server's answer has no measure
     pbSendTestMessage->setTextVisible(false);
     pbSendTestMessage->setVisible(false);
-    lSendTestResult = named(new QLabel, "lSendTestResult");
+    lSendTestResult = NamedWidget(new QLabel, "lSendTestResult");
     lSendTestResult->setWordWrap(true);
     lSendTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* testRow = new QHBoxLayout;
@@ -320,14 +306,14 @@ QWidget* TDlgPreferences::createEmailPage()
 
 QWidget* TDlgPreferences::createUpdatesPage()
 {
-    tsUpdates = named(new QWidget, "tsUpdates");
+    tsUpdates = NamedWidget(new QWidget, "tsUpdates");
     SetHelpNumber(tsUpdates, kPageHelp[pgUpdates]);
     auto* layout = new QVBoxLayout(tsUpdates);
-    cbEnableAutoupdate = named(new QCheckBox(u"Check for updates"_s), "cbEnableAutoupdate");
+    cbEnableAutoupdate = NamedWidget(new QCheckBox(u"Check for updates"_s), "cbEnableAutoupdate");
     rbUpdateInstall =
-        named(new QRadioButton(u"Automatically download and install the updates"_s), "rbUpdateInstall");
-    rbUpdateNotify = named(new QRadioButton(u"Ask me what I want to do"_s), "rbUpdateNotify");
-    cbUpdateOptional = named(new QCheckBox(u"Download optional components"_s), "cbUpdateOptional");
+        NamedWidget(new QRadioButton(u"Automatically download and install the updates"_s), "rbUpdateInstall");
+    rbUpdateNotify = NamedWidget(new QRadioButton(u"Ask me what I want to do"_s), "rbUpdateNotify");
+    cbUpdateOptional = NamedWidget(new QCheckBox(u"Download optional components"_s), "cbUpdateOptional");
     for (QWidget* control : std::initializer_list<QWidget*>{cbEnableAutoupdate, rbUpdateInstall, rbUpdateNotify,
                                                              cbUpdateOptional})
         layout->addWidget(control);

@@ -2,6 +2,7 @@
 
 #include "app/unitMessages.h"
 #include "app/unitOptions.h"
+#include "ui/unitDialogParts.h"
 #include "ui/unitEditorsMenu.h"
 
 #include <QCheckBox>
@@ -35,29 +36,16 @@ struct TSyncPage::TJob {
 
 namespace {
 
-template <class T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLabel* label(const QString& text, const char* name, QWidget* buddy)
 {
-    auto* result = named(new QLabel(text), name);
+    auto* result = NamedWidget(new QLabel(text), name);
     result->setBuddy(buddy);
     return result;
 }
 
-QLineEdit* textField(const char* name)
-{
-    auto* field = named(new QLineEdit, name);
-    AttachEditorsMenu(field);
-    return field;
-}
-
 QLabel* note(const char* name)
 {
-    auto* result = named(new QLabel, name);
+    auto* result = NamedWidget(new QLabel, name);
     result->setWordWrap(true);
     result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     result->setVisible(false);
@@ -82,13 +70,13 @@ TSyncPage::TSyncPage(const TStringList& settings, QWidget* parent) : QWidget(par
     mStoredPassword = mStored.isSet() ? SyncPassword(settings) : QByteArray();
 
     auto* layout = new QVBoxLayout(this);
-    editSyncUrl = textField("editSyncUrl");
-    editSyncUser = textField("editSyncUser");
-    editSyncPass = textField("editSyncPass");
+    editSyncUrl = DialogTextField("editSyncUrl");
+    editSyncUser = DialogTextField("editSyncUser");
+    editSyncPass = DialogTextField("editSyncPass");
     editSyncPass->setEchoMode(QLineEdit::Password);
     lSyncPassStorage = note("lSyncPassStorage");
     cbSyncAllowHttp =
-        named(new QCheckBox(
+        NamedWidget(new QCheckBox(
                   u"Allow plain HTTP to a server on another machine (the password travels unencrypted)"_s),
               "cbSyncAllowHttp");
     auto* form = new QFormLayout;
@@ -99,8 +87,8 @@ TSyncPage::TSyncPage(const TStringList& settings, QWidget* parent) : QWidget(par
     form->addRow(QString(), cbSyncAllowHttp);
     layout->addLayout(form);
 
-    btnSyncTest = named(new QPushButton(u"Test connection"_s), "btnSyncTest");
-    pbSyncTest = named(new QProgressBar, "pbSyncTest");
+    btnSyncTest = NamedWidget(new QPushButton(u"Test connection"_s), "btnSyncTest");
+    pbSyncTest = NamedWidget(new QProgressBar, "pbSyncTest");
     pbSyncTest->setRange(0, 0); // busy: discovery has no measure
     pbSyncTest->setTextVisible(false);
     pbSyncTest->setVisible(false);
@@ -110,27 +98,27 @@ TSyncPage::TSyncPage(const TStringList& settings, QWidget* parent) : QWidget(par
     layout->addLayout(testRow);
     lSyncResult = note("lSyncResult");
     layout->addWidget(lSyncResult);
-    cbSyncTrustCertificate = named(new QCheckBox(u"Trust this certificate"_s), "cbSyncTrustCertificate");
+    cbSyncTrustCertificate = NamedWidget(new QCheckBox(u"Trust this certificate"_s), "cbSyncTrustCertificate");
     cbSyncTrustCertificate->setVisible(false);
     lSyncFingerprint = note("lSyncFingerprint");
     layout->addWidget(cbSyncTrustCertificate);
     layout->addWidget(lSyncFingerprint);
 
-    cbSyncAddressBook = named(new QComboBox, "cbSyncAddressBook");
-    cbSyncCalendar = named(new QComboBox, "cbSyncCalendar");
-    seSyncInterval = named(new QSpinBox, "seSyncInterval");
+    cbSyncAddressBook = NamedWidget(new QComboBox, "cbSyncAddressBook");
+    cbSyncCalendar = NamedWidget(new QComboBox, "cbSyncCalendar");
+    seSyncInterval = NamedWidget(new QSpinBox, "seSyncInterval");
     seSyncInterval->setRange(kMinSyncInterval, kMaxSyncInterval);
     AttachEditorsMenu(seSyncInterval);
     auto* intervalRow = new QHBoxLayout;
     intervalRow->addWidget(seSyncInterval);
-    intervalRow->addWidget(named(new QLabel(u"minutes"_s), "lSyncMinutes"));
+    intervalRow->addWidget(NamedWidget(new QLabel(u"minutes"_s), "lSyncMinutes"));
     intervalRow->addStretch(1);
     auto* chosen = new QFormLayout;
     chosen->addRow(label(u"Address book:"_s, "lSyncAddressBook", cbSyncAddressBook), cbSyncAddressBook);
     chosen->addRow(label(u"Calendar:"_s, "lSyncCalendar", cbSyncCalendar), cbSyncCalendar);
     chosen->addRow(label(u"Sync every"_s, "lSyncInterval", seSyncInterval), intervalRow);
     layout->addLayout(chosen);
-    btnSyncRemove = named(new QPushButton(u"Remove account"_s), "btnSyncRemove");
+    btnSyncRemove = NamedWidget(new QPushButton(u"Remove account"_s), "btnSyncRemove");
     auto* removeRow = new QHBoxLayout;
     removeRow->addWidget(btnSyncRemove);
     removeRow->addStretch(1);

@@ -1,6 +1,7 @@
 #include "radicaleFixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,29 @@ QString log(const char* variant)
                u"/radicale.log"_s);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
+}
+
+TRun run(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) return {};
+    return {process.exitCode(), process.readAllStandardOutput(),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+TRun tool(const QStringList& arguments, const QByteArray& input)
+{
+    return run(QStringLiteral(PELORA_BINARY_DIR "/tools/pelora-tool"), arguments, input);
+}
+
+TRun curl(const QStringList& arguments, const char* user)
+{
+    return run(u"curl"_s,
+               QStringList{u"-s"_s, u"-u"_s, QString::fromLatin1(user) + u':' + QString::fromLatin1(kPassword)} +
+                   arguments);
 }
 
 } // namespace RadicaleFixture

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace RadicaleFixture {
 
@@ -20,5 +21,17 @@ QString caFile();
 QByteArray tlsFingerprint();
 // The Radicale log of a variant ("plain" or "tls"), for failure messages.
 QString log(const char* variant);
+
+// A program run to its end (a minute at most): its exit status and what it wrote.
+struct TRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+TRun run(const QString& program, const QStringList& arguments, const QByteArray& input = {});
+// The built pelora-tool.
+TRun tool(const QStringList& arguments, const QByteArray& input = {});
+// curl as another client of the server, logged in as user.
+TRun curl(const QStringList& arguments, const char* user);
 
 } // namespace RadicaleFixture

@@ -32,35 +32,14 @@ constexpr char kTlsUser[] = "tom";
 constexpr char kPasswordUser[] = "uma";
 constexpr int kCutPersons = 240;
 
-struct TRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-TRun run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) return {};
-    return {process.exitCode(), process.readAllStandardOutput(),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-TRun tool(const QStringList& arguments, const QByteArray& input = {})
-{
-    return run(QStringLiteral(PELORA_BINARY_DIR "/tools/pelora-tool"), arguments, input);
-}
+using RadicaleFixture::run;
+using RadicaleFixture::TRun;
+using RadicaleFixture::tool;
 
 // curl as another client of the server.
 TRun curl(const QStringList& arguments, const char* user = kUser)
 {
-    return run(u"curl"_s, QStringList{u"-s"_s, u"-u"_s,
-                                      QString::fromLatin1(user) + u":"_s +
-                                          QString::fromLatin1(RadicaleFixture::kPassword)} +
-                              arguments);
+    return RadicaleFixture::curl(arguments, user);
 }
 
 QString addressBookUrl(const char* user = kUser, const QByteArray& server = RadicaleFixture::plainUrl())
