@@ -69,4 +69,12 @@ TRun curl(const QStringList& arguments, const char* user)
                    arguments);
 }
 
+TRun setUp(const QString& folder, const QString& url, const char* user, const QStringList& more)
+{
+    return tool(QStringList{u"sync"_s, u"--setup"_s, url, u"--user"_s, QString::fromLatin1(user),
+                            u"--password-stdin"_s} +
+                    more + QStringList{folder},
+                QByteArray(kPassword) + '\n');
+}
+
 } // namespace RadicaleFixture

@@ -33,5 +33,7 @@ TRun run(const QString& program, const QStringList& arguments, const QByteArray&
 TRun tool(const QStringList& arguments, const QByteArray& input = {});
 // curl as another client of the server, logged in as user.
 TRun curl(const QStringList& arguments, const char* user);
+// pelora-tool sync --setup for folder with user's account at url; more: further options.
+TRun setUp(const QString& folder, const QString& url, const char* user, const QStringList& more = {});
 
 } // namespace RadicaleFixture

@@ -88,9 +88,7 @@ private slots:
         QVERIFY(mA.isValid() && mB.isValid());
         for (const QTemporaryDir* folder : {&mA, &mB}) {
             const TRun setup =
-                tool({u"sync"_s, u"--setup"_s, QString::fromLatin1(RadicaleFixture::plainUrl()), u"--user"_s,
-                      QString::fromLatin1(kUser), u"--password-stdin"_s, folder->path()},
-                     QByteArray(RadicaleFixture::kPassword) + '\n');
+                RadicaleFixture::setUp(folder->path(), QString::fromLatin1(RadicaleFixture::plainUrl()), kUser);
             QVERIFY2(setup.status == 0, qPrintable(setup.err + RadicaleFixture::log("plain")));
             const QRegularExpressionMatch calendar =
                 QRegularExpression(u"calendar: \"[^\"]*\" (\\S+)"_s).match(QString::fromUtf8(setup.out));

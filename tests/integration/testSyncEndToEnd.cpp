@@ -33,6 +33,7 @@ constexpr char kPasswordUser[] = "uma";
 constexpr int kCutPersons = 240;
 
 using RadicaleFixture::run;
+using RadicaleFixture::setUp;
 using RadicaleFixture::TRun;
 using RadicaleFixture::tool;
 
@@ -45,14 +46,6 @@ TRun curl(const QStringList& arguments, const char* user = kUser)
 QString addressBookUrl(const char* user = kUser, const QByteArray& server = RadicaleFixture::plainUrl())
 {
     return QString::fromLatin1(server) + QString::fromLatin1(user) + u"/pelora-contacts/"_s;
-}
-
-TRun setUp(const QString& folder, const QString& url, const char* user, const QStringList& more = {})
-{
-    return tool(QStringList{u"sync"_s, u"--setup"_s, url, u"--user"_s, QString::fromLatin1(user),
-                            u"--password-stdin"_s} +
-                    more + QStringList{folder},
-                QByteArray(RadicaleFixture::kPassword) + '\n');
 }
 
 // The names on the cards of an address book, as the server gives the whole book to a GET.
@@ -185,10 +178,7 @@ private slots:
         QVERIFY2(!RadicaleFixture::plainUrl().isEmpty(), "the radicale_plain fixture did not run");
         QVERIFY(mA.isValid() && mB.isValid());
         for (const QTemporaryDir* folder : {&mA, &mB}) {
-            const TRun setup =
-                tool({u"sync"_s, u"--setup"_s, QString::fromLatin1(RadicaleFixture::plainUrl()), u"--user"_s,
-                      QString::fromLatin1(kUser), u"--password-stdin"_s, folder->path()},
-                     QByteArray(RadicaleFixture::kPassword) + '\n');
+            const TRun setup = setUp(folder->path(), QString::fromLatin1(RadicaleFixture::plainUrl()), kUser);
             QVERIFY2(setup.status == 0, qPrintable(setup.err + RadicaleFixture::log("plain")));
         }
     }

@@ -10,6 +10,7 @@
 #include "formats/unitVCard.h"
 #include "platform/platformDateTime.h"
 #include "support/testSupport.h"
+#include "support/testProjectFolder.h"
 #include "support/testSyncCollection.h"
 
 #include <QDir>
@@ -27,27 +28,8 @@ namespace {
 
 const QByteArray kAnniversary = "PRIV-WEDDING";
 
-// One data folder with its project, as the program has it.
-struct Folder {
-    QTemporaryDir dir;
-    TOptionsList settings;
-    std::unique_ptr<TProject> project;
-
-    Folder()
-    {
-        QDir(dir.path()).mkpath(u"common"_s);
-        open();
-    }
-    void open()
-    {
-        project.reset();
-        TProjectOptions options;
-        options.StartTimer = false;
-        options.Settings = &settings;
-        project = std::make_unique<TProject>(TProjectPaths::InFolders(dir.path(), dir.filePath(u"common"_s)), options);
-        project->LoadPersons();
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
+// One data folder with its project, and the records the cases add and look for.
+struct Folder : TProjectFolder {
 
     TIdentity* add(const QString& name, int year = 1980, int month = 5, int day = 17)
     {

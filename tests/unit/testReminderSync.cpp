@@ -9,6 +9,7 @@
 #include "formats/unitCalendarReading.h"
 #include "platform/platformDateTime.h"
 #include "support/testSupport.h"
+#include "support/testProjectFolder.h"
 #include "support/testSyncCollection.h"
 
 #include <QDir>
@@ -31,28 +32,8 @@ TDateTime at(int year, int month, int day, int hour, int minute)
     return DateTime::EncodeDate(year, month, day) + DateTime::EncodeTime(hour, minute, 0);
 }
 
-// One data folder with its project, as the program has it.
-struct Folder {
-    QTemporaryDir dir;
-    TOptionsList settings;
-    std::unique_ptr<TProject> project;
-
-    Folder()
-    {
-        QDir(dir.path()).mkpath(u"common"_s);
-        open();
-    }
-    void open()
-    {
-        project.reset();
-        TProjectOptions options;
-        options.StartTimer = false;
-        options.Settings = &settings;
-        project = std::make_unique<TProject>(TProjectPaths::InFolders(dir.path(), dir.filePath(u"common"_s)),
-                                             options);
-        project->LoadReminders();
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
+// One data folder with its project, and the records the cases add and look for.
+struct Folder : TProjectFolder {
 
     TReminder* add(const QString& text, qint32 kind, TDateTime start)
     {
